@@ -1,0 +1,74 @@
+// The four reports and the routine that prints them in their fixed order,
+// with the pauses between screenfuls on a terminal.
+#ifndef QUILLMET_REPORT_REPORTS_H_
+#define QUILLMET_REPORT_REPORTS_H_
+
+#include <cstdint>
+
+#include "driver/day_window.h"
+#include "driver/hour_table.h"
+#include "driver/traffic_records.h"
+#include "platform/platform.h"
+#include "report/report_output.h"
+
+namespace quillmet {
+
+// The day's time per category, in whole minutes.
+struct WorkloadTotals {
+  std::int32_t outgoingCall = 0;
+  std::int32_t outgoingSession = 0;
+  std::int32_t incomingSession = 0;
+  std::int32_t spawn = 0;
+  std::int32_t offline = 0;
+};
+
+struct ReportContext {
+  ReportOutput& out;
+  Console& console;
+  const ShowOptions& options;
+};
+
+// Prints the chosen reports: graph, work-load table, traffic table, mailer
+// table. Alters the hour table and, for the mailer table, the session list.
+void printReports(ReportContext& context, HourTable& hours, SessionList& sessions,
+                  const char* startDateText, int startHour, const char* sortKeyName);
+
+// Waits for a key under "Press any key to continue..." when standard
+// output and standard input are both terminals; otherwise does nothing.
+void pauseForKey(Console& console);
+
+void writeNewline(ReportOutput& out);
+
+// Normalises every slot, sums the day and, when showGraph is set, prints the
+// hour histogram.
+WorkloadTotals printWorkloadGraph(ReportOutput& out, HourTable& hours,
+                                  const char* startDateText, int startHour,
+                                  bool showGraph);
+
+// Brings one slot into range: each activity 0..3600, offline no more than
+// the activities leave of the hour.
+void normaliseSlot(HourSlot& slot);
+
+void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
+                        const char* startDateText);
+
+// Byte counts in at most 7 characters, scaled to K, M or G when large. The
+// text lives in the chosen slot (0 or 1) until that slot is used again.
+const char* formatByteCount(std::int32_t value, int slot);
+
+void printTrafficTable(ReportOutput& out, Console& console,
+                       const SessionList& sessions, const char* startDateText,
+                       const char* sortKeyName);
+
+int compareMailerName(const TrafficRecord& a, const TrafficRecord& b);
+int compareMailerCount(const TrafficRecord& a, const TrafficRecord& b);
+// One record per mailer name, with sessions counting its addresses, sorted
+// by that count, most first.
+void mergeMailers(SessionList& sessions);
+
+void printMailerTable(ReportOutput& out, SessionList& sessions,
+                      const char* startDateText);
+
+}  // namespace quillmet
+
+#endif  // QUILLMET_REPORT_REPORTS_H_

@@ -1,0 +1,84 @@
+// Reading the mailer's log line by line, and the layout of its lines.
+#ifndef QUILLMET_SCAN_LOG_READER_H_
+#define QUILLMET_SCAN_LOG_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace quillmet {
+
+// Column layout of a log line: "hh:mm:ss  message text".
+inline constexpr std::size_t kLineCapacity = 256;  // 255 bytes and a terminator
+
+// A line whose column 0 is a digit and whose hour field is 0..23.
+bool isTimeLine(std::string_view line);
+// The hour field at column 0; 0 when it has no digits or lies outside 0..23.
+int lineHour(std::string_view line);
+// minute * 60 + second from the fields at columns 3 and 6.
+std::int32_t lineOffset(std::string_view line);
+// A line that begins with ten box-drawing bytes 0xC4.
+bool isDaySeparator(std::string_view line);
+// A separator whose date text at column 12 is the given text.
+bool separatorDateIs(std::string_view line, std::string_view dateText);
+// Decimal number as the time fields and counts are read: white space, an
+// optional sign, digits, wrapping at 32 bits; 0 without digits.
+std::int32_t readDecimal(std::string_view text);
+
+// Reads the log once, from its start, in lines of at most 255 bytes; a
+// longer line comes in pieces. A NUL byte ends a line's text. The line stays
+// valid until the next read.
+class LogReader {
+ public:
+  explicit LogReader(Console& console);
+  ~LogReader();
+  LogReader(const LogReader&) = delete;
+  LogReader& operator=(const LogReader&) = delete;
+
+  // Opens the log file; false with errno set when it cannot be opened.
+  bool open(const char* path);
+  // Reads from bytes in memory instead of a file.
+  void openBuffer(std::string_view bytes);
+
+  // Reads the next line; false when nothing more could be read.
+  bool readLine();
+  // True once a read has reached the end of the log, which can be the read
+  // that returned a last line without a line end.
+  bool atEnd() const { return atEnd_; }
+
+  // The current line, with its line end until a category test cuts it off.
+  // The scan may put another text in its place.
+  std::string_view& line() { return line_; }
+
+  // Shows "Processing log file NN% done..." on the terminal when standard
+  // output is one and the percentage has grown.
+  void showProgress();
+  void close();
+  // Blanks the progress text on the terminal.
+  void eraseProgress();
+
+ private:
+  bool fill();
+
+  Console& console_;
+  std::FILE* file_ = nullptr;
+  std::unique_ptr<char[]> storage_;
+  const char* data_ = nullptr;    // unread bytes from data_ + next_ to data_ + end_
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+  std::int64_t consumed_ = 0;     // bytes handed out as lines
+  std::int64_t bufferLength_ = -1;  // length of an in-memory log, -1 for a file
+  bool atEnd_ = false;
+  bool progressOnTerminal_ = false;
+  int lastPercent_ = -1;
+  std::string_view line_;
+  char lineCopy_[kLineCapacity] = {};
+};
+
+}  // namespace quillmet
+
+#endif  // QUILLMET_SCAN_LOG_READER_H_
