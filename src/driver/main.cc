@@ -1,0 +1,8 @@
+#include <ctime>
+
+#include "driver/run.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+  return quillmet::runQuillmet(argc, argv, std::time(nullptr), quillmet::systemConsole());
+}

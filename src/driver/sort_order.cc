@@ -1,0 +1,88 @@
+#include "driver/sort_order.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace quillmet {
+
+namespace {
+
+template <typename T>
+int compareValues(T a, T b) {
+  return (a > b) - (a < b);
+}
+
+int compareUnsigned(std::int16_t a, std::int16_t b) {
+  return compareValues(static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b));
+}
+
+int orderBy(std::int32_t a, std::int32_t b, const TrafficRecord& first, const TrafficRecord& second) {
+  const int result = compareValues(a, b);
+  return result != 0 ? result : compareAddress(first, second);
+}
+
+std::int32_t recordTraffic(const TrafficRecord& record) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(record.bytesReceived) +
+                                   static_cast<std::uint32_t>(record.bytesSent));
+}
+
+constexpr SortOrder kSortOrders[] = {
+    {'a', "address", compareAddress},
+    {'t', "traffic", compareTraffic},
+    {'c', "CPS", compareCps},
+    {'o', "online time", compareOnlineTime},
+    {'s', "number of sessions", compareSessions},
+    {'e', "efficiency", compareEfficiency},
+};
+
+}  // namespace
+
+std::int32_t recordCps(const TrafficRecord& record) {
+  if (record.transferSeconds == 0) return 0;
+  // INT32_MIN / -1 is the one quotient that does not fit; it wraps.
+  if (record.transferSeconds == -1) {
+    return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(recordTraffic(record)));
+  }
+  return recordTraffic(record) / record.transferSeconds;
+}
+
+int compareAddress(const TrafficRecord& a, const TrafficRecord& b) {
+  if (int result = compareUnsigned(a.address.zone, b.address.zone)) return result;
+  if (int result = compareUnsigned(a.address.net, b.address.net)) return result;
+  if (int result = compareUnsigned(a.address.node, b.address.node)) return result;
+  return compareUnsigned(a.address.point, b.address.point);
+}
+
+int compareTraffic(const TrafficRecord& a, const TrafficRecord& b) {
+  return orderBy(recordTraffic(a), recordTraffic(b), a, b);
+}
+
+int compareCps(const TrafficRecord& a, const TrafficRecord& b) {
+  return orderBy(recordCps(a), recordCps(b), a, b);
+}
+
+int compareOnlineTime(const TrafficRecord& a, const TrafficRecord& b) {
+  return orderBy(a.onlineSeconds, b.onlineSeconds, a, b);
+}
+
+int compareSessions(const TrafficRecord& a, const TrafficRecord& b) {
+  return orderBy(a.sessions, b.sessions, a, b);
+}
+
+int compareEfficiency(const TrafficRecord& a, const TrafficRecord& b) {
+  return orderBy(a.efficiency, b.efficiency, a, b);
+}
+
+const SortOrder& sortOrderFor(char key) {
+  for (const SortOrder& order : kSortOrders) {
+    if (order.key == key) return order;
+  }
+  return kSortOrders[0];
+}
+
+void sortRecords(SessionList& sessions, RecordComparator compare) {
+  std::sort(sessions.records.begin(), sessions.records.end(),
+            [compare](const TrafficRecord& a, const TrafficRecord& b) { return compare(a, b) < 0; });
+}
+
+}  // namespace quillmet

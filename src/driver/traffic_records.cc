@@ -1,0 +1,120 @@
+#include "driver/traffic_records.h"
+
+#include <cstring>
+#include <new>
+
+namespace quillmet {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads a run of digits as a 16-bit number; false when there is none.
+bool readNumber(const char*& text, std::int16_t& number) {
+  if (!isDigit(*text)) return false;
+  std::uint16_t value = 0;
+  while (isDigit(*text)) value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*text++ - '0'));
+  number = static_cast<std::int16_t>(value);
+  return true;
+}
+
+void copyMailerString(char (&field)[kMailerStringSize], const char* text) {
+  std::memset(field, 0, sizeof field);
+  std::strncpy(field, text, kMailerStringSize - 1);
+}
+
+// Bytes per second as a percentage of a tenth of the line speed.
+std::int64_t sessionEfficiency(std::int64_t bytes, std::int64_t transferSeconds,
+                               std::int64_t connectSpeed) {
+  return bytes * 1000 / (transferSeconds * connectSpeed);
+}
+
+}  // namespace
+
+bool parseFtnAddress(const char* text, FtnAddress& address) {
+  address.point = 0;
+  if (!readNumber(text, address.zone)) return false;
+  if (*text++ != ':') return false;
+  if (!readNumber(text, address.net)) return false;
+  if (*text++ != '/') return false;
+  if (!readNumber(text, address.node)) return false;
+  if (*text == '.') {
+    ++text;
+    readNumber(text, address.point);
+  }
+  return *text == '\0' || std::strchr(" \t\n\v\f\r,", *text) != nullptr;
+}
+
+int SessionList::findTrafficRecord(const FtnAddress& address) const {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (records[i].address == address) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool SessionList::recordTraffic(const TrafficLine& line) {
+  const std::int64_t bytes = std::int64_t{line.bytesSent} + line.bytesReceived;
+  const std::int64_t divisor = std::int64_t{line.transferSeconds} * line.connectSpeed;
+  const std::int64_t total = totalBytes + bytes;
+  if (divisor != 0 && total != 0) {
+    const std::int64_t efficiency = bytes * 1000 / divisor;
+    averageEfficiency = static_cast<std::int16_t>(
+        (efficiency * bytes + std::int64_t{averageEfficiency} * totalBytes) / total);
+  }
+  totalBytes = total;
+
+  const int index = findTrafficRecord(line.address);
+  if (index >= 0) {
+    TrafficRecord& record = records[static_cast<std::size_t>(index)];
+    record.sessions = static_cast<std::int16_t>(record.sessions + 1);
+    if (line.transferSeconds != 0) {
+      const std::int64_t old = std::int64_t{record.bytesReceived} + record.bytesSent;
+      const std::int64_t weight = old + bytes;
+      if (weight != 0) {
+        const std::int64_t efficiency =
+            sessionEfficiency(bytes, line.transferSeconds, line.connectSpeed);
+        record.efficiency = static_cast<std::int16_t>(
+            (efficiency * bytes + std::int64_t{record.efficiency} * old) / weight);
+      }
+    }
+    // 32-bit sums wrap like the counters they are.
+    record.bytesReceived = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.bytesReceived) +
+                                                     static_cast<std::uint32_t>(line.bytesReceived));
+    record.bytesSent = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.bytesSent) +
+                                                 static_cast<std::uint32_t>(line.bytesSent));
+    record.transferSeconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.transferSeconds) +
+                                                       static_cast<std::uint32_t>(line.transferSeconds));
+    record.onlineSeconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.onlineSeconds) +
+                                                     static_cast<std::uint32_t>(line.onlineSeconds));
+    if (record.maxSpeed < line.connectSpeed) record.maxSpeed = line.connectSpeed;
+    copyMailerString(record.mailerName, line.mailerName);
+    copyMailerString(record.mailerVersion, line.mailerVersion);
+    copyMailerString(record.mailerInfo, line.mailerInfo);
+    return true;
+  }
+
+  if (records.size() >= kMaxRecords) return false;
+  TrafficRecord record;
+  record.address = line.address;
+  record.bytesReceived = line.bytesReceived;
+  record.bytesSent = line.bytesSent;
+  record.transferSeconds = line.transferSeconds;
+  record.onlineSeconds = line.onlineSeconds;
+  record.maxSpeed = line.connectSpeed;
+  record.sessions = 1;
+  copyMailerString(record.mailerName, line.mailerName);
+  copyMailerString(record.mailerVersion, line.mailerVersion);
+  copyMailerString(record.mailerInfo, line.mailerInfo);
+  if (line.transferSeconds != 0 && bytes != 0) {
+    record.efficiency = static_cast<std::int16_t>(
+        sessionEfficiency(bytes, line.transferSeconds, line.connectSpeed));
+  }
+  try {
+    records.push_back(record);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quillmet

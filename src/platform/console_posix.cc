@@ -1,0 +1,177 @@
+// The console services on POSIX systems: the terminal is the process's
+// controlling terminal, /dev/tty.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace quillmet {
+
+namespace {
+
+int openTerminal() {
+  static const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  return fd;
+}
+
+// The terminal settings to restore, kept where a signal handler can reach
+// them.
+volatile sig_atomic_t keyWaitActive = 0;
+int keyTerminal = -1;
+struct termios savedSettings;
+struct termios rawSettings;
+
+constexpr int kRestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP};
+struct sigaction previousActions[sizeof kRestoringSignals / sizeof kRestoringSignals[0]];
+
+void onSignalWhileWaiting(int signal) {
+  const int savedErrno = errno;
+  if (keyWaitActive) tcsetattr(keyTerminal, TCSANOW, &savedSettings);
+  // Let the signal have its usual effect with the terminal in order.
+  struct sigaction usual {};
+  usual.sa_handler = SIG_DFL;
+  sigemptyset(&usual.sa_mask);
+  sigaction(signal, &usual, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(signal);
+  // Only a stop returns here, once the process is continued: wait on.
+  struct sigaction again {};
+  again.sa_handler = onSignalWhileWaiting;
+  sigemptyset(&again.sa_mask);
+  sigaction(signal, &again, nullptr);
+  if (keyWaitActive) tcsetattr(keyTerminal, TCSANOW, &rawSettings);
+  errno = savedErrno;
+}
+
+void installSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = onSignalWhileWaiting;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < sizeof kRestoringSignals / sizeof kRestoringSignals[0]; ++i) {
+    sigaction(kRestoringSignals[i], &action, &previousActions[i]);
+  }
+}
+
+void restoreSignalHandlers() {
+  for (std::size_t i = 0; i < sizeof kRestoringSignals / sizeof kRestoringSignals[0]; ++i) {
+    sigaction(kRestoringSignals[i], &previousActions[i], nullptr);
+  }
+}
+
+// Reads what is left of a key that sends several bytes (an escape
+// sequence), waiting a tenth of a second for each further byte.
+void drainKeySequence(int fd) {
+  struct termios drain = rawSettings;
+  drain.c_cc[VMIN] = 0;
+  drain.c_cc[VTIME] = 1;
+  tcsetattr(fd, TCSANOW, &drain);
+  char rest[16];
+  while (::read(fd, rest, sizeof rest) > 0) {
+  }
+}
+
+class PosixConsole final : public Console {
+ public:
+  bool isTerminal(StandardStream stream) override {
+    return ::isatty(stream == StandardStream::output ? STDOUT_FILENO : STDIN_FILENO) == 1;
+  }
+
+  std::int64_t outputFileSize() override {
+    struct stat status {};
+    if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    return static_cast<std::int64_t>(status.st_size);
+  }
+
+  int screenRows() override {
+    struct winsize size {};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+    const int fd = openTerminal();
+    if (fd >= 0 && ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+    return 25;
+  }
+
+  void consoleWrite(const char* text) override {
+    const int fd = openTerminal();
+    if (fd < 0) return;
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+      const ssize_t written = ::write(fd, text, left);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return;
+      text += written;
+      left -= static_cast<std::size_t>(written);
+    }
+  }
+
+  void readKey() override {
+    const int fd = openTerminal();
+    if (fd < 0 || tcgetattr(fd, &savedSettings) != 0) return;
+    rawSettings = savedSettings;
+    rawSettings.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    rawSettings.c_cc[VMIN] = 1;
+    rawSettings.c_cc[VTIME] = 0;
+    keyTerminal = fd;
+    installSignalHandlers();
+    keyWaitActive = 1;
+    if (tcsetattr(fd, TCSANOW, &rawSettings) == 0) {
+      char key;
+      ssize_t got;
+      do {
+        got = ::read(fd, &key, 1);
+      } while (got < 0 && errno == EINTR);
+      if (got == 1 && key == '\x1b') drainKeySequence(fd);
+    }
+    tcsetattr(fd, TCSANOW, &savedSettings);
+    keyWaitActive = 0;
+    restoreSignalHandlers();
+  }
+
+  void flushAll() override { std::fflush(nullptr); }
+};
+
+}  // namespace
+
+Console& systemConsole() {
+  static PosixConsole console;
+  return console;
+}
+
+std::FILE* openInputFile(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return nullptr;
+  struct stat status {};
+  if (::fstat(::fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return file;
+}
+
+std::int64_t fileLength(std::FILE* file) {
+  struct stat status {};
+  if (::fstat(::fileno(file), &status) != 0) return -1;
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+bool localeIsUtf8() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0 ||
+          std::strcmp(codeset, "UTF8") == 0 || std::strcmp(codeset, "utf-8") == 0);
+}
+
+}  // namespace quillmet

@@ -1,0 +1,65 @@
+#include "driver/hour_table.h"
+
+#include <gtest/gtest.h>
+
+namespace quillmet {
+namespace {
+
+ClockTime at(int hour, int minute, int second) { return {hour, minute * 60 + second}; }
+
+TEST(HourTable, MarkAllOfflineSetsOnlyOffline) {
+  HourTable table;
+  table.slots[3].spawn = 120;
+  table.slots[5].offline = -40;
+  table.markAllOffline();
+  for (int hour = 0; hour < 24; ++hour) EXPECT_EQ(table.slots[hour].offline, 3600) << hour;
+  EXPECT_EQ(table.slots[3].spawn, 120);
+}
+
+struct SpreadCase {
+  const char* name;
+  ClockTime start;
+  ClockTime end;
+  SameHourRule rule;
+  std::int16_t before;  // every slot's counter before the stretch
+  std::array<std::int16_t, 24> expected;
+};
+
+TEST(HourTable, SpreadOverHours) {
+  const SpreadCase cases[] = {
+      {"within one hour", at(10, 15, 0), at(10, 45, 30), SameHourRule::positiveOnly, 0,
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1830}},
+      {"clock went back, positive only", at(10, 45, 30), at(10, 15, 0), SameHourRule::positiveOnly, 0,
+       {}},
+      {"clock went back, as is", at(10, 45, 30), at(10, 15, 0), SameHourRule::asIs, 0,
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1830}},
+      {"zero as is", at(7, 0, 0), at(7, 0, 0), SameHourRule::asIs, 5,
+       {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}},
+      {"across midnight by seconds", at(23, 59, 50), at(0, 0, 10), SameHourRule::positiveOnly, 0,
+       {10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10}},
+      {"hours between are set, not added", at(9, 30, 0), at(12, 0, 0), SameHourRule::asIs, 100,
+       {100, 100, 100, 100, 100, 100, 100, 100, 100, 1900, 3600, 3600, 100, 100, 100, 100, 100, 100,
+        100, 100, 100, 100, 100, 100}},
+      {"across midnight by hours", at(22, 50, 0), at(1, 10, 0), SameHourRule::asIs, 0,
+       {3600, 600, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 600, 3600}},
+  };
+  for (const SpreadCase& c : cases) {
+    HourTable table;
+    for (HourSlot& slot : table.slots) slot.spawn = c.before;
+    table.spreadOverHours(&HourSlot::spawn, c.start, c.end, c.rule);
+    for (int hour = 0; hour < 24; ++hour) {
+      EXPECT_EQ(table.slots[hour].spawn, c.expected[hour]) << c.name << ", hour " << hour;
+      EXPECT_EQ(table.slots[hour].offline, 0) << c.name << ": another counter changed";
+    }
+  }
+}
+
+TEST(HourTable, CountersWrapAtSixteenBits) {
+  HourTable table;
+  table.slots[4].offline = 32000;
+  table.spreadOverHours(&HourSlot::offline, at(4, 0, 0), at(4, 59, 59), SameHourRule::asIs);
+  EXPECT_EQ(table.slots[4].offline, static_cast<std::int16_t>(32000 + 3599));
+}
+
+}  // namespace
+}  // namespace quillmet
