@@ -39,6 +39,10 @@ void pauseForKey(Console& console);
 
 void writeNewline(ReportOutput& out);
 
+// True when standard output and standard input are both terminals: the
+// only case in which the reports pause or ask the screen for its size.
+bool bothAreTerminals(Console& console);
+
 // Normalises every slot, sums the day and, when showGraph is set, prints the
 // hour histogram.
 WorkloadTotals printWorkloadGraph(ReportOutput& out, HourTable& hours,

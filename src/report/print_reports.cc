@@ -1,0 +1,61 @@
+#include <cstdio>
+
+#include "report/reports.h"
+
+namespace quillmet {
+
+namespace {
+
+// A graph and the report after it fit on one screen of 36 rows or more.
+constexpr int kRowsForGraphAndMore = 36;
+
+void pauseAfterGraph(Console& console, const ShowOptions& options) {
+  const bool anotherReport =
+      options.showWorkLoad || options.showTraffic || options.showMailers;
+  if (!anotherReport || !bothAreTerminals(console)) return;
+  if (console.screenRows() < kRowsForGraphAndMore) pauseForKey(console);
+}
+
+}  // namespace
+
+bool bothAreTerminals(Console& console) {
+  return console.isTerminal(StandardStream::output) &&
+         console.isTerminal(StandardStream::input);
+}
+
+void pauseForKey(Console& console) {
+  if (!bothAreTerminals(console)) return;
+  // Report text must be on the screen before the prompt that stands below it.
+  console.flushAll();
+  console.consoleWrite("Press any key to continue...");
+  console.flushAll();
+  console.readKey();
+  char eraser[48];
+  std::snprintf(eraser, sizeof eraser, "\r%40s\r", "");
+  console.consoleWrite(eraser);
+}
+
+void writeNewline(ReportOutput& out) { out.write("\n"); }
+
+void printReports(ReportContext& context, HourTable& hours, SessionList& sessions,
+                  const char* startDateText, int startHour, const char* sortKeyName) {
+  const ShowOptions& options = context.options;
+  const WorkloadTotals totals = printWorkloadGraph(
+      context.out, hours, startDateText, startHour, options.showGraph);
+  if (options.showGraph) pauseAfterGraph(context.console, options);
+
+  if (options.showWorkLoad) {
+    printWorkloadTable(context.out, totals, startDateText);
+    if (options.showTraffic || options.showMailers) pauseForKey(context.console);
+  }
+  if (options.showTraffic) {
+    printTrafficTable(context.out, context.console, sessions, startDateText,
+                      sortKeyName);
+    if (options.showMailers) pauseForKey(context.console);
+  }
+  if (options.showMailers) {
+    printMailerTable(context.out, sessions, startDateText);
+  }
+}
+
+}  // namespace quillmet

@@ -1,0 +1,254 @@
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "driver/sort_order.h"
+#include "report/reports.h"
+
+namespace quillmet {
+
+namespace {
+
+constexpr std::size_t kByteCountSize = 8;  // 7 characters and the terminator
+// Plain numbers below this fit the 7 characters; larger ones are scaled.
+constexpr std::int32_t kFirstScaledCount = 10000000;
+// A minus sign takes one of the 7 characters.
+constexpr std::int32_t kLowestPlainCount = -999999;
+
+constexpr unsigned char kBorderByte = 0xB3;
+constexpr unsigned char kCutMarkerByte = 0x10;
+constexpr std::size_t kAddressWidth = 14;
+constexpr std::size_t kMailerWidth = 18;
+
+// Row and sum arithmetic is 32-bit and wraps like the counters it sums.
+std::int32_t add32(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) +
+                                   static_cast<std::uint32_t>(b));
+}
+
+// Scaled figures that fit "%5ld" with their unit.
+constexpr std::int32_t kFirstOversizedScaled = 100000;
+constexpr std::int32_t kLowestScaled = -9999;
+
+struct CpsMarks {
+  int highest = -1;
+  int lowest = -1;
+};
+
+// Records without transfer time take no mark; among equal figures the
+// earlier row keeps it.
+CpsMarks findCpsMarks(const std::vector<TrafficRecord>& records) {
+  CpsMarks marks;
+  std::int32_t highestCps = 0;
+  std::int32_t lowestCps = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::int32_t cps = recordCps(records[i]);
+    if (cps == 0) continue;
+    if (marks.highest < 0 || cps > highestCps) {
+      marks.highest = static_cast<int>(i);
+      highestCps = cps;
+    }
+    if (marks.lowest < 0 || cps < lowestCps) {
+      marks.lowest = static_cast<int>(i);
+      lowestCps = cps;
+    }
+  }
+  return marks;
+}
+
+int rowMarker(const CpsMarks& marks, int row) {
+  if (row == marks.highest) return '+';
+  if (row == marks.lowest) return '-';
+  return kBorderByte;
+}
+
+struct OnlineTime {
+  long hours;
+  long minutes;
+  long seconds;
+};
+
+OnlineTime splitOnlineTime(std::int32_t seconds) {
+  return OnlineTime{static_cast<long>(seconds / 3600),
+                    static_cast<long>(seconds % 3600 / 60),
+                    static_cast<long>(seconds % 3600 % 60)};
+}
+
+struct TrafficSums {
+  std::int32_t bytesReceived = 0;
+  std::int32_t bytesSent = 0;
+  std::int32_t onlineSeconds = 0;
+  std::int32_t transferSeconds = 0;
+  std::int32_t sessions = 0;
+  std::int32_t highestSpeed = 0;
+
+  void add(const TrafficRecord& record) {
+    bytesReceived = add32(bytesReceived, record.bytesReceived);
+    bytesSent = add32(bytesSent, record.bytesSent);
+    onlineSeconds = add32(onlineSeconds, record.onlineSeconds);
+    transferSeconds = add32(transferSeconds, record.transferSeconds);
+    sessions = add32(sessions, record.sessions);
+    if (record.maxSpeed > highestSpeed) highestSpeed = record.maxSpeed;
+  }
+  std::int32_t bytes() const { return add32(bytesReceived, bytesSent); }
+  // The day's rate over all transfer time, not the mean of the rows' rates.
+  std::int32_t cps() const {
+    if (transferSeconds == 0) return 0;
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(bytes()) / transferSeconds);
+  }
+};
+
+void printBorderLine(ReportOutput& out, const char* line) {
+  out.write(line);
+  writeNewline(out);
+}
+
+void printHeading(ReportOutput& out, const char* startDateText, const char* sortKeyName) {
+  out.print("Traffic statistics for %s (sorted by %s)\n", startDateText, sortKeyName);
+  printBorderLine(out,
+                  "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+                  "\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+                  "\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+                  "\xC2\xC4\xC4\xC4"
+                  "\xC2\xC4\xC4\xC4\xC4\xC4"
+                  "\xC2\xC4\xC4\xC4\xC4"
+                  "\xC2\xC4\xC4\xC4"
+                  "\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+                  "\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+                  "\xBF");
+  out.print("\xB3%-14s\xB3%-7s\xB3%-7s\xB3%-3s\xB3%-5s\xB3%-4s\xB3%-3s\xB3%-8s\xB3%-18s\xB3",
+            "Address", "Sent", "Recv", "Ses", "Speed", "~CPS", "Eff", "Online",
+            "Last Mailer");
+  writeNewline(out);
+  out.print("\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+            "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+            "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+            "\xC5\xC4\xC4\xC4"
+            "\xC5\xC4Max\xC4"
+            "\xC5\xC4\xC4\xC4\xC4"
+            "\xC5\xC4%%\xC4"
+            "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+            "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+            "\xB4");
+  writeNewline(out);
+}
+
+// Before every record line; a page is full when the next line would take
+// the screen's last row, which the prompt needs.
+void countRecordLine(Console& console, std::int16_t& linesOnPage) {
+  if (!bothAreTerminals(console)) return;
+  if (linesOnPage == console.screenRows() - 1) {
+    pauseForKey(console);
+    linesOnPage = 1;
+  } else {
+    linesOnPage = static_cast<std::int16_t>(linesOnPage + 1);
+  }
+}
+
+void printRecordLine(ReportOutput& out, const TrafficRecord& record, int marker) {
+  char address[32];
+  std::snprintf(address, sizeof address, "%d:%d/%d", record.address.zone,
+                record.address.net, record.address.node);
+  if (record.address.point != 0) {
+    const std::size_t used = std::strlen(address);
+    std::snprintf(address + used, sizeof address - used, ".%d", record.address.point);
+  }
+  const int addressEnd =
+      std::strlen(address) > kAddressWidth ? kCutMarkerByte : kBorderByte;
+
+  // The strings hold at most 31 characters; the precision keeps a field
+  // that lacks its terminator inside the record.
+  char mailer[3 * 31 + 3];
+  std::snprintf(mailer, sizeof mailer, "%.31s %.31s %.31s", record.mailerName,
+                record.mailerVersion, record.mailerInfo);
+  if (std::strlen(mailer) > kMailerWidth) mailer[kMailerWidth - 1] = static_cast<char>(kCutMarkerByte);
+  mailer[kMailerWidth] = '\0';
+
+  const OnlineTime online = splitOnlineTime(record.onlineSeconds);
+  out.print("%c%-14.14s%c%7s\xB3%7s\xB3%3d\xB3%5ld\xB3%4ld\xB3%3d\xB3%02ld:%02ld:%02ld\xB3%-18s\xB3",
+            marker, address, addressEnd, formatByteCount(record.bytesSent, 0),
+            formatByteCount(record.bytesReceived, 1), record.sessions,
+            static_cast<long>(record.maxSpeed), static_cast<long>(recordCps(record)),
+            record.efficiency, online.hours, online.minutes, online.seconds, mailer);
+  writeNewline(out);
+}
+
+void printClosing(ReportOutput& out, const SessionList& sessions, const TrafficSums& sums) {
+  const char* separator =
+      "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+      "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+      "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+      "\xC5\xC4\xC4\xC4"
+      "\xC5\xC4\xC4\xC4\xC4\xC4"
+      "\xC5\xC4\xC4\xC4\xC4"
+      "\xC5\xC4\xC4\xC4"
+      "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+      "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+      "\xB4";
+  printBorderLine(out, separator);
+
+  const OnlineTime online = splitOnlineTime(sums.onlineSeconds);
+  out.print("\xB3%-7s%-7d\xB3%7s\xB3%7s\xB3%3ld\xB3%5ld\xB3%4ld\xB3%3d\xB3%02ld:%02ld:%02ld\xB3%18s\xB3",
+            "Total:", static_cast<int>(sessions.count()),
+            formatByteCount(sums.bytesSent, 0), formatByteCount(sums.bytesReceived, 1),
+            static_cast<long>(sums.sessions), static_cast<long>(sums.highestSpeed),
+            static_cast<long>(sums.cps()), sessions.averageEfficiency, online.hours,
+            online.minutes, online.seconds, "");
+  writeNewline(out);
+
+  printBorderLine(out,
+                  "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+                  "\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+                  "\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+                  "\xC1\xC4\xC4\xC4"
+                  "\xC1\xC4\xC4\xC4\xC4\xC4"
+                  "\xC1\xC4\xC4\xC4\xC4"
+                  "\xC1\xC4\xC4\xC4"
+                  "\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+                  "\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+                  "\xD9");
+  out.print("Total traffic    : %ld bytes\n\n", static_cast<long>(sums.bytes()));
+}
+
+}  // namespace
+
+const char* formatByteCount(std::int32_t value, int slot) {
+  static char slots[2][kByteCountSize];
+  char* text = slots[slot == 0 ? 0 : 1];
+  const long plain = value;
+  if (value >= kLowestPlainCount && value < kFirstScaledCount) {
+    std::snprintf(text, kByteCountSize, "%7ld", plain);
+    return text;
+  }
+  std::int32_t scaled = value / 1024;
+  if (scaled >= kLowestScaled && scaled < kFirstOversizedScaled) {
+    std::snprintf(text, kByteCountSize, "%5ld K", static_cast<long>(scaled));
+    return text;
+  }
+  scaled /= 1024;
+  if (scaled >= kLowestScaled && scaled < kFirstOversizedScaled) {
+    std::snprintf(text, kByteCountSize, "%5ld M", static_cast<long>(scaled));
+    return text;
+  }
+  scaled /= 1024;
+  std::snprintf(text, kByteCountSize, "%5ld G", static_cast<long>(scaled));
+  return text;
+}
+
+void printTrafficTable(ReportOutput& out, Console& console, const SessionList& sessions,
+                       const char* startDateText, const char* sortKeyName) {
+  const CpsMarks marks = findCpsMarks(sessions.records);
+  printHeading(out, startDateText, sortKeyName);
+  std::int16_t linesOnPage = 4;  // the title, the top border, the header, the separator
+  TrafficSums sums;
+  for (std::size_t row = 0; row < sessions.records.size(); ++row) {
+    const TrafficRecord& record = sessions.records[row];
+    countRecordLine(console, linesOnPage);
+    sums.add(record);
+    printRecordLine(out, record, rowMarker(marks, static_cast<int>(row)));
+  }
+  printClosing(out, sessions, sums);
+}
+
+}  // namespace quillmet

@@ -1,0 +1,253 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "report/reports.h"
+
+namespace quillmet {
+namespace {
+
+// Report text printed into memory.
+class CapturedReport {
+ public:
+  explicit CapturedReport(bool toUtf8 = false)
+      : stream_(open_memstream(&data_, &size_)), out(stream_, toUtf8) {}
+  ~CapturedReport() {
+    std::fclose(stream_);
+    std::free(data_);
+  }
+  std::string text() {
+    std::fflush(stream_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* stream_;
+
+ public:
+  ReportOutput out;
+};
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// One letter per cell kind, so a column reads as a short string from the
+// top row down.
+char cellLetter(const std::string& cell) {
+  if (cell == "  ") return ' ';
+  if (cell == "\xFA\xFA") return '.';
+  if (cell == "::") return ':';
+  if (cell == "\xB0\xB0") return 'i';
+  if (cell == "\xB2\xB2") return 'o';
+  if (cell == "\xDB\xDB") return '#';
+  return '?';
+}
+
+std::string graphColumn(const std::string& graph, int hour) {
+  const std::vector<std::string> lines = splitLines(graph);
+  std::string column;
+  for (int row = 1; row <= 13; ++row) {
+    column += cellLetter(lines.at(row).substr(5 + 2 * hour, 2));
+  }
+  return column;
+}
+
+struct CellCase {
+  const char* name;
+  HourSlot slot;
+  const char* column;  // rows 12 down to 0
+};
+
+// HourSlot fields: outgoingCall, outgoingSession, incomingSession, spawn, offline.
+const CellCase kCellCases[] = {
+    {"nothing", {0, 0, 0, 0, 0}, "             "},
+    {"whole hour offline", {0, 0, 0, 0, 3600}, "............."},
+    {"whole hour calling", {3600, 0, 0, 0, 0}, "#############"},
+    {"half call half offline", {1800, 0, 0, 0, 1800}, ".......######"},
+    {"call under a little offline", {1000, 0, 0, 0, 200}, "        .####"},
+    {"short call under long offline", {10, 0, 0, 0, 3590}, "............."},
+    {"every category", {600, 600, 600, 600, 1200}, "....:::iiiooo"},
+    {"less than a cell of spawn", {0, 0, 0, 100, 0}, "            :"},
+    {"exactly one cell", {0, 0, 276, 0, 0}, "            i"},
+    {"exactly two cells", {552, 0, 0, 0, 0}, "           ##"},
+    {"offline cut to the room left", {3000, 0, 0, 0, 3600}, "..###########"},
+    {"negative call", {-500, 0, 0, 0, 3600}, "............."},
+    {"spawn above an hour", {0, 0, 0, 5000, 100}, ":::::::::::::"},
+    {"incoming takes the top cell", {0, 2000, 300, 0, 0}, "    ioooooooo"},
+};
+
+TEST(WorkloadGraph, CellRuleDrawsEachColumn) {
+  for (const CellCase& testCase : kCellCases) {
+    SCOPED_TRACE(testCase.name);
+    HourTable hours;
+    hours.slots[5] = testCase.slot;
+    CapturedReport report;
+    printWorkloadGraph(report.out, hours, "1 Jan 2001", 0, true);
+    const std::string graph = report.text();
+    EXPECT_EQ(graphColumn(graph, 5), testCase.column);
+    EXPECT_EQ(graphColumn(graph, 4), "             ");
+    EXPECT_EQ(graphColumn(graph, 6), "             ");
+  }
+}
+
+TEST(WorkloadGraph, PrintsLabelsSideTextsAxisAndHours) {
+  HourTable hours;
+  hours.slots[0].offline = 3600;
+  hours.slots[2] = HourSlot{1800, 0, 0, 0, 1800};
+  hours.slots[23] = HourSlot{600, 600, 600, 600, 1200};
+  CapturedReport report(true);
+  printWorkloadGraph(report.out, hours, "14 Mar 2000", 7, true);
+  EXPECT_EQ(report.text(),
+            "Busy\n"
+            "100%│··  ··                                        ··  14 Mar 2000 statistics\n"
+            "    │··  ··                                        ··  (24 hours from 7:00)\n"
+            "    │··  ··                                        ··  Station work-load\n"
+            "    │··  ··                                        ··  Hour histogram\n"
+            "    │··  ··                                        ::\n"
+            "    │··  ··                                        ::  Legend:\n"
+            "50% │··  ··                                        ::  ───────\n"
+            "    │··  ██                                        ░░  ██ - Outgoing call\n"
+            "    │··  ██                                        ░░  ▓▓ - Outgoing session\n"
+            "    │··  ██                                        ░░  ░░ - Incoming session\n"
+            "    │··  ██                                        ▓▓  :: - Spawn\n"
+            "    │··  ██                                        ▓▓  ·· - Offline\n"
+            "0%  │··  ██                                        ▓▓\n"
+            "    └────────────────────────────────────────────────\n"
+            "     0   2   4   6   8   10  12  14  16  18  20  22  Hour\n"
+            "\n");
+}
+
+TEST(WorkloadGraph, EmptyDayKeepsTheBlanksOfItsRows) {
+  HourTable hours;
+  CapturedReport report;
+  const WorkloadTotals totals = printWorkloadGraph(report.out, hours, "2 Feb 2002", 0, true);
+  const std::vector<std::string> lines = splitLines(report.text());
+  ASSERT_EQ(lines.size(), 17u);
+  EXPECT_EQ(lines[2], "    \xB3" + std::string(48, ' ') + "  (24 hours from 0:00)");
+  EXPECT_EQ(lines[5], "    \xB3" + std::string(48, ' '));  // row 8: no side text
+  EXPECT_EQ(lines[13], "0%  \xB3" + std::string(48, ' '));
+  EXPECT_EQ(lines[16], "");
+  EXPECT_EQ(totals.outgoingCall + totals.outgoingSession + totals.incomingSession +
+                totals.spawn + totals.offline,
+            0);
+}
+
+TEST(WorkloadGraph, WholeDayOfflineFillsEveryColumn) {
+  HourTable hours;
+  hours.markAllOffline();
+  CapturedReport report;
+  const WorkloadTotals totals = printWorkloadGraph(report.out, hours, "2 Feb 2002", 0, true);
+  const std::string graph = report.text();
+  for (int hour = 0; hour < 24; ++hour) EXPECT_EQ(graphColumn(graph, hour), ".............");
+  EXPECT_EQ(totals.offline, 1440);
+  EXPECT_EQ(totals.outgoingCall, 0);
+}
+
+struct RoundingCase {
+  std::int32_t seconds;
+  std::int32_t minutes;
+};
+
+// Spreads a day's seconds of one counter over hours of its own, at most a
+// full hour each.
+void fillSeconds(HourTable& hours, HourCounter counter, int firstHour, std::int32_t seconds) {
+  for (int hour = firstHour; seconds > 0; ++hour) {
+    const std::int32_t part = seconds > 3600 ? 3600 : seconds;
+    hours.slots[static_cast<std::size_t>(hour)].*counter = static_cast<std::int16_t>(part);
+    seconds -= part;
+  }
+}
+
+TEST(WorkloadGraph, DayTotalsRoundToWholeMinutes) {
+  const RoundingCase cases[] = {{7110, 118}, {7111, 119}, {30, 0}, {31, 1},
+                                {90, 1},     {91, 2},     {59, 1}, {0, 0}};
+  for (const RoundingCase& testCase : cases) {
+    SCOPED_TRACE(testCase.seconds);
+    for (bool showGraph : {true, false}) {
+      HourTable hours;
+      fillSeconds(hours, &HourSlot::outgoingCall, 0, testCase.seconds);
+      fillSeconds(hours, &HourSlot::outgoingSession, 3, testCase.seconds);
+      fillSeconds(hours, &HourSlot::incomingSession, 6, testCase.seconds);
+      fillSeconds(hours, &HourSlot::spawn, 9, testCase.seconds);
+      fillSeconds(hours, &HourSlot::offline, 12, testCase.seconds);
+      CapturedReport report;
+      const WorkloadTotals totals =
+          printWorkloadGraph(report.out, hours, "1 Jan 2001", 0, showGraph);
+      EXPECT_EQ(totals.outgoingCall, testCase.minutes);
+      EXPECT_EQ(totals.outgoingSession, testCase.minutes);
+      EXPECT_EQ(totals.incomingSession, testCase.minutes);
+      EXPECT_EQ(totals.spawn, testCase.minutes);
+      EXPECT_EQ(totals.offline, testCase.minutes);
+    }
+  }
+}
+
+TEST(WorkloadGraph, TotalsCountNormalisedSeconds) {
+  HourTable hours;
+  hours.slots[1] = HourSlot{3000, 0, 0, 0, 3600};   // offline cut to 600
+  hours.slots[2] = HourSlot{-900, 0, 0, 7200, 0};   // call 0, spawn 3600
+  hours.slots[3] = HourSlot{0, 0, 0, 0, -300};      // offline 0
+  CapturedReport report;
+  const WorkloadTotals totals = printWorkloadGraph(report.out, hours, "1 Jan 2001", 0, true);
+  EXPECT_EQ(totals.outgoingCall, 50);
+  EXPECT_EQ(totals.spawn, 60);
+  EXPECT_EQ(totals.offline, 10);
+}
+
+TEST(WorkloadGraph, WithoutTheGraphNothingIsPrintedButTheTableIsNormalised) {
+  HourTable hours;
+  hours.slots[4] = HourSlot{-20, 4000, 0, 0, 100};
+  hours.slots[9] = HourSlot{0, 0, 0, 0, 5000};
+  CapturedReport report;
+  const WorkloadTotals totals = printWorkloadGraph(report.out, hours, "1 Jan 2001", 0, false);
+  EXPECT_EQ(report.text(), "");
+  EXPECT_EQ(hours.slots[4].outgoingCall, 0);
+  EXPECT_EQ(hours.slots[4].outgoingSession, 3600);
+  EXPECT_EQ(hours.slots[4].offline, 0);
+  EXPECT_EQ(hours.slots[9].offline, 3600);
+  EXPECT_EQ(totals.outgoingSession, 60);
+  EXPECT_EQ(totals.offline, 60);
+}
+
+struct NormaliseCase {
+  const char* name;
+  HourSlot before;
+  HourSlot after;
+};
+
+TEST(WorkloadGraph, NormaliseSlotBringsCountersIntoTheHour) {
+  const NormaliseCase cases[] = {
+      {"in range", {100, 200, 300, 400, 500}, {100, 200, 300, 400, 500}},
+      {"activities capped", {4000, 3601, 3600, 9000, 0}, {3600, 3600, 3600, 3600, 0}},
+      {"negatives raised", {-1, -3600, -32768, -5, -7}, {0, 0, 0, 0, 0}},
+      {"offline cut to the room", {1000, 1000, 0, 0, 3000}, {1000, 1000, 0, 0, 1600}},
+      {"overlap leaves no room", {3000, 3000, 0, 0, 500}, {3000, 3000, 0, 0, 0}},
+      {"offline alone capped", {0, 0, 0, 0, 20000}, {0, 0, 0, 0, 3600}},
+      {"negative activity leaves room", {-1000, 0, 0, 0, 3600}, {0, 0, 0, 0, 3600}},
+  };
+  for (const NormaliseCase& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    HourSlot slot = testCase.before;
+    normaliseSlot(slot);
+    EXPECT_EQ(slot.outgoingCall, testCase.after.outgoingCall);
+    EXPECT_EQ(slot.outgoingSession, testCase.after.outgoingSession);
+    EXPECT_EQ(slot.incomingSession, testCase.after.incomingSession);
+    EXPECT_EQ(slot.spawn, testCase.after.spawn);
+    EXPECT_EQ(slot.offline, testCase.after.offline);
+  }
+}
+
+}  // namespace
+}  // namespace quillmet
