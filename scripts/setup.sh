@@ -16,3 +16,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 fi
+
+# The write-error test needs the full device, which some containers lack.
+if [ ! -c /dev/full ] && [ "$(id -u)" -eq 0 ]; then
+  rm -f /dev/full
+  mknod -m 666 /dev/full c 1 7 || true
+fi

@@ -1,0 +1,90 @@
+#include "support/program_run.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace quillmet::testing {
+
+ScratchDirectory::ScratchDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quillmet-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDirectory::write(const std::string& name, const std::string& bytes) const {
+  const std::string path = file(name);
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& stdoutPath) {
+  ScratchDirectory streams;
+  const std::string outPath = stdoutPath.empty() ? streams.file("out") : stdoutPath;
+  const std::string errPath = streams.file("err");
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+  std::vector<std::string> argvText{QUILLMET_BINARY};
+  argvText.insert(argvText.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : argvText) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> environmentText;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::string(*variable).rfind("TZ=", 0) != 0) environmentText.emplace_back(*variable);
+  }
+  environmentText.emplace_back("TZ=UTC0");
+  std::vector<char*> environment;
+  for (std::string& variable : environmentText) environment.push_back(variable.data());
+  environment.push_back(nullptr);
+
+  ProgramResult result;
+  pid_t child = 0;
+  if (posix_spawn(&child, QUILLMET_BINARY, &actions, nullptr, argv.data(), environment.data()) == 0) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  // A device such as /dev/full has no content to give back.
+  if (std::filesystem::is_regular_file(outPath)) result.out = readFile(outPath);
+  result.err = readFile(errPath);
+  return result;
+}
+
+std::string sourcePath(const std::string& relative) {
+  return std::string(QUILLMET_SOURCE_DIR) + "/" + relative;
+}
+
+std::string englishLanguageFile() { return sourcePath("examples/english.lng"); }
+
+}  // namespace quillmet::testing

@@ -1,0 +1,50 @@
+// Runs the quillmet program as a user would, with its standard streams
+// redirected to files, and gives back what it wrote and its exit code.
+#ifndef QUILLMET_TESTS_SUPPORT_PROGRAM_RUN_H_
+#define QUILLMET_TESTS_SUPPORT_PROGRAM_RUN_H_
+
+#include <string>
+#include <vector>
+
+namespace quillmet::testing {
+
+struct ProgramResult {
+  int exitCode = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// A fresh scratch directory, removed with its contents at destruction.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // Writes a file into the directory and returns its path.
+  std::string write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::string path_;
+};
+
+std::string readFile(const std::string& path);
+
+// Runs the program with the arguments, TZ=UTC0, standard input from
+// /dev/null. When stdoutPath is given, standard output goes there (appended
+// to, so a file may hold data already) and `out` is its content afterwards.
+ProgramResult runProgram(const std::vector<std::string>& arguments,
+                         const std::string& stdoutPath = "");
+
+// The path of a file of the source tree.
+std::string sourcePath(const std::string& relative);
+
+// The compiled English language file of the example station.
+std::string englishLanguageFile();
+
+}  // namespace quillmet::testing
+
+#endif  // QUILLMET_TESTS_SUPPORT_PROGRAM_RUN_H_
