@@ -1,0 +1,181 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "report/reports.h"
+
+namespace quillmet {
+namespace {
+
+// Report text printed into memory.
+class CapturedReport {
+ public:
+  explicit CapturedReport(bool toUtf8 = false)
+      : stream_(open_memstream(&data_, &size_)), out(stream_, toUtf8) {}
+  ~CapturedReport() {
+    std::fclose(stream_);
+    std::free(data_);
+  }
+  std::string text() {
+    std::fflush(stream_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* stream_;
+
+ public:
+  ReportOutput out;
+};
+
+struct MailerSeen {
+  const char* name;
+  const char* version;
+  std::int16_t sessions;
+};
+
+// One record per address, numbered in the order given.
+SessionList sessionsOf(const std::vector<MailerSeen>& mailers) {
+  SessionList sessions;
+  std::int16_t node = 1;
+  for (const MailerSeen& mailer : mailers) {
+    TrafficRecord record;
+    record.address = {2, 5020, node++, 0};
+    record.sessions = mailer.sessions;
+    std::snprintf(record.mailerName, sizeof record.mailerName, "%s", mailer.name);
+    std::snprintf(record.mailerVersion, sizeof record.mailerVersion, "%s", mailer.version);
+    sessions.records.push_back(record);
+  }
+  return sessions;
+}
+
+using NameCounts = std::vector<std::pair<std::string, int>>;
+
+NameCounts nameCounts(const SessionList& sessions) {
+  NameCounts counts;
+  for (const TrafficRecord& record : sessions.records) {
+    counts.emplace_back(record.mailerName, record.sessions);
+  }
+  return counts;
+}
+
+struct MergeCase {
+  const char* name;
+  std::vector<MailerSeen> mailers;
+  NameCounts merged;
+};
+
+TEST(MailerMerge, CountsAddressesPerMailerName) {
+  const MergeCase cases[] = {
+      {"no records", {}, {}},
+      {"three and one",
+       {{"Qico", "0.57", 4}, {"BinkleyTerm", "2.60", 9}, {"Qico", "0.59", 1}, {"Qico", "", 2}},
+       {{"Qico", 3}, {"BinkleyTerm", 1}}},
+      {"equal counts in byte order",
+       {{"binkley", "", 1}, {"Binkley", "", 1}, {"Argus", "", 1}},
+       {{"Argus", 1}, {"Binkley", 1}, {"binkley", 1}}},
+      {"high bytes after letters", {{"\x80name", "", 1}, {"Zmodem", "", 1}},
+       {{"Zmodem", 1}, {"\x80name", 1}}},
+      {"a prefix goes first", {{"Mailer", "", 1}, {"Mail", "", 1}},
+       {{"Mail", 1}, {"Mailer", 1}}},
+      {"one record", {{"T-Mail", "2599", 17}}, {{"T-Mail", 1}}},
+      {"empty names group together",
+       {{"", "", 3}, {"Qico", "", 1}, {"", "x", 5}},
+       {{"", 2}, {"Qico", 1}}},
+      {"most used first",
+       {{"A", "", 1}, {"B", "", 1}, {"B", "", 1}, {"C", "", 1}, {"C", "", 1}, {"C", "", 1}},
+       {{"C", 3}, {"B", 2}, {"A", 1}}},
+  };
+  for (const MergeCase& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    SessionList sessions = sessionsOf(testCase.mailers);
+    mergeMailers(sessions);
+    EXPECT_EQ(nameCounts(sessions), testCase.merged);
+    EXPECT_EQ(sessions.count(), testCase.merged.size());
+  }
+}
+
+TEST(MailerMerge, NamesCompareAsUnsignedBytes) {
+  const std::pair<const char*, const char*> ordered[] = {
+      {"", "A"}, {"A", "a"}, {"Mail", "Mailer"}, {"z", "\xE9"}, {"\x7F", "\x80"}};
+  for (const auto& [first, second] : ordered) {
+    SessionList sessions = sessionsOf({{first, "", 1}, {second, "", 1}});
+    const TrafficRecord& a = sessions.records[0];
+    const TrafficRecord& b = sessions.records[1];
+    EXPECT_LT(compareMailerName(a, b), 0) << first << " " << second;
+    EXPECT_GT(compareMailerName(b, a), 0) << first << " " << second;
+    EXPECT_EQ(compareMailerName(a, a), 0);
+  }
+}
+
+TEST(MailerMerge, CountOrderIsMostFirstThenByName) {
+  SessionList sessions = sessionsOf({{"B", "", 2}, {"A", "", 2}, {"C", "", 5}});
+  const TrafficRecord& b = sessions.records[0];
+  const TrafficRecord& a = sessions.records[1];
+  const TrafficRecord& c = sessions.records[2];
+  EXPECT_LT(compareMailerCount(c, a), 0);
+  EXPECT_GT(compareMailerCount(a, c), 0);
+  EXPECT_LT(compareMailerCount(a, b), 0);
+  EXPECT_EQ(compareMailerCount(b, b), 0);
+}
+
+std::vector<std::string> tableLines(SessionList& sessions) {
+  CapturedReport report;
+  printMailerTable(report.out, sessions, "3 Apr 2001");
+  std::vector<std::string> lines;
+  const std::string text = report.text();
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+TEST(MailerTable, EmptyListPrintsOnlyTheBox) {
+  SessionList sessions;
+  const std::vector<std::string> expected = {
+      "Mailer usage statistics for 3 Apr 2001",
+      "\xDA" + std::string(52, '\xC4') + "\xBF",
+      "\xC0" + std::string(52, '\xC4') + "\xD9",
+      "",
+  };
+  EXPECT_EQ(tableLines(sessions), expected);
+}
+
+TEST(MailerTable, RowsAreDottedToTheRightEdge) {
+  const std::string longName(31, 'N');
+  std::vector<MailerSeen> twelve(12, MailerSeen{longName.c_str(), "", 1});
+  twelve.push_back({"", "", 1});
+  twelve.push_back({"Qico", "0.57", 1});
+  SessionList sessions = sessionsOf(twelve);
+  const std::vector<std::string> lines = tableLines(sessions);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[2], "\xB3" + longName + std::string(19, '.') + "12\xB3");
+  EXPECT_EQ(lines[3], "\xB3" + std::string(51, '.') + "1\xB3");
+  EXPECT_EQ(lines[4], "\xB3Qico" + std::string(47, '.') + "1\xB3");
+  for (std::size_t i = 1; i <= 5; ++i) EXPECT_EQ(lines[i].size(), 54u) << i;
+}
+
+TEST(MailerTable, PrintsTheWholeTable) {
+  SessionList sessions =
+      sessionsOf({{"Qico", "0.57", 4}, {"BinkleyTerm", "2.60", 9}, {"Qico", "0.59", 1},
+                  {"Qico", "", 2}});
+  CapturedReport report(true);
+  printMailerTable(report.out, sessions, "3 Apr 2001");
+  EXPECT_EQ(report.text(),
+            "Mailer usage statistics for 3 Apr 2001\n"
+            "┌────────────────────────────────────────────────────┐\n"
+            "│Qico...............................................3│\n"
+            "│BinkleyTerm........................................1│\n"
+            "└────────────────────────────────────────────────────┘\n"
+            "\n");
+}
+
+}  // namespace
+}  // namespace quillmet

@@ -1,0 +1,204 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "report/reports.h"
+#include "support/fake_console.h"
+
+namespace quillmet {
+namespace {
+
+// Report text printed into memory.
+class CapturedReport {
+ public:
+  explicit CapturedReport(bool toUtf8 = false)
+      : stream_(open_memstream(&data_, &size_)), out(stream_, toUtf8) {}
+  ~CapturedReport() {
+    std::fclose(stream_);
+    std::free(data_);
+  }
+  std::string text() {
+    std::fflush(stream_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* stream_;
+
+ public:
+  ReportOutput out;
+};
+
+const std::string kEraser = "\r" + std::string(40, ' ') + "\r";
+
+TEST(Pause, PromptStandsBetweenFlushesAndIsErased) {
+  testing::FakeConsole console;
+  console.outputIsTerminal = true;
+  console.inputIsTerminal = true;
+  pauseForKey(console);
+  EXPECT_EQ(console.terminal,
+            "<flush>Press any key to continue...<flush><key>" + kEraser);
+  EXPECT_EQ(console.keysRead, 1);
+  pauseForKey(console);
+  EXPECT_EQ(console.keysRead, 2);
+}
+
+TEST(Pause, NeedsTwoTerminals) {
+  const bool cases[][2] = {{false, false}, {true, false}, {false, true}};
+  for (const auto& [output, input] : cases) {
+    testing::FakeConsole console;
+    console.outputIsTerminal = output;
+    console.inputIsTerminal = input;
+    pauseForKey(console);
+    EXPECT_EQ(console.terminal, "") << output << input;
+    EXPECT_EQ(console.keysRead, 0) << output << input;
+  }
+}
+
+// Names the report whose text stood last on the screen at each key stroke.
+class ReportConsole : public testing::FakeConsole {
+ public:
+  explicit ReportConsole(CapturedReport& report) : report_(report) {}
+
+  int screenRows() override {
+    ++screenQueries;
+    return FakeConsole::screenRows();
+  }
+  void readKey() override {
+    FakeConsole::readKey();
+    pausedAfter.push_back(lastReport());
+  }
+
+  std::vector<std::string> pausedAfter;
+  int screenQueries = 0;
+
+ private:
+  std::string lastReport() {
+    const std::string text = report_.text();
+    const std::size_t end = text.find_last_not_of('\n');
+    if (end == std::string::npos) return "nothing";
+    const std::size_t start = text.rfind('\n', end) + 1;  // 0 when there is no line end
+    const std::string lastLine = text.substr(start, end + 1 - start);
+    if (lastLine.starts_with("     0   2")) return "graph";
+    if (lastLine.starts_with("    \xC0")) return "work-load";
+    if (lastLine.starts_with("Total traffic")) return "traffic";
+    return lastLine;
+  }
+
+  CapturedReport& report_;
+};
+
+struct RunInput {
+  HourTable hours;
+  SessionList sessions;
+
+  RunInput() {
+    hours.slots[3] = HourSlot{1800, 0, 0, 0, 1800};
+    hours.slots[20].incomingSession = 1200;
+    for (std::int16_t node = 1; node <= 2; ++node) {
+      TrafficRecord record;
+      record.address = {2, 5020, node, 0};
+      record.bytesSent = 1000 * node;
+      record.transferSeconds = 10;
+      record.sessions = 1;
+      std::snprintf(record.mailerName, sizeof record.mailerName, "Qico");
+      sessions.records.push_back(record);
+    }
+  }
+};
+
+ShowOptions showing(const char* reports) {
+  ShowOptions options;
+  const std::string chosen = reports;
+  options.showGraph = chosen.find('g') != std::string::npos;
+  options.showWorkLoad = chosen.find('w') != std::string::npos;
+  options.showTraffic = chosen.find('t') != std::string::npos;
+  options.showMailers = chosen.find('m') != std::string::npos;
+  return options;
+}
+
+struct PauseCase {
+  const char* reports;
+  int rows;
+  bool outputIsTerminal;
+  bool inputIsTerminal;
+  std::vector<std::string> pausedAfter;
+};
+
+TEST(ReportRoutine, PausesBetweenReportsOnATerminal) {
+  const PauseCase cases[] = {
+      {"gwtm", 25, true, true, {"graph", "work-load", "traffic"}},
+      {"gwtm", 36, true, true, {"work-load", "traffic"}},
+      {"gw", 36, true, true, {}},
+      {"gw", 25, true, true, {"graph"}},
+      {"gm", 35, true, true, {"graph"}},
+      {"g", 25, true, true, {}},
+      {"wt", 25, true, true, {"work-load"}},
+      {"w", 25, true, true, {}},
+      {"tm", 25, true, true, {"traffic"}},
+      {"m", 25, true, true, {}},
+      {"gwtm", 25, true, false, {}},
+      {"gwtm", 25, false, true, {}},
+      {"gwtm", 25, false, false, {}},
+  };
+  for (const PauseCase& testCase : cases) {
+    SCOPED_TRACE(std::string(testCase.reports) + " on " + std::to_string(testCase.rows) +
+                 " rows");
+    RunInput input;
+    CapturedReport report;
+    ReportConsole console(report);
+    console.rows = testCase.rows;
+    console.outputIsTerminal = testCase.outputIsTerminal;
+    console.inputIsTerminal = testCase.inputIsTerminal;
+    const ShowOptions options = showing(testCase.reports);
+    ReportContext context{report.out, console, options};
+    printReports(context, input.hours, input.sessions, "3 Apr 2001", 7, "address");
+
+    EXPECT_EQ(console.pausedAfter, testCase.pausedAfter);
+    if (!(testCase.outputIsTerminal && testCase.inputIsTerminal)) {
+      EXPECT_EQ(console.terminal, "");
+      EXPECT_EQ(console.screenQueries, 0);
+    }
+  }
+}
+
+TEST(ReportRoutine, PrintsTheChosenReportsInTheirOrder) {
+  RunInput input;
+  CapturedReport report;
+  testing::FakeConsole console;
+  const ShowOptions options = showing("gwtm");
+  ReportContext context{report.out, console, options};
+  printReports(context, input.hours, input.sessions, "3 Apr 2001", 7, "address");
+
+  RunInput expectedInput;
+  CapturedReport expected;
+  const WorkloadTotals totals =
+      printWorkloadGraph(expected.out, expectedInput.hours, "3 Apr 2001", 7, true);
+  printWorkloadTable(expected.out, totals, "3 Apr 2001");
+  printTrafficTable(expected.out, console, expectedInput.sessions, "3 Apr 2001", "address");
+  printMailerTable(expected.out, expectedInput.sessions, "3 Apr 2001");
+  EXPECT_EQ(report.text(), expected.text());
+  EXPECT_EQ(console.terminal, "");
+}
+
+TEST(ReportRoutine, WorkLoadTableGetsTheTotalsWithoutTheGraph) {
+  RunInput input;
+  CapturedReport report;
+  testing::FakeConsole console;
+  const ShowOptions options = showing("w");
+  ReportContext context{report.out, console, options};
+  printReports(context, input.hours, input.sessions, "3 Apr 2001", 7, "address");
+
+  CapturedReport expected;
+  // 30 minutes of call, 30 offline and 20 of incoming session.
+  printWorkloadTable(expected.out, WorkloadTotals{30, 0, 20, 0, 30}, "3 Apr 2001");
+  EXPECT_EQ(report.text(), expected.text());
+}
+
+}  // namespace
+}  // namespace quillmet

@@ -1,0 +1,395 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/sort_order.h"
+#include "report/reports.h"
+#include "support/fake_console.h"
+
+namespace quillmet {
+namespace {
+
+// Report text printed into memory.
+class CapturedReport {
+ public:
+  explicit CapturedReport(bool toUtf8 = false)
+      : stream_(open_memstream(&data_, &size_)), out(stream_, toUtf8) {}
+  ~CapturedReport() {
+    std::fclose(stream_);
+    std::free(data_);
+  }
+  std::string text() {
+    std::fflush(stream_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* stream_;
+
+ public:
+  ReportOutput out;
+};
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+TrafficRecord makeRecord(FtnAddress address, std::int32_t bytesSent,
+                         std::int32_t bytesReceived, std::int32_t transferSeconds) {
+  TrafficRecord record;
+  record.address = address;
+  record.bytesSent = bytesSent;
+  record.bytesReceived = bytesReceived;
+  record.transferSeconds = transferSeconds;
+  record.sessions = 1;
+  return record;
+}
+
+void setMailer(TrafficRecord& record, const char* name, const char* version,
+               const char* info) {
+  std::snprintf(record.mailerName, sizeof record.mailerName, "%s", name);
+  std::snprintf(record.mailerVersion, sizeof record.mailerVersion, "%s", version);
+  std::snprintf(record.mailerInfo, sizeof record.mailerInfo, "%s", info);
+}
+
+std::vector<std::string> tableLines(const SessionList& sessions, bool toUtf8 = false,
+                                    const char* sortKeyName = "address") {
+  CapturedReport report(toUtf8);
+  testing::FakeConsole console;
+  printTrafficTable(report.out, console, sessions, "3 Apr 2001", sortKeyName);
+  return splitLines(report.text());
+}
+
+// The record lines stand between the four heading lines and the separator.
+std::vector<std::string> recordLines(const SessionList& sessions) {
+  const std::vector<std::string> lines = tableLines(sessions);
+  return std::vector<std::string>(lines.begin() + 4, lines.end() - 5);
+}
+
+struct ByteCountCase {
+  std::int32_t value;
+  const char* text;
+};
+
+TEST(ByteCount, ScalesLargeCountsIntoSevenCharacters) {
+  const ByteCountCase cases[] = {
+      {0, "      0"},
+      {9999999, "9999999"},
+      {10000000, " 9765 K"},
+      {102399999, "99999 K"},
+      {102400000, "   97 M"},
+      {std::numeric_limits<std::int32_t>::max(), " 2047 M"},
+      {-1, "     -1"},
+      {-999999, "-999999"},
+      {-1000000, " -976 K"},
+      {-10239999, "-9999 K"},
+      {-10240000, "   -9 M"},
+      {std::numeric_limits<std::int32_t>::min(), "-2048 M"},
+  };
+  for (const ByteCountCase& testCase : cases) {
+    SCOPED_TRACE(testCase.value);
+    EXPECT_STREQ(formatByteCount(testCase.value, 0), testCase.text);
+    EXPECT_STREQ(formatByteCount(testCase.value, 1), testCase.text);
+  }
+}
+
+TEST(ByteCount, NeverLongerThanSevenCharacters) {
+  for (std::int64_t value = std::numeric_limits<std::int32_t>::min();
+       value <= std::numeric_limits<std::int32_t>::max(); value += 99991) {
+    const char* text = formatByteCount(static_cast<std::int32_t>(value), 0);
+    ASSERT_EQ(std::strlen(text), 7u) << value;
+  }
+}
+
+TEST(ByteCount, TwoSlotsHoldTwoResults) {
+  const char* sent = formatByteCount(1234, 0);
+  const char* received = formatByteCount(20000000, 1);
+  EXPECT_STREQ(sent, "   1234");
+  EXPECT_STREQ(received, "19531 K");
+  formatByteCount(5, 0);
+  EXPECT_STREQ(sent, "      5");
+  EXPECT_STREQ(received, "19531 K");
+}
+
+TEST(TrafficTable, EmptyListPrintsFramesAndZeroTotals) {
+  SessionList sessions;
+  const std::vector<std::string> expected = {
+      "Traffic statistics for 3 Apr 2001 (sorted by address)",
+      "┌──────────────┬───────┬───────┬───┬─────┬────┬───┬────────┬──────────────────┐",
+      "│Address       │Sent   │Recv   │Ses│Speed│~CPS│Eff│Online  │Last Mailer       │",
+      "├──────────────┼───────┼───────┼───┼─Max─┼────┼─%─┼────────┼──────────────────┤",
+      "├──────────────┼───────┼───────┼───┼─────┼────┼───┼────────┼──────────────────┤",
+      "│Total: 0      │      0│      0│  0│    0│   0│  0│00:00:00│                  │",
+      "└──────────────┴───────┴───────┴───┴─────┴────┴───┴────────┴──────────────────┘",
+      "Total traffic    : 0 bytes",
+      "",
+  };
+  EXPECT_EQ(tableLines(sessions, true), expected);
+  EXPECT_EQ(tableLines(sessions).at(5),
+            "\xB3Total: 0      \xB3      0\xB3      0\xB3  0\xB3    0\xB3   0\xB3  0\xB3"
+            "00:00:00\xB3                  \xB3");
+}
+
+TEST(TrafficTable, RowShowsTheRecordsFigures) {
+  SessionList sessions;
+  TrafficRecord record = makeRecord({2, 5020, 52, 0}, 1234567, 20000000, 10000);
+  record.sessions = 3;
+  record.maxSpeed = 28800;
+  record.efficiency = 87;
+  record.onlineSeconds = 3661;
+  setMailer(record, "BinkleyTerm", "2.60", "XE");
+  sessions.records.push_back(record);
+  sessions.averageEfficiency = 87;
+  sessions.totalBytes = 1;  // the table sums its rows instead
+
+  const std::vector<std::string> lines = tableLines(sessions, true);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[4],
+            "+2:5020/52     │1234567│19531 K│  3│28800│2123│ 87│01:01:01│BinkleyTerm 2.60 ►│");
+  EXPECT_EQ(lines[6],
+            "│Total: 1      │1234567│19531 K│  3│28800│2123│ 87│01:01:01│                  │");
+  EXPECT_EQ(lines[8], "Total traffic    : 21234567 bytes");
+}
+
+TEST(TrafficTable, TotalLineSumsTheRows) {
+  SessionList sessions;
+  TrafficRecord first = makeRecord({1, 1, 1, 0}, 1000, 2000, 10);
+  first.sessions = 2;
+  first.maxSpeed = 9600;
+  first.onlineSeconds = 100;
+  TrafficRecord second = makeRecord({1, 1, 2, 0}, 500, 500, 0);
+  second.maxSpeed = 33600;
+  second.onlineSeconds = 7200;
+  sessions.records = {first, second};
+  sessions.averageEfficiency = 42;
+  sessions.totalBytes = 999;
+
+  const std::vector<std::string> lines = tableLines(sessions, true);
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[7],
+            "│Total: 2      │   1500│   2500│  3│33600│ 400│ 42│02:01:40│                  │");
+  EXPECT_EQ(lines[9], "Total traffic    : 4000 bytes");
+}
+
+struct MarkerCase {
+  const char* name;
+  std::vector<std::int32_t> cps;  // 0: a record without transfer time
+  std::string markers;
+};
+
+TEST(TrafficTable, MarksHighestAndLowestCps) {
+  const MarkerCase cases[] = {
+      {"single record", {120}, "+"},
+      {"one record with a rate", {0, 250, 0}, "|+|"},
+      {"rising", {10, 20, 30}, "-|+"},
+      {"falling", {30, 20, 10}, "+|-"},
+      {"ties keep the first", {100, 50, 100, 50}, "+-||"},
+      {"all equal", {70, 70, 70}, "+||"},
+      {"no rate at all", {0, 0}, "||"},
+  };
+  for (const MarkerCase& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    SessionList sessions;
+    std::int16_t node = 1;
+    for (std::int32_t cps : testCase.cps) {
+      // Bytes without transfer time still give no rate.
+      const std::int32_t transfer = cps == 0 ? 0 : 10;
+      sessions.records.push_back(makeRecord({1, 1, node++, 0}, cps * 10 + 7, 1, transfer));
+    }
+    std::string markers;
+    for (const std::string& line : recordLines(sessions)) {
+      markers += line[0] == '\xB3' ? '|' : line[0];
+    }
+    EXPECT_EQ(markers, testCase.markers);
+  }
+}
+
+struct AddressCase {
+  FtnAddress address;
+  std::string start;  // the row's first 16 bytes
+};
+
+TEST(TrafficTable, LongAddressesAreCutWithAPointer) {
+  const AddressCase cases[] = {
+      {{1, 234, 56, 0}, "\xB3" "1:234/56      \xB3"},
+      {{1, 234, 56, 7}, "\xB3" "1:234/56.7    \xB3"},
+      {{2, 5020, 1234, 56}, "\xB3" "2:5020/1234.56\xB3"},
+      {{2, 5020, 1234, 5678}, "\xB3" "2:5020/1234.56\x10"},
+      {{-1, -2, -3, -4}, "\xB3-1:-2/-3.-4   \xB3"},
+  };
+  for (const AddressCase& testCase : cases) {
+    SessionList sessions;
+    sessions.records.push_back(makeRecord(testCase.address, 1, 1, 0));
+    const std::vector<std::string> rows = recordLines(sessions);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].substr(0, 16), testCase.start);
+    EXPECT_EQ(rows[0].size(), 79u);
+  }
+}
+
+struct MailerTextCase {
+  const char* name;
+  const char* version;
+  const char* info;
+  std::string column;
+};
+
+TEST(TrafficTable, LongMailerTextsAreCutWithAPointer) {
+  const std::string longest(31, 'x');
+  const MailerTextCase cases[] = {
+      {"ABCDEFGH", "IJKLMNOP", "", "ABCDEFGH IJKLMNOP "},
+      {"ABCDEFGHI", "JKLMNOPQ", "", "ABCDEFGHI JKLMNOP\x10"},
+      {"", "", "", std::string(18, ' ')},
+      {"Qico", "0.57", "xe", "Qico 0.57 xe      "},
+      {longest.c_str(), longest.c_str(), longest.c_str(), std::string(17, 'x') + "\x10"},
+  };
+  for (const MailerTextCase& testCase : cases) {
+    SCOPED_TRACE(testCase.column);
+    SessionList sessions;
+    TrafficRecord record = makeRecord({1, 1, 1, 0}, 1, 1, 0);
+    setMailer(record, testCase.name, testCase.version, testCase.info);
+    sessions.records.push_back(record);
+    const std::vector<std::string> rows = recordLines(sessions);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 79u);
+    EXPECT_EQ(rows[0].substr(60, 18), testCase.column);
+    EXPECT_EQ(rows[0][78], '\xB3');
+  }
+}
+
+TEST(TrafficTable, OnlineTimeIsHoursMinutesSeconds) {
+  const std::pair<std::int32_t, std::string> cases[] = {
+      {0, "00:00:00"}, {3661, "01:01:01"}, {86399, "23:59:59"}, {360000, "100:00:00"}};
+  for (const auto& [seconds, text] : cases) {
+    SessionList sessions;
+    TrafficRecord record = makeRecord({1, 1, 1, 0}, 1, 1, 0);
+    record.onlineSeconds = seconds;
+    sessions.records.push_back(record);
+    EXPECT_EQ(recordLines(sessions).at(0).substr(51, text.size()), text);
+  }
+}
+
+TEST(TrafficTable, LinesAreSeventyNineBytesWide) {
+  SessionList sessions;
+  for (std::int16_t node = 1; node <= 3; ++node) {
+    TrafficRecord record = makeRecord({2, 5020, node, 0}, node * 100000, 70000, 60);
+    record.maxSpeed = 33600;
+    record.efficiency = 95;
+    record.onlineSeconds = 600;
+    setMailer(record, "Mailer", "1.0", "");
+    sessions.records.push_back(record);
+  }
+  const std::vector<std::string> lines = tableLines(sessions);
+  ASSERT_EQ(lines.size(), 12u);
+  for (std::size_t i = 1; i <= 9; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i].size(), 79u);
+  }
+}
+
+TEST(TrafficTable, TrafficOrderPutsEqualTrafficInAddressOrder) {
+  SessionList sessions;
+  sessions.records = {
+      makeRecord({2, 5020, 10, 0}, 600, 400, 0), makeRecord({1, 100, 5, 1}, 500, 500, 0),
+      makeRecord({3, 1, 1, 0}, 250, 250, 0),     makeRecord({1, 100, 5, 0}, 1000, 0, 0),
+      makeRecord({1, 99, 7, 0}, 0, 1000, 0),
+  };
+  const SortOrder& order = sortOrderFor('t');
+  sortRecords(sessions, order.compare);
+  const std::vector<std::string> lines = tableLines(sessions, false, order.name);
+  EXPECT_EQ(lines.at(0), "Traffic statistics for 3 Apr 2001 (sorted by traffic)");
+  std::vector<std::string> addresses;
+  for (std::size_t i = 4; i < 9; ++i) {
+    const std::string column = lines[i].substr(1, 14);
+    addresses.push_back(column.substr(0, column.find(' ')));
+  }
+  const std::vector<std::string> expected = {"3:1/1", "1:99/7", "1:100/5", "1:100/5.1",
+                                             "2:5020/10"};
+  EXPECT_EQ(addresses, expected);
+}
+
+// Notes how many report lines had been printed at each key stroke, and how
+// often the screen was asked for its size.
+class PagingConsole : public testing::FakeConsole {
+ public:
+  explicit PagingConsole(CapturedReport& report) : report_(report) {}
+
+  int screenRows() override {
+    ++screenQueries;
+    return FakeConsole::screenRows();
+  }
+  void readKey() override {
+    FakeConsole::readKey();
+    const std::string text = report_.text();
+    linesAtKey.push_back(std::count(text.begin(), text.end(), '\n'));
+  }
+
+  std::vector<long> linesAtKey;
+  int screenQueries = 0;
+
+ private:
+  CapturedReport& report_;
+};
+
+struct PagingCase {
+  const char* name;
+  int records;
+  int rows;
+  bool outputIsTerminal;
+  bool inputIsTerminal;
+  std::vector<long> linesAtKey;
+};
+
+TEST(TrafficTable, PausesWhenThePageIsFull) {
+  const PagingCase cases[] = {
+      {"25 rows", 50, 25, true, true, {24, 48}},
+      {"page just filled", 20, 25, true, true, {}},
+      {"one record more", 21, 25, true, true, {24}},
+      {"5 rows", 9, 5, true, true, {4, 8, 12}},
+      {"4 rows", 30, 4, true, true, {}},
+      {"2 rows", 30, 2, true, true, {}},
+      {"input redirected", 50, 25, true, false, {}},
+      {"output redirected", 50, 25, false, true, {}},
+  };
+  for (const PagingCase& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    SessionList sessions;
+    for (int i = 0; i < testCase.records; ++i) {
+      sessions.records.push_back(
+          makeRecord({1, 1, static_cast<std::int16_t>(i + 1), 0}, 10, 10, 1));
+    }
+    CapturedReport report;
+    PagingConsole console(report);
+    console.rows = testCase.rows;
+    console.outputIsTerminal = testCase.outputIsTerminal;
+    console.inputIsTerminal = testCase.inputIsTerminal;
+    printTrafficTable(report.out, console, sessions, "3 Apr 2001", "address");
+
+    EXPECT_EQ(console.linesAtKey, testCase.linesAtKey);
+    const bool paging = testCase.outputIsTerminal && testCase.inputIsTerminal;
+    // The screen is asked anew before every record line, and only on a terminal.
+    EXPECT_EQ(console.screenQueries, paging ? testCase.records : 0);
+    if (!paging) {
+      EXPECT_EQ(console.terminal, "");
+    }
+    EXPECT_EQ(splitLines(report.text()).size(),
+              static_cast<std::size_t>(testCase.records + 9));
+  }
+}
+
+}  // namespace
+}  // namespace quillmet
