@@ -62,21 +62,27 @@ class LogReader {
   void eraseProgress();
 
  private:
-  bool fill();
+  void reset();
+  bool holdsWholePiece() const;
+  bool refill();
+  bool percentMayHaveGrown() const;
+  std::int64_t currentLength();
 
   Console& console_;
   std::FILE* file_ = nullptr;
-  std::unique_ptr<char[]> storage_;
-  const char* data_ = nullptr;    // unread bytes from data_ + next_ to data_ + end_
+  std::unique_ptr<char[]> storage_;  // chunk buffer of a file log
+  const char* data_ = nullptr;       // unread bytes from data_ + next_ to data_ + end_
   std::size_t next_ = 0;
   std::size_t end_ = 0;
-  std::int64_t consumed_ = 0;     // bytes handed out as lines
-  std::int64_t bufferLength_ = -1;  // length of an in-memory log, -1 for a file
+  std::int64_t consumed_ = 0;        // bytes handed out as lines: the read position
+  std::int64_t fetched_ = 0;         // bytes taken from the file (or the buffer) so far
+  std::int64_t knownLength_ = -1;    // length at the last measurement; -1 before one
+  bool inMemory_ = false;
+  bool readError_ = false;
   bool atEnd_ = false;
   bool progressOnTerminal_ = false;
   int lastPercent_ = -1;
   std::string_view line_;
-  char lineCopy_[kLineCapacity] = {};
 };
 
 }  // namespace quillmet

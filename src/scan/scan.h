@@ -3,7 +3,10 @@
 #ifndef QUILLMET_SCAN_SCAN_H_
 #define QUILLMET_SCAN_SCAN_H_
 
+#include <array>
+#include <bitset>
 #include <cstdint>
+#include <string_view>
 
 #include "driver/day_window.h"
 #include "driver/hour_table.h"
@@ -26,6 +29,15 @@ struct CurrentSession {
 
 enum class OfflineState { none, open, closing };
 
+// For each category, the bytes its templates can begin a message text with,
+// so that most lines are turned down without trying a template. A category
+// with a template that begins with a field lets every line through.
+struct CategoryPrefilter {
+  std::array<std::bitset<256>, kCategoryCount> firstBytes{};
+  std::array<bool, kCategoryCount> acceptsAny{};
+  bool ready = false;
+};
+
 // Everything the scan reads and fills.
 struct ScanContext {
   LogReader& reader;
@@ -40,9 +52,17 @@ struct ScanContext {
   ClockTime offlineSince;
   bool afterOutgoingCall = false;
   bool storeFailed = false;  // a new traffic record could not be stored
+
+  CategoryPrefilter prefilter;
+  char replacementLine[16] = {};  // the text that closes an offline stretch at the end
 };
 
 enum class ScanResult { done, cannotStore };
+
+// The category test of the line in the reader's buffer: true when its
+// message text matches a template of the category. The line end is cut off
+// by the first test that tries a template.
+bool lineMatchesCategory(ScanContext& context, int category);
 
 // Finds the window's first line and marks the time before it offline.
 // Returns true when the dispatch is to go on with the next line; false when

@@ -1,0 +1,227 @@
+#include "scan/log_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quillmet {
+
+namespace {
+
+// Big reads keep the system calls few on logs of hundreds of megabytes.
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+// A line is read as a C text stream reads it into 256 bytes: at most 255
+// bytes including the line end.
+constexpr std::size_t kPieceLimit = kLineCapacity - 1;
+
+constexpr std::size_t kHourColumn = 0;
+constexpr std::size_t kMinuteColumn = 3;
+constexpr std::size_t kSecondColumn = 6;
+constexpr std::size_t kSeparatorMarkLength = 10;
+constexpr std::size_t kSeparatorDateColumn = 12;
+constexpr char kSeparatorMark = '\xC4';
+
+bool isWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The rest of the line from a column on; nothing past the end of a short line.
+std::string_view fieldAt(std::string_view line, std::size_t column) {
+  return column < line.size() ? line.substr(column) : std::string_view{};
+}
+
+std::int32_t hourField(std::string_view line) {
+  return readDecimal(fieldAt(line, kHourColumn));
+}
+
+bool isClockHour(std::int32_t hour) { return hour >= 0 && hour <= 23; }
+
+}  // namespace
+
+std::int32_t readDecimal(std::string_view text) {
+  std::size_t position = 0;
+  while (position < text.size() && isWhiteSpace(text[position])) ++position;
+  bool negative = false;
+  if (position < text.size() && (text[position] == '+' || text[position] == '-')) {
+    negative = text[position] == '-';
+    ++position;
+  }
+  // Unsigned arithmetic gives the 32-bit wrap-around without overflow.
+  std::uint32_t value = 0;
+  for (; position < text.size() && isDigit(text[position]); ++position) {
+    value = value * 10U + static_cast<std::uint32_t>(text[position] - '0');
+  }
+  if (negative) value = 0U - value;
+  return static_cast<std::int32_t>(value);
+}
+
+bool isTimeLine(std::string_view line) {
+  return !line.empty() && isDigit(line[0]) && isClockHour(hourField(line));
+}
+
+int lineHour(std::string_view line) {
+  const std::int32_t hour = hourField(line);
+  return isClockHour(hour) ? static_cast<int>(hour) : 0;
+}
+
+std::int32_t lineOffset(std::string_view line) {
+  const auto minute = static_cast<std::uint32_t>(readDecimal(fieldAt(line, kMinuteColumn)));
+  const auto second = static_cast<std::uint32_t>(readDecimal(fieldAt(line, kSecondColumn)));
+  return static_cast<std::int32_t>(minute * 60U + second);
+}
+
+bool isDaySeparator(std::string_view line) {
+  return line.size() >= kSeparatorMarkLength &&
+         std::all_of(line.begin(), line.begin() + kSeparatorMarkLength,
+                     [](char c) { return c == kSeparatorMark; });
+}
+
+bool separatorDateIs(std::string_view line, std::string_view dateText) {
+  return isDaySeparator(line) && fieldAt(line, kSeparatorDateColumn).starts_with(dateText);
+}
+
+LogReader::LogReader(Console& console) : console_(console) {}
+
+LogReader::~LogReader() { close(); }
+
+bool LogReader::open(const char* path) {
+  close();
+  std::FILE* file = openInputFile(path);
+  if (file == nullptr) return false;
+  // The reader keeps its own chunk buffer; a second one in the stream would
+  // only copy every byte once more.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  reset();
+  file_ = file;
+  if (!storage_) storage_ = std::make_unique<char[]>(kChunkSize);
+  data_ = storage_.get();
+  progressOnTerminal_ = console_.isTerminal(StandardStream::output);
+  return true;
+}
+
+void LogReader::openBuffer(std::string_view bytes) {
+  close();
+  reset();
+  inMemory_ = true;
+  data_ = bytes.data();
+  end_ = bytes.size();
+  fetched_ = static_cast<std::int64_t>(bytes.size());
+  knownLength_ = fetched_;
+  progressOnTerminal_ = console_.isTerminal(StandardStream::output);
+}
+
+void LogReader::reset() {
+  data_ = nullptr;
+  next_ = 0;
+  end_ = 0;
+  consumed_ = 0;
+  fetched_ = 0;
+  knownLength_ = -1;
+  inMemory_ = false;
+  readError_ = false;
+  atEnd_ = false;
+  lastPercent_ = -1;
+  line_ = {};
+}
+
+bool LogReader::holdsWholePiece() const {
+  const std::size_t available = end_ - next_;
+  return available >= kPieceLimit ||
+         (available > 0 && std::memchr(data_ + next_, '\n', available) != nullptr);
+}
+
+// Moves the unread rest to the front of the chunk buffer and reads behind
+// it. False when the log had nothing more to give.
+bool LogReader::refill() {
+  if (inMemory_ || file_ == nullptr || readError_) return false;
+  const std::size_t rest = end_ - next_;
+  std::memmove(storage_.get(), storage_.get() + next_, rest);
+  next_ = 0;
+  end_ = rest;
+  // A log that is still being written may have grown since a read last
+  // found its end; only a line read that finds nothing more ends it.
+  std::clearerr(file_);
+  const std::size_t got = std::fread(storage_.get() + rest, 1, kChunkSize - rest, file_);
+  end_ += got;
+  fetched_ += static_cast<std::int64_t>(got);
+  readError_ = std::ferror(file_) != 0;
+  return got > 0;
+}
+
+bool LogReader::readLine() {
+  if (atEnd_) return false;
+  while (!holdsWholePiece() && refill()) {
+  }
+  const std::size_t available = end_ - next_;
+  if (available == 0) {
+    atEnd_ = true;
+    return false;
+  }
+  const char* start = data_ + next_;
+  const auto* newline =
+      static_cast<const char*>(std::memchr(start, '\n', std::min(available, kPieceLimit)));
+  std::size_t pieceLength = 0;
+  if (newline != nullptr) {
+    pieceLength = static_cast<std::size_t>(newline - start) + 1;
+  } else if (available >= kPieceLimit) {
+    pieceLength = kPieceLimit;
+  } else {
+    // The read ran into the end of the log; a failed read gives no line at
+    // all, the end of the file still gives what it found.
+    atEnd_ = true;
+    if (readError_) return false;
+    pieceLength = available;
+  }
+  next_ += pieceLength;
+  consumed_ += static_cast<std::int64_t>(pieceLength);
+  const auto* nul = static_cast<const char*>(std::memchr(start, '\0', pieceLength));
+  line_ = std::string_view(start, nul != nullptr ? static_cast<std::size_t>(nul - start)
+                                                 : pieceLength);
+  return true;
+}
+
+// A log is only ever appended to, so its length is at least what has been
+// read of it and what it measured last. While the percentage against that
+// bound has not grown, the real one has not either, and the length need not
+// be asked for.
+bool LogReader::percentMayHaveGrown() const {
+  const std::int64_t lowerBound = std::max(fetched_, knownLength_);
+  if (lowerBound <= 0) return true;
+  return consumed_ * 100 / lowerBound > lastPercent_;
+}
+
+std::int64_t LogReader::currentLength() {
+  if (!inMemory_) {
+    if (file_ == nullptr) return -1;
+    knownLength_ = fileLength(file_);
+  }
+  return knownLength_;
+}
+
+void LogReader::showProgress() {
+  if (!progressOnTerminal_ || !percentMayHaveGrown()) return;
+  const std::int64_t length = currentLength();
+  if (length <= 0) return;
+  const auto percent = static_cast<int>(consumed_ * 100 / length);
+  if (percent <= lastPercent_) return;
+  lastPercent_ = percent;
+  char text[64];
+  std::snprintf(text, sizeof text, "\rProcessing log file %02d%% done...", percent);
+  console_.consoleWrite(text);
+}
+
+void LogReader::close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+}
+
+void LogReader::eraseProgress() {
+  if (!console_.isTerminal(StandardStream::output)) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "\r%41s\r", "");
+  console_.consoleWrite(text);
+  console_.flushAll();
+}
+
+}  // namespace quillmet

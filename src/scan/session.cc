@@ -1,0 +1,146 @@
+// Session accounting: following a session from the modem's CONNECT line to
+// the mailer's end-of-session line, and folding the traffic line that the
+// mailer writes after it into the session list.
+#include <string>
+
+#include "lang/matcher.h"
+#include "scan/scan.h"
+
+namespace quillmet {
+
+namespace {
+
+constexpr std::size_t kSpeedColumn = 21;
+constexpr std::size_t kAddressFieldSize = 64;
+constexpr std::size_t kByteCountFieldSize = 24;
+
+enum class SessionPhase { awaitingStart, awaitingAddress, addressKnown };
+
+struct SessionBlock {
+  SessionPhase phase = SessionPhase::awaitingStart;
+  ClockTime connectTime;
+  ClockTime timingMark;  // transfer time is measured from here
+  bool outgoing = false;
+};
+
+// Inside a session every line is read for its time, with or without one.
+ClockTime timeOf(std::string_view line) { return ClockTime{lineHour(line), lineOffset(line)}; }
+
+// The hour table's counters are 16 bits wide, so only the low 16 bits of an
+// offset can reach them; keeping just those changes no figure and keeps the
+// table's sums within range for offsets from garbled time fields.
+ClockTime forHourTable(ClockTime time) {
+  return ClockTime{time.hour, static_cast<std::int16_t>(time.offset)};
+}
+
+// Seconds from start to end on the 24-hour dial; an end in the same clock
+// hour is always taken as lying in that hour.
+std::int32_t elapsed(ClockTime start, ClockTime end) {
+  const int hours = ((end.hour - start.hour) % 24 + 24) % 24;
+  const std::int64_t seconds =
+      std::int64_t{3600} * hours + (std::int64_t{end.offset} - start.offset);
+  return static_cast<std::int32_t>(seconds);
+}
+
+// Field extraction always uses the category's first template, whichever
+// template the line matched.
+void extractField(const ScanContext& context, int category, char fieldNumber, char* buffer,
+                  std::size_t capacity) {
+  const std::string& templateText = context.categories.templates[category].front();
+  matchTemplate(templateText, messageText(context.reader.line()), fieldNumber, buffer, capacity);
+}
+
+void takeRemoteAddress(ScanContext& context) {
+  char address[kAddressFieldSize] = {};
+  extractField(context, kCategoryRemoteAddress, '1', address, sizeof address);
+  // An address with a domain suffix is stored in full although the parse
+  // reports a mismatch at the suffix, so the result is not looked at.
+  parseFtnAddress(address, context.session.remoteAddress);
+}
+
+void takeRemoteMailer(ScanContext& context) {
+  CurrentSession& session = context.session;
+  extractField(context, kCategoryRemoteMailer, '1', session.mailerName, sizeof session.mailerName);
+  extractField(context, kCategoryRemoteMailer, '2', session.mailerVersion,
+               sizeof session.mailerVersion);
+  extractField(context, kCategoryRemoteMailer, '3', session.mailerInfo, sizeof session.mailerInfo);
+}
+
+// The tests on a line of a running session; true at its end line.
+bool examineSessionLine(ScanContext& context, SessionBlock& block) {
+  const ClockTime lineTime = timeOf(context.reader.line());
+  if (block.phase == SessionPhase::awaitingAddress &&
+      lineMatchesCategory(context, kCategoryRemoteAddress)) {
+    takeRemoteAddress(context);
+    block.phase = SessionPhase::addressKnown;
+  }
+  if (lineMatchesCategory(context, kCategoryRemoteMailer)) {
+    takeRemoteMailer(context);
+    block.timingMark = lineTime;
+  }
+  if (lineMatchesCategory(context, kCategoryTransferMark)) block.timingMark = lineTime;
+  return lineMatchesCategory(context, kCategorySessionEnd);
+}
+
+void countSession(ScanContext& context, const SessionBlock& block) {
+  const ClockTime endTime = timeOf(context.reader.line());
+  CurrentSession& session = context.session;
+  session.transferSeconds = elapsed(block.timingMark, endTime);
+  const HourCounter counter =
+      block.outgoing ? &HourSlot::outgoingSession : &HourSlot::incomingSession;
+  context.hours.spreadOverHours(counter, forHourTable(block.connectTime), forHourTable(endTime),
+                                SameHourRule::asIs);
+  session.onlineSeconds = elapsed(block.connectTime, endTime);
+}
+
+}  // namespace
+
+void runSession(ScanContext& context) {
+  LogReader& reader = context.reader;
+  const std::string_view connectLine = reader.line();
+  SessionBlock block;
+  block.connectTime = timeOf(connectLine);
+  block.timingMark = block.connectTime;
+  block.outgoing = context.afterOutgoingCall;
+  CurrentSession& session = context.session;
+  session.connectSpeed =
+      connectLine.size() > kSpeedColumn ? readDecimal(connectLine.substr(kSpeedColumn)) : 0;
+  session.transferSeconds = 0;
+
+  for (;;) {
+    // A session that the log ends in is dropped.
+    if (reader.atEnd() || !reader.readLine()) return;
+    if (block.phase == SessionPhase::awaitingStart) {
+      // Without the handshake line right after it the CONNECT was abandoned,
+      // and the line is the dispatch's to examine.
+      if (!lineMatchesCategory(context, kCategorySessionStart)) return;
+      block.phase = SessionPhase::awaitingAddress;
+    }
+    if (examineSessionLine(context, block)) break;
+  }
+  // The end line was the last line of the log and had no line end.
+  if (reader.atEnd()) return;
+  countSession(context, block);
+}
+
+void handleTrafficLine(ScanContext& context) {
+  char sentField[kByteCountFieldSize] = {};
+  char receivedField[kByteCountFieldSize] = {};
+  extractField(context, kCategorySessionTraffic, '1', sentField, sizeof sentField);
+  extractField(context, kCategorySessionTraffic, '2', receivedField, sizeof receivedField);
+
+  const CurrentSession& session = context.session;
+  TrafficLine traffic;
+  traffic.address = session.remoteAddress;
+  traffic.bytesSent = readDecimal(sentField);
+  traffic.bytesReceived = readDecimal(receivedField);
+  traffic.transferSeconds = session.transferSeconds;
+  traffic.onlineSeconds = session.onlineSeconds;
+  traffic.connectSpeed = session.connectSpeed;
+  traffic.mailerName = session.mailerName;
+  traffic.mailerVersion = session.mailerVersion;
+  traffic.mailerInfo = session.mailerInfo;
+  if (!context.sessions.recordTraffic(traffic)) context.storeFailed = true;
+}
+
+}  // namespace quillmet

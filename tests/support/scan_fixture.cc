@@ -1,0 +1,128 @@
+#include "support/scan_fixture.h"
+
+#include <cstring>
+
+#include "support/fake_console.h"
+
+namespace quillmet::testing {
+
+CategoryTable categoriesFrom(std::initializer_list<std::pair<int, const char*>> templates) {
+  CategoryTable table;
+  for (const auto& [category, text] : templates) {
+    table.templates[static_cast<std::size_t>(category)].emplace_back(text);
+  }
+  return table;
+}
+
+const CategoryTable& englishCategories() {
+  static const CategoryTable table = categoriesFrom({
+      {kCategoryOutgoingCall, "Calling %1 (%2)"},
+      {kCategoryOutgoingCall, "Dialing %1"},
+      {kCategorySessionStart, "Handshake started"},
+      {kCategorySessionEnd, "Session ended normally"},
+      {kCategorySessionEnd, "Session aborted: carrier lost"},
+      {kCategorySessionEnd, "Session ended: %1"},
+      {kCategorySpawn, "Running external program %1"},
+      {kCategorySpawn, "Spawning %1"},
+      {kCategoryOffline, "Mailer going offline"},
+      {kCategoryOffline, "Exiting with errorlevel %1"},
+      {kCategorySessionTraffic, "Sent %1 bytes, received %2 bytes"},
+      {kCategoryRemoteMailer, "Remote uses %1 %2 (%3)"},
+      {kCategoryRemoteAddress, "Remote address %1"},
+      {kCategoryTransferMark, "File transfer started"},
+  });
+  return table;
+}
+
+std::string daySeparator(std::string_view dateText) {
+  return std::string(10, '\xC4') + "  " + std::string(dateText);
+}
+
+std::string logOf(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+namespace {
+
+void setDateText(char (&field)[kDateTextSize], const char* text) {
+  std::strncpy(field, text, kDateTextSize - 1);
+  field[kDateTextSize - 1] = '\0';
+}
+
+}  // namespace
+
+DayWindow lastDayWindow(int startHour, const char* startDate, const char* endDate) {
+  DayWindow window;
+  window.startHour = startHour;
+  setDateText(window.startDateText, startDate);
+  setDateText(window.endDateText, endDate);
+  window.explicitDate = false;
+  return window;
+}
+
+DayWindow dateWindow(const char* date, const char* nextDate) {
+  DayWindow window = lastDayWindow(0, date, nextDate);
+  window.explicitDate = true;
+  return window;
+}
+
+ScanOutcome scanText(std::string_view log, const DayWindow& window, const ScanSetup& setup) {
+  FakeConsole console;
+  console.outputIsTerminal = setup.outputIsTerminal;
+  const CategoryTable& categories =
+      setup.categories != nullptr ? *setup.categories : englishCategories();
+  ScanOutcome outcome;
+  outcome.session = setup.session;
+  outcome.sessions = setup.sessions;
+  LogReader reader(console);
+  reader.openBuffer(log);
+  ScanContext context{reader,         categories,       window,
+                      outcome.hours,  outcome.sessions, outcome.session};
+  outcome.result = scanLog(context);
+  outcome.terminal = console.terminal;
+  return outcome;
+}
+
+namespace {
+
+struct CounterName {
+  HourCounter counter;
+  const char* name;
+};
+
+constexpr CounterName kCounterNames[] = {
+    {&HourSlot::outgoingCall, "call"},   {&HourSlot::outgoingSession, "out"},
+    {&HourSlot::incomingSession, "in"},  {&HourSlot::spawn, "spawn"},
+    {&HourSlot::offline, "off"},
+};
+
+}  // namespace
+
+std::string hourSummary(const HourTable& hours) {
+  std::string summary;
+  for (const CounterName& entry : kCounterNames) {
+    std::size_t hour = 0;
+    while (hour < hours.slots.size()) {
+      const std::int16_t value = hours.slots[hour].*entry.counter;
+      std::size_t last = hour;
+      while (last + 1 < hours.slots.size() && hours.slots[last + 1].*entry.counter == value) {
+        ++last;
+      }
+      if (value != 0) {
+        if (!summary.empty()) summary += ' ';
+        summary += entry.name + std::to_string(hour);
+        if (last != hour) summary += '-' + std::to_string(last);
+        summary += '=' + std::to_string(value);
+      }
+      hour = last + 1;
+    }
+  }
+  return summary;
+}
+
+}  // namespace quillmet::testing

@@ -1,0 +1,61 @@
+// Running the log scan over a small log written inline in a test.
+#ifndef QUILLMET_TESTS_SUPPORT_SCAN_FIXTURE_H_
+#define QUILLMET_TESTS_SUPPORT_SCAN_FIXTURE_H_
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "driver/day_window.h"
+#include "driver/hour_table.h"
+#include "driver/traffic_records.h"
+#include "lang/language_file.h"
+#include "scan/scan.h"
+
+namespace quillmet::testing {
+
+// A category table from (category, template) pairs, in the order given.
+CategoryTable categoriesFrom(std::initializer_list<std::pair<int, const char*>> templates);
+
+// The English wording of the messages the scan looks for.
+const CategoryTable& englishCategories();
+
+// The day separator of a date text: ten 0xC4 bytes, two blanks, the date.
+std::string daySeparator(std::string_view dateText);
+
+// Log text from lines, each followed by a line feed.
+std::string logOf(std::initializer_list<std::string_view> lines);
+
+// The 24 hours from startHour of startDate to the same hour of endDate, as
+// a run without a date analyses them.
+DayWindow lastDayWindow(int startHour, const char* startDate, const char* endDate);
+// The day of a run with a date: from 0:00 of date to 0:00 of nextDate.
+DayWindow dateWindow(const char* date, const char* nextDate);
+
+struct ScanOutcome {
+  HourTable hours;
+  SessionList sessions;
+  CurrentSession session;
+  ScanResult result = ScanResult::done;
+  std::string terminal;  // what the scan wrote to the console
+};
+
+struct ScanSetup {
+  const CategoryTable* categories = nullptr;  // englishCategories() when not given
+  bool outputIsTerminal = false;
+  CurrentSession session;  // what earlier sessions left behind
+  SessionList sessions;    // the records before the scan
+};
+
+ScanOutcome scanText(std::string_view log, const DayWindow& window,
+                     const ScanSetup& setup = ScanSetup());
+
+// The non-zero counters of the table, one counter at a time, with runs of
+// hours of the same value collapsed: "call10=60 off0-5=3600 off6=1800".
+// The counters are named call, out, in, spawn and off.
+std::string hourSummary(const HourTable& hours);
+
+}  // namespace quillmet::testing
+
+#endif  // QUILLMET_TESTS_SUPPORT_SCAN_FIXTURE_H_
