@@ -46,13 +46,7 @@ bool mayMatch(ScanContext& context, std::string_view line, int category) {
          prefilter.firstBytes[category].test(static_cast<unsigned char>(line[kMessageColumn]));
 }
 
-// The time of a line as the hour table takes it. Its counters are 16 bits
-// wide, so only the low 16 bits of an offset can reach them; keeping just
-// those changes no figure and keeps the table's sums within range for
-// offsets from garbled time fields.
-ClockTime timeOf(std::string_view line) {
-  return ClockTime{lineHour(line), static_cast<std::int16_t>(lineOffset(line))};
-}
+ClockTime timeOf(std::string_view line) { return ClockTime{lineHour(line), lineOffset(line)}; }
 
 bool isConnectLine(std::string_view line) {
   return line.size() >= kConnectColumn + kConnect.size() &&

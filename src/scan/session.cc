@@ -26,13 +26,6 @@ struct SessionBlock {
 // Inside a session every line is read for its time, with or without one.
 ClockTime timeOf(std::string_view line) { return ClockTime{lineHour(line), lineOffset(line)}; }
 
-// The hour table's counters are 16 bits wide, so only the low 16 bits of an
-// offset can reach them; keeping just those changes no figure and keeps the
-// table's sums within range for offsets from garbled time fields.
-ClockTime forHourTable(ClockTime time) {
-  return ClockTime{time.hour, static_cast<std::int16_t>(time.offset)};
-}
-
 // Seconds from start to end on the 24-hour dial; an end in the same clock
 // hour is always taken as lying in that hour.
 std::int32_t elapsed(ClockTime start, ClockTime end) {
@@ -88,7 +81,7 @@ void countSession(ScanContext& context, const SessionBlock& block) {
   session.transferSeconds = elapsed(block.timingMark, endTime);
   const HourCounter counter =
       block.outgoing ? &HourSlot::outgoingSession : &HourSlot::incomingSession;
-  context.hours.spreadOverHours(counter, forHourTable(block.connectTime), forHourTable(endTime),
+  context.hours.spreadOverHours(counter, block.connectTime, endTime,
                                 SameHourRule::asIs);
   session.onlineSeconds = elapsed(block.connectTime, endTime);
 }

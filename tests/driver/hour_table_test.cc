@@ -61,5 +61,17 @@ TEST(HourTable, CountersWrapAtSixteenBits) {
   EXPECT_EQ(table.slots[4].offline, static_cast<std::int16_t>(32000 + 3599));
 }
 
+// Garbled time fields give offsets far outside one hour; the sums still
+// wrap at 16 bits, and the sign test sees the whole difference.
+TEST(HourTable, OutOfRangeOffsetsWrapWithoutOverflow) {
+  HourTable table;
+  table.spreadOverHours(&HourSlot::spawn, {3, 2147483000}, {5, 2147483647}, SameHourRule::asIs);
+  EXPECT_EQ(table.slots[3].spawn, 4248);
+  EXPECT_EQ(table.slots[4].spawn, 3600);
+  EXPECT_EQ(table.slots[5].spawn, -1);
+  table.spreadOverHours(&HourSlot::outgoingCall, {7, 100}, {7, 65546}, SameHourRule::positiveOnly);
+  EXPECT_EQ(table.slots[7].outgoingCall, -90);
+}
+
 }  // namespace
 }  // namespace quillmet
