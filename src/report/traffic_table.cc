@@ -213,27 +213,29 @@ void printClosing(ReportOutput& out, const SessionList& sessions, const TrafficS
 
 }  // namespace
 
+namespace {
+
+// Fills a slot; the ranges below keep every text within its 7 characters,
+// and the slot is never overrun whatever the value.
+const char* fillSlot(char* text, const char* format, std::int32_t value) {
+  char wide[32];
+  std::snprintf(wide, sizeof wide, format, static_cast<long>(value));
+  std::snprintf(text, kByteCountSize, "%.7s", wide);
+  return text;
+}
+
+}  // namespace
+
 const char* formatByteCount(std::int32_t value, int slot) {
   static char slots[2][kByteCountSize];
   char* text = slots[slot == 0 ? 0 : 1];
-  const long plain = value;
-  if (value >= kLowestPlainCount && value < kFirstScaledCount) {
-    std::snprintf(text, kByteCountSize, "%7ld", plain);
-    return text;
-  }
+  if (value >= kLowestPlainCount && value < kFirstScaledCount) return fillSlot(text, "%7ld", value);
   std::int32_t scaled = value / 1024;
-  if (scaled >= kLowestScaled && scaled < kFirstOversizedScaled) {
-    std::snprintf(text, kByteCountSize, "%5ld K", static_cast<long>(scaled));
-    return text;
-  }
+  if (scaled >= kLowestScaled && scaled < kFirstOversizedScaled) return fillSlot(text, "%5ld K", scaled);
   scaled /= 1024;
-  if (scaled >= kLowestScaled && scaled < kFirstOversizedScaled) {
-    std::snprintf(text, kByteCountSize, "%5ld M", static_cast<long>(scaled));
-    return text;
-  }
+  if (scaled >= kLowestScaled && scaled < kFirstOversizedScaled) return fillSlot(text, "%5ld M", scaled);
   scaled /= 1024;
-  std::snprintf(text, kByteCountSize, "%5ld G", static_cast<long>(scaled));
-  return text;
+  return fillSlot(text, "%5ld G", scaled);
 }
 
 void printTrafficTable(ReportOutput& out, Console& console, const SessionList& sessions,
