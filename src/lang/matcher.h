@@ -3,8 +3,12 @@
 #ifndef QUILLMET_LANG_MATCHER_H_
 #define QUILLMET_LANG_MATCHER_H_
 
+#include <array>
+#include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "lang/language_file.h"
 
@@ -27,6 +31,58 @@ std::string_view messageText(std::string_view line);
 // unless nothing else is left of it.
 bool matchesCategory(std::string_view& line, const CategoryTable& table,
                      int category);
+
+// A template taken apart once into its leading literal and its
+// placeholders with the literal that follows each, so that matching it is a
+// comparison and a substring search per placeholder. It matches exactly the
+// texts matchTemplate matches, with the same fields.
+class CompiledTemplate {
+ public:
+  explicit CompiledTemplate(std::string_view templateText);
+
+  bool match(std::string_view text, char fieldNumber = 0, char* buffer = nullptr,
+             std::size_t capacity = 0) const;
+
+  // The fewest characters a text needs to match: every ordinary character.
+  std::size_t minimumLength() const { return minimumLength_; }
+  std::string_view leadingLiteral() const { return leading_; }
+
+ private:
+  struct Placeholder {
+    char number;
+    std::string_view literal;    // the ordinary characters up to the next placeholder
+    bool restIsPlaceholdersOnly;  // no ordinary character from here on
+  };
+  std::string_view leading_;
+  std::vector<Placeholder> placeholders_;
+  std::size_t minimumLength_ = 0;
+  std::uint64_t head_ = 0;      // the first bytes of the leading literal
+  std::uint64_t headMask_ = 0;  // which bytes of head_ count
+};
+
+// The templates of a table made ready for testing many lines. Most texts
+// are turned away by their first byte or the first bytes of a template's
+// leading literal. The table must outlive it.
+class CategoryMatcher {
+ public:
+  explicit CategoryMatcher(const CategoryTable& table);
+
+  // The same result and the same line-end handling as matchesCategory.
+  bool matches(std::string_view& line, int category) const;
+
+  // matchTemplate with the category's first template, which the values of
+  // a line are taken from; false when the category has no template.
+  bool matchFirstTemplate(int category, std::string_view text, char fieldNumber,
+                          char* buffer, std::size_t capacity) const;
+
+ private:
+  struct PreparedCategory {
+    std::vector<CompiledTemplate> templates;
+    std::bitset<256> firstBytes;  // first bytes of leading literals
+    bool anyFirstByte = false;    // a template starts with a placeholder
+  };
+  std::array<PreparedCategory, kCategoryCount> categories_;
+};
 
 }  // namespace quillmet
 

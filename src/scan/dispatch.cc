@@ -15,37 +15,6 @@ constexpr std::size_t kConnectColumn = 14;
 constexpr std::string_view kConnect = "CONNECT";
 constexpr std::size_t kTimeFieldLength = 8;  // "hh:mm:ss"
 
-bool beginsWithField(const std::string& templateText) {
-  return templateText.empty() ||
-         (templateText.size() >= 2 && templateText[0] == '%' && templateText[1] >= '0' &&
-          templateText[1] <= '9');
-}
-
-// A template matches only texts that begin with the characters before its
-// first field, so its first character decides for most lines.
-void preparePrefilter(ScanContext& context) {
-  CategoryPrefilter& prefilter = context.prefilter;
-  for (int category = 0; category < kCategoryCount; ++category) {
-    for (const std::string& templateText : context.categories.templates[category]) {
-      if (beginsWithField(templateText)) {
-        prefilter.acceptsAny[category] = true;
-      } else {
-        prefilter.firstBytes[category].set(static_cast<unsigned char>(templateText[0]));
-      }
-    }
-  }
-  prefilter.ready = true;
-}
-
-bool mayMatch(ScanContext& context, std::string_view line, int category) {
-  if (!context.prefilter.ready) preparePrefilter(context);
-  const CategoryPrefilter& prefilter = context.prefilter;
-  if (prefilter.acceptsAny[category]) return true;
-  // An empty message text can only match a template that begins with a field.
-  return line.size() > kMessageColumn &&
-         prefilter.firstBytes[category].test(static_cast<unsigned char>(line[kMessageColumn]));
-}
-
 ClockTime timeOf(std::string_view line) { return ClockTime{lineHour(line), lineOffset(line)}; }
 
 bool isConnectLine(std::string_view line) {
@@ -203,10 +172,13 @@ bool skipToStartHour(ScanContext& context) {
 
 }  // namespace
 
+const CategoryMatcher& categoryMatcher(ScanContext& context) {
+  if (!context.matcher) context.matcher.emplace(context.categories);
+  return *context.matcher;
+}
+
 bool lineMatchesCategory(ScanContext& context, int category) {
-  std::string_view& line = context.reader.line();
-  if (!mayMatch(context, line, category)) return false;
-  return matchesCategory(line, context.categories, category);
+  return categoryMatcher(context).matches(context.reader.line(), category);
 }
 
 bool isWindowEnd(const ScanContext& context, std::string_view line) {

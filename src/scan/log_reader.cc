@@ -40,6 +40,10 @@ bool isClockHour(std::int32_t hour) { return hour >= 0 && hour <= 23; }
 }  // namespace
 
 std::int32_t readDecimal(std::string_view text) {
+  // Time fields are two digits and a colon or a blank: the common case.
+  if (text.size() >= 3 && isDigit(text[0]) && isDigit(text[1]) && !isDigit(text[2])) {
+    return (text[0] - '0') * 10 + (text[1] - '0');
+  }
   std::size_t position = 0;
   while (position < text.size() && isWhiteSpace(text[position])) ++position;
   bool negative = false;

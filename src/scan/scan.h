@@ -4,14 +4,15 @@
 #define QUILLMET_SCAN_SCAN_H_
 
 #include <array>
-#include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "driver/day_window.h"
 #include "driver/hour_table.h"
 #include "driver/traffic_records.h"
 #include "lang/language_file.h"
+#include "lang/matcher.h"
 #include "scan/log_reader.h"
 
 namespace quillmet {
@@ -29,15 +30,6 @@ struct CurrentSession {
 
 enum class OfflineState { none, open, closing };
 
-// For each category, the bytes its templates can begin a message text with,
-// so that most lines are turned down without trying a template. A category
-// with a template that begins with a field lets every line through.
-struct CategoryPrefilter {
-  std::array<std::bitset<256>, kCategoryCount> firstBytes{};
-  std::array<bool, kCategoryCount> acceptsAny{};
-  bool ready = false;
-};
-
 // Everything the scan reads and fills.
 struct ScanContext {
   LogReader& reader;
@@ -53,16 +45,20 @@ struct ScanContext {
   bool afterOutgoingCall = false;
   bool storeFailed = false;  // a new traffic record could not be stored
 
-  CategoryPrefilter prefilter;
+  // The categories made ready for testing lines, on the first test.
+  std::optional<CategoryMatcher> matcher;
   char replacementLine[16] = {};  // the text that closes an offline stretch at the end
 };
 
 enum class ScanResult { done, cannotStore };
 
 // The category test of the line in the reader's buffer: true when its
-// message text matches a template of the category. The line end is cut off
-// by the first test that tries a template.
+// message text matches a template of the category. The first test cuts the
+// line end off.
 bool lineMatchesCategory(ScanContext& context, int category);
+
+// The context's categories made ready for matching, on first use.
+const CategoryMatcher& categoryMatcher(ScanContext& context);
 
 // Finds the window's first line and marks the time before it offline.
 // Returns true when the dispatch is to go on with the next line; false when

@@ -37,10 +37,10 @@ std::int32_t elapsed(ClockTime start, ClockTime end) {
 
 // Field extraction always uses the category's first template, whichever
 // template the line matched.
-void extractField(const ScanContext& context, int category, char fieldNumber, char* buffer,
+void extractField(ScanContext& context, int category, char fieldNumber, char* buffer,
                   std::size_t capacity) {
-  const std::string& templateText = context.categories.templates[category].front();
-  matchTemplate(templateText, messageText(context.reader.line()), fieldNumber, buffer, capacity);
+  categoryMatcher(context).matchFirstTemplate(category, messageText(context.reader.line()), fieldNumber,
+                                      buffer, capacity);
 }
 
 void takeRemoteAddress(ScanContext& context) {
@@ -61,7 +61,6 @@ void takeRemoteMailer(ScanContext& context) {
 
 // The tests on a line of a running session; true at its end line.
 bool examineSessionLine(ScanContext& context, SessionBlock& block) {
-  const ClockTime lineTime = timeOf(context.reader.line());
   if (block.phase == SessionPhase::awaitingAddress &&
       lineMatchesCategory(context, kCategoryRemoteAddress)) {
     takeRemoteAddress(context);
@@ -69,9 +68,11 @@ bool examineSessionLine(ScanContext& context, SessionBlock& block) {
   }
   if (lineMatchesCategory(context, kCategoryRemoteMailer)) {
     takeRemoteMailer(context);
-    block.timingMark = lineTime;
+    block.timingMark = timeOf(context.reader.line());
   }
-  if (lineMatchesCategory(context, kCategoryTransferMark)) block.timingMark = lineTime;
+  if (lineMatchesCategory(context, kCategoryTransferMark)) {
+    block.timingMark = timeOf(context.reader.line());
+  }
   return lineMatchesCategory(context, kCategorySessionEnd);
 }
 

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "lang/matcher.h"
+
+namespace quillmet {
+namespace {
+
+// Small alphabets make placeholders, repeated literals and near-misses
+// frequent, which is where a prepared matcher could differ from the plain one.
+class Draw {
+ public:
+  explicit Draw(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    state_ += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::string text(const char* alphabet, std::size_t alphabetSize, std::size_t maxLength) {
+    std::string result(next() % (maxLength + 1), ' ');
+    for (char& c : result) c = alphabet[next() % alphabetSize];
+    return result;
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+TEST(CompiledTemplate, AgreesWithTheTemplateMatcher) {
+  constexpr char kTemplateAlphabet[] = "ab %12x";
+  constexpr char kTextAlphabet[] = "ab %1x";
+  Draw draw(20261222);
+  int matched = 0;
+  for (int round = 0; round < 200000; ++round) {
+    const std::string templateText = draw.text(kTemplateAlphabet, 7, 9);
+    const std::string text = draw.text(kTextAlphabet, 6, 10);
+    const CompiledTemplate compiled(templateText);
+    const bool expected = matchTemplate(templateText, text);
+    ASSERT_EQ(compiled.match(text), expected) << "template [" << templateText << "] text [" << text << "]";
+    matched += expected ? 1 : 0;
+    for (const char field : {'1', '2'}) {
+      for (const std::size_t capacity : {std::size_t{3}, std::size_t{16}}) {
+        char want[16] = "junk";
+        char got[16] = "junk";
+        const bool wantResult = matchTemplate(templateText, text, field, want, capacity);
+        const bool gotResult = compiled.match(text, field, got, capacity);
+        ASSERT_EQ(gotResult, wantResult) << templateText << " / " << text;
+        ASSERT_STREQ(got, want) << "field " << field << " of [" << templateText << "] in ["
+                                << text << "], capacity " << capacity;
+      }
+    }
+  }
+  EXPECT_GT(matched, 1000) << "the draw should match often enough to mean something";
+}
+
+TEST(CategoryMatcher, AgreesWithTheCategoryTest) {
+  CategoryTable table;
+  table.templates[1] = {"Calling %1 (%2)", "Dialing %1"};
+  table.templates[3] = {"Session ended normally", "Session ended: %1", "%1 closed"};
+  table.templates[7] = {"Sent %1 bytes, received %2 bytes"};
+  const CategoryMatcher matcher(table);
+  const char* lines[] = {
+      "10:00:00  Calling 2:5020/52 (555)\r\n",
+      "10:00:00  Calling 2:5020/52\n",
+      "10:00:00  Dialing 1:1/1",
+      "10:00:00  Session ended normally\n",
+      "10:00:00  Session ended normally!\n",
+      "10:00:00  Session ended: busy\n",
+      "10:00:00  Line closed\n",
+      "10:00:00  Sent 10 bytes, received 20 bytes\n",
+      "10:00:00  Sent 10 bytes, received 20 bytes.\n",
+      "10:00:00  \n",
+      "\r\n",
+      "short\n",
+      "",
+  };
+  for (const char* text : lines) {
+    for (int category = 0; category < kCategoryCount; ++category) {
+      std::string_view plain = text;
+      std::string_view prepared = text;
+      EXPECT_EQ(matcher.matches(prepared, category), matchesCategory(plain, table, category))
+          << text << " in category " << category;
+      EXPECT_EQ(prepared, plain) << "line end handling differs for " << text;
+    }
+  }
+}
+
+TEST(CategoryMatcher, FieldsComeFromTheFirstTemplateEvenWhenItFails) {
+  CategoryTable table;
+  table.templates[7] = {"Sent %1 bytes, received %2 bytes", "Got %1 and %2"};
+  const CategoryMatcher matcher(table);
+  char field[24];
+  EXPECT_TRUE(matcher.matchFirstTemplate(7, "Sent 10 bytes, received 20 bytes", '2', field, sizeof field));
+  EXPECT_STREQ(field, "20");
+  // The first field is known before the end of the text proves too short.
+  EXPECT_FALSE(matcher.matchFirstTemplate(7, "Sent 10 bytes, received 2", '1', field, sizeof field));
+  EXPECT_STREQ(field, "10");
+  EXPECT_FALSE(matcher.matchFirstTemplate(7, "Got 10 and 20", '1', field, sizeof field));
+  EXPECT_STREQ(field, "");
+  EXPECT_FALSE(matcher.matchFirstTemplate(5, "anything", '1', field, sizeof field));
+  EXPECT_STREQ(field, "");
+}
+
+}  // namespace
+}  // namespace quillmet
