@@ -140,10 +140,22 @@ bool matchesCategory(std::string_view& line, const CategoryTable& table,
 
 namespace {
 
-std::uint64_t loadHead(const char* bytes) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
+// The first occurrence of a literal in the text from a position on; an
+// empty literal is found at the position itself.
+std::size_t findLiteral(std::string_view text, std::string_view literal, std::size_t from) {
+  if (literal.empty()) return from;
+  const char first = literal.front();
+  const char* const end = text.data() + text.size();
+  const char* at = text.data() + from;
+  while (static_cast<std::size_t>(end - at) >= literal.size()) {
+    at = static_cast<const char*>(std::memchr(at, first, static_cast<std::size_t>(end - at) - literal.size() + 1));
+    if (at == nullptr) return std::string_view::npos;
+    if (std::memcmp(at + 1, literal.data() + 1, literal.size() - 1) == 0) {
+      return static_cast<std::size_t>(at - text.data());
+    }
+    ++at;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace
@@ -166,28 +178,47 @@ CompiledTemplate::CompiledTemplate(std::string_view templateText) {
     placeholdersOnly = placeholdersOnly && placeholder->literal.empty();
     placeholder->restIsPlaceholdersOnly = placeholdersOnly;
   }
-  const std::size_t headLength = std::min(leading_.size(), sizeof head_);
-  char head[sizeof head_] = {};
-  std::memcpy(head, leading_.data(), headLength);
-  head_ = loadHead(head);
-  char mask[sizeof headMask_] = {};
-  std::memset(mask, 0xFF, headLength);
-  headMask_ = loadHead(mask);
+  const auto wordOf = [this](std::size_t from, std::uint64_t& word, std::uint64_t& mask) {
+    const std::size_t length =
+        from < leading_.size() ? std::min(leading_.size() - from, sizeof word) : 0;
+    char bytes[sizeof word] = {};
+    char ones[sizeof mask] = {};
+    if (length > 0) std::memcpy(bytes, leading_.data() + from, length);
+    std::memset(ones, 0xFF, length);
+    word = loadWord(bytes);
+    mask = loadWord(ones);
+  };
+  wordOf(0, head_, headMask_);
+  wordOf(sizeof head_, next_, nextMask_);
 }
 
 bool CompiledTemplate::match(std::string_view text, char fieldNumber, char* buffer,
                              std::size_t capacity) const {
-  const bool wantField = buffer != nullptr && fieldNumber != 0;
-  if (buffer != nullptr && capacity > 0) {
-    buffer[0] = '\0';
+  if (buffer == nullptr) {
+    return match(text, std::span<const FieldRequest>());
   }
+  const FieldRequest field{fieldNumber, buffer, capacity};
+  return match(text, std::span<const FieldRequest>(&field, 1));
+}
+
+bool CompiledTemplate::match(std::string_view text, std::span<const FieldRequest> fields) const {
+  bool wantField = false;
+  for (const FieldRequest& field : fields) {
+    if (field.capacity > 0) field.buffer[0] = '\0';
+    wantField = wantField || field.number != 0;
+  }
+  const auto write = [fields](char number, std::string_view value) {
+    for (const FieldRequest& field : fields) {
+      if (field.number == number) writeField(value, field.buffer, field.capacity);
+    }
+  };
   // A text that begins otherwise fails within the leading literal, before
   // any field is known. One too short for the ordinary characters fails
   // too, but maybe after some fields, which a caller asking for one sees.
   if (text.size() < leading_.size() || (!wantField && text.size() < minimumLength_)) {
     return false;
   }
-  if (text.size() >= sizeof head_ ? (loadHead(text.data()) & headMask_) != head_
+  if (text.size() >= sizeof head_ ? (loadWord(text.data()) & headMask_) != head_
                                   : text.substr(0, leading_.size()) != leading_) {
     return false;
   }
@@ -207,26 +238,23 @@ bool CompiledTemplate::match(std::string_view text, char fieldNumber, char* buff
     if (x == text.size()) {
       return placeholder.restIsPlaceholdersOnly;
     }
-    const bool wanted = wantField && placeholder.number == fieldNumber;
+    const std::string_view literal = placeholder.literal;
     if (i + 1 == placeholders_.size()) {
       const std::size_t rest = text.size() - x;
-      const std::string_view literal = placeholder.literal;
-      if (rest < literal.size() || text.substr(text.size() - literal.size()) != literal) {
+      if (rest < literal.size() ||
+          std::memcmp(text.data() + text.size() - literal.size(), literal.data(),
+                      literal.size()) != 0) {
         return false;
       }
-      if (wanted) {
-        writeField(text.substr(x, rest - literal.size()), buffer, capacity);
-      }
+      if (wantField) write(placeholder.number, text.substr(x, rest - literal.size()));
       return true;
     }
-    const std::size_t found = text.find(placeholder.literal, x);
+    const std::size_t found = findLiteral(text, literal, x);
     if (found == std::string_view::npos) {
       return false;
     }
-    if (wanted) {
-      writeField(text.substr(x, found - x), buffer, capacity);
-    }
-    x = found + placeholder.literal.size();
+    if (wantField) write(placeholder.number, text.substr(x, found - x));
+    x = found + literal.size();
   }
   return false;  // not reached: the last placeholder decides
 }
@@ -234,14 +262,27 @@ bool CompiledTemplate::match(std::string_view text, char fieldNumber, char* buff
 CategoryMatcher::CategoryMatcher(const CategoryTable& table) {
   for (int category = 0; category < kCategoryCount; ++category) {
     PreparedCategory& prepared = categories_[static_cast<std::size_t>(category)];
-    for (const std::string& templateText :
-         table.templates[static_cast<std::size_t>(category)]) {
+    const auto& templates = table.templates[static_cast<std::size_t>(category)];
+    prepared.templates.reserve(templates.size());  // the groups point into it
+    for (const std::string& templateText : templates) {
       const CompiledTemplate& compiled = prepared.templates.emplace_back(templateText);
       if (compiled.leadingLiteral().empty()) {
         prepared.anyFirstByte = true;
       } else {
         prepared.firstBytes.set(static_cast<unsigned char>(compiled.leadingLiteral()[0]));
       }
+      // Whether any template matches does not depend on the order they are
+      // tried in, so templates of one beginning are tried together.
+      auto group = std::find_if(prepared.groups.begin(), prepared.groups.end(),
+                                [&compiled](const TemplateGroup& candidate) {
+                                  return candidate.head == compiled.head() &&
+                                         candidate.headMask == compiled.headMask();
+                                });
+      if (group == prepared.groups.end()) {
+        group = prepared.groups.insert(prepared.groups.end(),
+                                       TemplateGroup{compiled.head(), compiled.headMask(), {}});
+      }
+      group->members.push_back(&compiled);
     }
   }
 }
@@ -256,25 +297,30 @@ bool CategoryMatcher::matches(std::string_view& line, int category) const {
       (text.empty() || !prepared.firstBytes.test(static_cast<unsigned char>(text[0])))) {
     return false;
   }
-  for (const CompiledTemplate& compiled : prepared.templates) {
-    if (compiled.match(text)) {
-      return true;
+  const bool longText = text.size() >= sizeof(std::uint64_t);
+  const std::uint64_t head = longText ? CompiledTemplate::loadWord(text.data()) : 0;
+  for (const TemplateGroup& group : prepared.groups) {
+    if (longText && (head & group.headMask) != group.head) continue;
+    for (const CompiledTemplate* compiled : group.members) {
+      if (compiled->mayMatch(text) && compiled->match(text)) {
+        return true;
+      }
     }
   }
   return false;
 }
 
-bool CategoryMatcher::matchFirstTemplate(int category, std::string_view text, char fieldNumber,
-                                         char* buffer, std::size_t capacity) const {
-  if (buffer != nullptr && capacity > 0) {
-    buffer[0] = '\0';
+bool CategoryMatcher::matchFirstTemplate(int category, std::string_view text,
+                                         std::span<const FieldRequest> fields) const {
+  for (const FieldRequest& field : fields) {
+    if (field.capacity > 0) field.buffer[0] = '\0';
   }
   if (category < 0 || category >= kCategoryCount) {
     return false;
   }
   const std::vector<CompiledTemplate>& templates =
       categories_[static_cast<std::size_t>(category)].templates;
-  return !templates.empty() && templates.front().match(text, fieldNumber, buffer, capacity);
+  return !templates.empty() && templates.front().match(text, fields);
 }
 
 }  // namespace quillmet

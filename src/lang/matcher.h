@@ -7,6 +7,8 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -36,12 +38,42 @@ bool matchesCategory(std::string_view& line, const CategoryTable& table,
 // placeholders with the literal that follows each, so that matching it is a
 // comparison and a substring search per placeholder. It matches exactly the
 // texts matchTemplate matches, with the same fields.
+// Where one field of a match goes: the placeholder number, and a buffer
+// that is emptied first and then holds the field, cut to capacity - 1.
+struct FieldRequest {
+  char number;
+  char* buffer;
+  std::size_t capacity;
+};
+
 class CompiledTemplate {
  public:
   explicit CompiledTemplate(std::string_view templateText);
 
   bool match(std::string_view text, char fieldNumber = 0, char* buffer = nullptr,
              std::size_t capacity = 0) const;
+  // Several fields in one pass; each buffer ends as a match for its field
+  // alone would leave it.
+  bool match(std::string_view text, std::span<const FieldRequest> fields) const;
+
+  // False when the text cannot match: too short, or another beginning.
+  bool mayMatch(std::string_view text) const {
+    if (text.size() < minimumLength_) return false;
+    if (text.size() < sizeof head_) return true;
+    if ((loadWord(text.data()) & headMask_) != head_) return false;
+    return text.size() < 2 * sizeof head_ ||
+           (loadWord(text.data() + sizeof head_) & nextMask_) == next_;
+  }
+
+  // The first eight bytes of the leading literal, and which of them count.
+  std::uint64_t head() const { return head_; }
+  std::uint64_t headMask() const { return headMask_; }
+
+  static std::uint64_t loadWord(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+  }
 
   // The fewest characters a text needs to match: every ordinary character.
   std::size_t minimumLength() const { return minimumLength_; }
@@ -58,6 +90,8 @@ class CompiledTemplate {
   std::size_t minimumLength_ = 0;
   std::uint64_t head_ = 0;      // the first bytes of the leading literal
   std::uint64_t headMask_ = 0;  // which bytes of head_ count
+  std::uint64_t next_ = 0;      // the eight bytes after those
+  std::uint64_t nextMask_ = 0;
 };
 
 // The templates of a table made ready for testing many lines. Most texts
@@ -71,13 +105,22 @@ class CategoryMatcher {
   bool matches(std::string_view& line, int category) const;
 
   // matchTemplate with the category's first template, which the values of
-  // a line are taken from; false when the category has no template.
-  bool matchFirstTemplate(int category, std::string_view text, char fieldNumber,
-                          char* buffer, std::size_t capacity) const;
+  // a line are taken from, for one or several fields; false when the
+  // category has no template.
+  bool matchFirstTemplate(int category, std::string_view text,
+                          std::span<const FieldRequest> fields) const;
 
  private:
+  // Templates whose leading literals begin with the same eight bytes, so
+  // that a text that begins otherwise is turned away from all at once.
+  struct TemplateGroup {
+    std::uint64_t head = 0;
+    std::uint64_t headMask = 0;
+    std::vector<const CompiledTemplate*> members;
+  };
   struct PreparedCategory {
-    std::vector<CompiledTemplate> templates;
+    std::vector<CompiledTemplate> templates;  // in the order of the table
+    std::vector<TemplateGroup> groups;
     std::bitset<256> firstBytes;  // first bytes of leading literals
     bool anyFirstByte = false;    // a template starts with a placeholder
   };

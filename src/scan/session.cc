@@ -1,6 +1,8 @@
 // Session accounting: following a session from the modem's CONNECT line to
 // the mailer's end-of-session line, and folding the traffic line that the
 // mailer writes after it into the session list.
+#include <initializer_list>
+#include <span>
 #include <string>
 
 #include "lang/matcher.h"
@@ -37,15 +39,16 @@ std::int32_t elapsed(ClockTime start, ClockTime end) {
 
 // Field extraction always uses the category's first template, whichever
 // template the line matched.
-void extractField(ScanContext& context, int category, char fieldNumber, char* buffer,
-                  std::size_t capacity) {
-  categoryMatcher(context).matchFirstTemplate(category, messageText(context.reader.line()), fieldNumber,
-                                      buffer, capacity);
+void extractFields(ScanContext& context, int category,
+                   std::initializer_list<FieldRequest> fields) {
+  categoryMatcher(context).matchFirstTemplate(category, messageText(context.reader.line()),
+                                              std::span<const FieldRequest>(fields.begin(),
+                                                                            fields.size()));
 }
 
 void takeRemoteAddress(ScanContext& context) {
   char address[kAddressFieldSize] = {};
-  extractField(context, kCategoryRemoteAddress, '1', address, sizeof address);
+  extractFields(context, kCategoryRemoteAddress, {{'1', address, sizeof address}});
   // An address with a domain suffix is stored in full although the parse
   // reports a mismatch at the suffix, so the result is not looked at.
   parseFtnAddress(address, context.session.remoteAddress);
@@ -53,10 +56,10 @@ void takeRemoteAddress(ScanContext& context) {
 
 void takeRemoteMailer(ScanContext& context) {
   CurrentSession& session = context.session;
-  extractField(context, kCategoryRemoteMailer, '1', session.mailerName, sizeof session.mailerName);
-  extractField(context, kCategoryRemoteMailer, '2', session.mailerVersion,
-               sizeof session.mailerVersion);
-  extractField(context, kCategoryRemoteMailer, '3', session.mailerInfo, sizeof session.mailerInfo);
+  extractFields(context, kCategoryRemoteMailer,
+                {{'1', session.mailerName, sizeof session.mailerName},
+                 {'2', session.mailerVersion, sizeof session.mailerVersion},
+                 {'3', session.mailerInfo, sizeof session.mailerInfo}});
 }
 
 // The tests on a line of a running session; true at its end line.
@@ -120,8 +123,8 @@ void runSession(ScanContext& context) {
 void handleTrafficLine(ScanContext& context) {
   char sentField[kByteCountFieldSize] = {};
   char receivedField[kByteCountFieldSize] = {};
-  extractField(context, kCategorySessionTraffic, '1', sentField, sizeof sentField);
-  extractField(context, kCategorySessionTraffic, '2', receivedField, sizeof receivedField);
+  extractFields(context, kCategorySessionTraffic,
+                {{'1', sentField, sizeof sentField}, {'2', receivedField, sizeof receivedField}});
 
   const CurrentSession& session = context.session;
   TrafficLine traffic;

@@ -41,7 +41,22 @@ TEST(CompiledTemplate, AgreesWithTheTemplateMatcher) {
     const CompiledTemplate compiled(templateText);
     const bool expected = matchTemplate(templateText, text);
     ASSERT_EQ(compiled.match(text), expected) << "template [" << templateText << "] text [" << text << "]";
+    if (expected) {
+      ASSERT_TRUE(compiled.mayMatch(text)) << templateText << " / " << text;
+    }
     matched += expected ? 1 : 0;
+    {
+      char want1[8] = "junk";
+      char want2[8] = "junk";
+      matchTemplate(templateText, text, '1', want1, sizeof want1);
+      matchTemplate(templateText, text, '2', want2, sizeof want2);
+      char got1[8] = "junk";
+      char got2[8] = "junk";
+      const FieldRequest both[] = {{'1', got1, sizeof got1}, {'2', got2, sizeof got2}};
+      ASSERT_EQ(compiled.match(text, both), expected) << templateText << " / " << text;
+      ASSERT_STREQ(got1, want1) << templateText << " / " << text;
+      ASSERT_STREQ(got2, want2) << templateText << " / " << text;
+    }
     for (const char field : {'1', '2'}) {
       for (const std::size_t capacity : {std::size_t{3}, std::size_t{16}}) {
         char want[16] = "junk";
@@ -93,16 +108,20 @@ TEST(CategoryMatcher, FieldsComeFromTheFirstTemplateEvenWhenItFails) {
   CategoryTable table;
   table.templates[7] = {"Sent %1 bytes, received %2 bytes", "Got %1 and %2"};
   const CategoryMatcher matcher(table);
-  char field[24];
-  EXPECT_TRUE(matcher.matchFirstTemplate(7, "Sent 10 bytes, received 20 bytes", '2', field, sizeof field));
-  EXPECT_STREQ(field, "20");
+  char sent[24];
+  char received[4];
+  const FieldRequest both[] = {{'1', sent, sizeof sent}, {'2', received, sizeof received}};
+  EXPECT_TRUE(matcher.matchFirstTemplate(7, "Sent 10 bytes, received 20000 bytes", both));
+  EXPECT_STREQ(sent, "10");
+  EXPECT_STREQ(received, "200");
   // The first field is known before the end of the text proves too short.
-  EXPECT_FALSE(matcher.matchFirstTemplate(7, "Sent 10 bytes, received 2", '1', field, sizeof field));
-  EXPECT_STREQ(field, "10");
-  EXPECT_FALSE(matcher.matchFirstTemplate(7, "Got 10 and 20", '1', field, sizeof field));
-  EXPECT_STREQ(field, "");
-  EXPECT_FALSE(matcher.matchFirstTemplate(5, "anything", '1', field, sizeof field));
-  EXPECT_STREQ(field, "");
+  EXPECT_FALSE(matcher.matchFirstTemplate(7, "Sent 10 bytes, received 2", both));
+  EXPECT_STREQ(sent, "10");
+  EXPECT_STREQ(received, "");
+  EXPECT_FALSE(matcher.matchFirstTemplate(7, "Got 10 and 20", both));
+  EXPECT_STREQ(sent, "");
+  EXPECT_FALSE(matcher.matchFirstTemplate(5, "anything", both));
+  EXPECT_STREQ(sent, "");
 }
 
 }  // namespace
