@@ -141,10 +141,9 @@ bool findStartSeparator(ScanContext& context) {
   LogReader& reader = context.reader;
   const DayWindow& window = context.window;
   while (!reader.atEnd()) {
-    reader.showProgress();
-    if (!reader.readLine()) return false;
+    // Only a day separator matters here; the lines between are passed over.
+    if (!reader.readLineStartingWith(kDaySeparatorMark)) return false;
     const std::string_view line = reader.line();
-    if (!isDaySeparator(line)) continue;
     if (separatorDateIs(line, window.startDateText)) return true;
     if (separatorDateIs(line, window.endDateText)) return !window.explicitDate;
   }

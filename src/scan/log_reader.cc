@@ -16,9 +16,7 @@ constexpr std::size_t kPieceLimit = kLineCapacity - 1;
 constexpr std::size_t kHourColumn = 0;
 constexpr std::size_t kMinuteColumn = 3;
 constexpr std::size_t kSecondColumn = 6;
-constexpr std::size_t kSeparatorMarkLength = 10;
 constexpr std::size_t kSeparatorDateColumn = 12;
-constexpr char kSeparatorMark = '\xC4';
 
 bool isWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -36,6 +34,17 @@ std::int32_t hourField(std::string_view line) {
 }
 
 bool isClockHour(std::int32_t hour) { return hour >= 0 && hour <= 23; }
+
+const void* lastNewline(const char* bytes, std::size_t length) {
+#if defined(__GLIBC__)
+  return length > 0 ? memrchr(bytes, '\n', length) : nullptr;
+#else
+  while (length > 0) {
+    if (bytes[--length] == '\n') return bytes + length;
+  }
+  return nullptr;
+#endif
+}
 
 }  // namespace
 
@@ -75,11 +84,7 @@ std::int32_t lineOffset(std::string_view line) {
   return static_cast<std::int32_t>(minute * 60U + second);
 }
 
-bool isDaySeparator(std::string_view line) {
-  return line.size() >= kSeparatorMarkLength &&
-         std::all_of(line.begin(), line.begin() + kSeparatorMarkLength,
-                     [](char c) { return c == kSeparatorMark; });
-}
+bool isDaySeparator(std::string_view line) { return line.starts_with(kDaySeparatorMark); }
 
 bool separatorDateIs(std::string_view line, std::string_view dateText) {
   return isDaySeparator(line) && fieldAt(line, kSeparatorDateColumn).starts_with(dateText);
@@ -129,12 +134,6 @@ void LogReader::reset() {
   line_ = {};
 }
 
-bool LogReader::holdsWholePiece() const {
-  const std::size_t available = end_ - next_;
-  return available >= kPieceLimit ||
-         (available > 0 && std::memchr(data_ + next_, '\n', available) != nullptr);
-}
-
 // Moves the unread rest to the front of the chunk buffer and reads behind
 // it. False when the log had nothing more to give.
 bool LogReader::refill() {
@@ -155,34 +154,98 @@ bool LogReader::refill() {
 
 bool LogReader::readLine() {
   if (atEnd_) return false;
-  while (!holdsWholePiece() && refill()) {
-  }
-  const std::size_t available = end_ - next_;
-  if (available == 0) {
-    atEnd_ = true;
-    return false;
-  }
-  const char* start = data_ + next_;
-  const auto* newline =
-      static_cast<const char*>(std::memchr(start, '\n', std::min(available, kPieceLimit)));
   std::size_t pieceLength = 0;
-  if (newline != nullptr) {
-    pieceLength = static_cast<std::size_t>(newline - start) + 1;
-  } else if (available >= kPieceLimit) {
-    pieceLength = kPieceLimit;
-  } else {
+  for (;;) {
+    const std::size_t available = end_ - next_;
+    const void* newline = available > 0
+        ? std::memchr(data_ + next_, '\n', std::min(available, kPieceLimit))
+        : nullptr;
+    if (newline != nullptr) {
+      pieceLength = static_cast<std::size_t>(static_cast<const char*>(newline) - (data_ + next_)) + 1;
+      break;
+    }
+    if (available >= kPieceLimit) {
+      pieceLength = kPieceLimit;
+      break;
+    }
+    if (refill()) continue;
     // The read ran into the end of the log; a failed read gives no line at
     // all, the end of the file still gives what it found.
     atEnd_ = true;
-    if (readError_) return false;
+    if (available == 0 || readError_) return false;
     pieceLength = available;
+    break;
   }
+  const char* start = data_ + next_;
   next_ += pieceLength;
   consumed_ += static_cast<std::int64_t>(pieceLength);
   const auto* nul = static_cast<const char*>(std::memchr(start, '\0', pieceLength));
   line_ = std::string_view(start, nul != nullptr ? static_cast<std::size_t>(nul - start)
                                                  : pieceLength);
   return true;
+}
+
+void LogReader::skipTo(std::size_t position) {
+  consumed_ += static_cast<std::int64_t>(position - next_);
+  next_ = position;
+}
+
+// Where the piece that holds the byte at the position begins: lines are
+// cut into pieces of 255 bytes from their start. The read position must be
+// the start of a piece at or before it.
+std::size_t LogReader::pieceStartOf(std::size_t position) const {
+  const void* newline = lastNewline(data_ + next_, position - next_);
+  const std::size_t lineStart =
+      newline != nullptr
+          ? static_cast<std::size_t>(static_cast<const char*>(newline) - data_) + 1
+          : next_;
+  return lineStart + (position - lineStart) / kPieceLimit * kPieceLimit;
+}
+
+// True when the whole piece that starts at the position is in the buffer.
+bool LogReader::holdsPieceAt(std::size_t position) const {
+  const std::size_t available = end_ - position;
+  return available >= kPieceLimit ||
+         std::memchr(data_ + position, '\n', available) != nullptr;
+}
+
+bool LogReader::readLineStartingWith(std::string_view mark) {
+  if (!progressOnTerminal_ && !mark.empty()) {
+    // Only pieces that begin with the mark's first byte can begin with the
+    // mark; the pieces between are passed over without being cut out.
+    while (!atEnd_) {
+      std::size_t from = next_;
+      bool needMore = false;
+      while (from < end_) {
+        const void* hit = std::memchr(data_ + from, mark.front(), end_ - from);
+        if (hit == nullptr) break;
+        const std::size_t position = static_cast<std::size_t>(static_cast<const char*>(hit) - data_);
+        const std::size_t pieceStart = pieceStartOf(position);
+        skipTo(pieceStart);
+        if (pieceStart != position) {
+          from = position + 1;
+          continue;
+        }
+        if (!holdsPieceAt(position)) {
+          needMore = true;
+          break;
+        }
+        if (!readLine()) return false;
+        if (line_.starts_with(mark)) return true;
+        from = next_;
+      }
+      if (!needMore) skipTo(pieceStartOf(end_));
+      if (!refill()) break;
+    }
+  }
+  // What is left is read line by line: near the end of the log, or with
+  // the progress shown, which counts every line.
+  while (!atEnd_) {
+    showProgress();
+    if (!readLine()) return false;
+    if (line_.starts_with(mark)) return true;
+  }
+  return false;
 }
 
 // A log is only ever appended to, so its length is at least what has been

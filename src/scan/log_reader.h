@@ -21,7 +21,9 @@ bool isTimeLine(std::string_view line);
 int lineHour(std::string_view line);
 // minute * 60 + second from the fields at columns 3 and 6.
 std::int32_t lineOffset(std::string_view line);
-// A line that begins with ten box-drawing bytes 0xC4.
+// A day separator line begins with ten box-drawing bytes 0xC4.
+inline constexpr std::string_view kDaySeparatorMark =
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
 bool isDaySeparator(std::string_view line);
 // A separator whose date text at column 12 is the given text.
 bool separatorDateIs(std::string_view line, std::string_view dateText);
@@ -46,6 +48,10 @@ class LogReader {
 
   // Reads the next line; false when nothing more could be read.
   bool readLine();
+  // Reads lines until one whose text begins with the mark, as readLine
+  // would one by one; false when the log ends first. Without progress on
+  // the terminal it skips the lines between at the speed of a byte search.
+  bool readLineStartingWith(std::string_view mark);
   // True once a read has reached the end of the log, which can be the read
   // that returned a last line without a line end.
   bool atEnd() const { return atEnd_; }
@@ -63,8 +69,10 @@ class LogReader {
 
  private:
   void reset();
-  bool holdsWholePiece() const;
   bool refill();
+  void skipTo(std::size_t position);
+  std::size_t pieceStartOf(std::size_t position) const;
+  bool holdsPieceAt(std::size_t position) const;
   bool percentMayHaveGrown() const;
   std::int64_t currentLength();
 

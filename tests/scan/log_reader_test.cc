@@ -142,6 +142,69 @@ TEST(LogReader, ReadsAFileAcrossItsChunksAsFromMemory) {
   EXPECT_EQ(fromFile.back(), (Piece{"last line without line end", true}));
 }
 
+// Bytes where the mark's first byte is everywhere: at line starts, inside
+// lines, at the 255-byte piece boundaries of long lines, next to NULs and at
+// the reader's chunk boundaries.
+std::string markedLog(std::uint32_t seed, std::size_t size) {
+  std::mt19937 draw(seed);
+  const auto below = [&draw](std::uint32_t bound) { return draw() % bound; };
+  const std::string mark(10, '\xC4');
+  std::string bytes;
+  while (bytes.size() < size) {
+    std::string line;
+    switch (below(6)) {
+      case 0: line = mark + "  5 Mar 2000"; break;
+      case 1: line = std::string(below(12), '\xC4') + "x"; break;
+      case 2: line = std::string(255 * (1 + below(2)), 'l') + mark; break;  // a piece that is one
+      case 3: line = std::string(254, 'l') + mark; break;                   // one byte off
+      default: line = std::string(below(300), 'a'); break;
+    }
+    if (below(7) == 0) line.insert(below(static_cast<std::uint32_t>(line.size()) + 1), 1, '\0');
+    if (below(9) == 0) line.insert(below(static_cast<std::uint32_t>(line.size()) + 1), 1, '\xC4');
+    bytes += line;
+    bytes += below(4) == 0 ? "\r\n" : "\n";
+  }
+  if (below(2) == 0) bytes += mark;  // a last line without a line end
+  return bytes;
+}
+
+// What a reader gives for repeated searches, each followed by one more line.
+std::vector<Piece> searchAll(LogReader& reader) {
+  const std::string mark(10, '\xC4');
+  std::vector<Piece> transcript;
+  while (reader.readLineStartingWith(mark)) {
+    transcript.push_back({std::string(reader.line()), reader.atEnd()});
+    if (!reader.readLine()) break;
+    transcript.push_back({std::string(reader.line()), reader.atEnd()});
+  }
+  transcript.push_back({"<end>", reader.atEnd()});
+  return transcript;
+}
+
+TEST(LogReader, SkippingToAMarkAgreesWithReadingLineByLine) {
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    const std::string bytes = markedLog(seed, seed == 1 ? 3'300'000 : 200'000);
+    TempLog log("quillmet_marks.log");
+    log.append(bytes);
+    // On a terminal every line is read for the progress line; elsewhere the
+    // lines between marks are skipped.
+    FakeConsole terminal;
+    terminal.outputIsTerminal = true;
+    LogReader byLine(terminal);
+    byLine.openBuffer(bytes);
+    const std::vector<Piece> expected = searchAll(byLine);
+    ASSERT_GT(expected.size(), 20u);
+
+    FakeConsole redirected;
+    LogReader fromMemory(redirected);
+    fromMemory.openBuffer(bytes);
+    EXPECT_TRUE(searchAll(fromMemory) == expected) << "seed " << seed;
+    LogReader fromFile(redirected);
+    ASSERT_TRUE(fromFile.open(log.path()));
+    EXPECT_TRUE(searchAll(fromFile) == expected) << "seed " << seed;
+  }
+}
+
 TEST(LogReader, OpenFailsForAMissingFile) {
   FakeConsole console;
   LogReader reader(console);
