@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -48,8 +49,9 @@ class Random {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     return z ^ (z >> 31);
   }
-  // 0 .. bound - 1; the modulo bias is far below anything a log shows.
-  std::uint64_t below(std::uint64_t bound) { return next() % bound; }
+  // 0 .. bound - 1 for a bound below 2^32, by multiplying rather than
+  // dividing: a division per number would cost more than the rest.
+  std::uint64_t below(std::uint64_t bound) { return ((next() >> 32) * bound) >> 32; }
   std::int64_t between(std::int64_t low, std::int64_t high) {
     return low + static_cast<std::int64_t>(below(static_cast<std::uint64_t>(high - low + 1)));
   }
@@ -280,11 +282,14 @@ class Event {
   std::size_t size() const { return text_.size(); }
   const std::string& text() const { return text_; }
 
-  // Writes the line times: start + offset * numerator / denominator.
+  // Writes the line times: start + offset * numerator / denominator, with
+  // numerator <= denominator, in 32-bit fixed point (one division an event).
   void setTimes(std::int64_t startMs, std::int64_t numerator, std::int64_t denominator) {
+    const std::uint64_t factor =
+        denominator == 0 ? 0 : (static_cast<std::uint64_t>(numerator) << 32) / static_cast<std::uint64_t>(denominator);
     for (const TimedLine& line : times_) {
-      const std::int64_t ms = startMs + (denominator == 0 ? 0 : line.offsetMs * numerator / denominator);
-      writeClock(&text_[line.position], ms / 1000);
+      const std::uint64_t scaled = (static_cast<std::uint64_t>(line.offsetMs) * factor) >> 32;
+      writeClock(&text_[line.position], (startMs + static_cast<std::int64_t>(scaled)) / 1000);
     }
   }
 
@@ -300,6 +305,8 @@ class Event {
       char digits[24];
       const auto result = std::to_chars(digits, digits + sizeof digits, piece);
       text_.append(digits, result.ptr);
+    } else if constexpr (std::is_array_v<T>) {
+      text_.append(piece, std::extent_v<T> - 1);  // a literal: its length is known
     } else {
       text_.append(std::string_view(piece));
     }
@@ -533,7 +540,11 @@ class EventWriter {
     while (bytes > 0) {
       const std::int64_t size = random.percent(50) ? bytes : random.between(1, bytes);
       char name[9];
-      for (int index = 0; index < 8; ++index) name[index] = kHex[random.below(16)];
+      std::uint64_t bits = random.next();
+      for (char& digit : std::span(name, 8)) {
+        digit = kHex[bits & 15];
+        bits >>= 4;
+      }
       name[8] = '\0';
       event.plainLine(direction, name, random.pick(kExtensions), ", ", size, " bytes");
       bytes -= size;
