@@ -29,6 +29,13 @@ std::int64_t sessionEfficiency(std::int64_t bytes, std::int64_t transferSeconds,
   return bytes * 1000 / (transferSeconds * connectSpeed);
 }
 
+std::uint64_t addressKey(const FtnAddress& address) {
+  return std::uint64_t{static_cast<std::uint16_t>(address.zone)} << 48 |
+         std::uint64_t{static_cast<std::uint16_t>(address.net)} << 32 |
+         std::uint64_t{static_cast<std::uint16_t>(address.node)} << 16 |
+         std::uint64_t{static_cast<std::uint16_t>(address.point)};
+}
+
 }  // namespace
 
 bool parseFtnAddress(const char* text, FtnAddress& address) {
@@ -46,8 +53,17 @@ bool parseFtnAddress(const char* text, FtnAddress& address) {
 }
 
 int SessionList::findTrafficRecord(const FtnAddress& address) const {
+  const std::uint64_t key = addressKey(address);
+  const auto hint = lastFound_.find(key);
+  if (hint != lastFound_.end() && hint->second < records.size() &&
+      records[hint->second].address == address) {
+    return static_cast<int>(hint->second);
+  }
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (records[i].address == address) return static_cast<int>(i);
+    if (records[i].address == address) {
+      lastFound_[key] = i;
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }
@@ -111,6 +127,7 @@ bool SessionList::recordTraffic(const TrafficLine& line) {
   }
   try {
     records.push_back(record);
+    lastFound_[addressKey(record.address)] = records.size() - 1;
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace quillmet {
@@ -76,6 +77,12 @@ class SessionList {
   std::int64_t totalBytes = 0;
 
   std::uint16_t count() const { return static_cast<std::uint16_t>(records.size()); }
+
+ private:
+  // Where each address was last found, so a busy day does not search the
+  // whole list for every traffic line. Only a hint: the records may have
+  // been sorted or merged since.
+  mutable std::unordered_map<std::uint64_t, std::size_t> lastFound_;
 };
 
 }  // namespace quillmet

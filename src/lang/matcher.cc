@@ -259,50 +259,101 @@ bool CompiledTemplate::match(std::string_view text, std::span<const FieldRequest
   return false;  // not reached: the last placeholder decides
 }
 
-CategoryMatcher::CategoryMatcher(const CategoryTable& table) {
+CategoryMatcher::CategoryMatcher(const CategoryTable& table) : nodes_(1) {
   for (int category = 0; category < kCategoryCount; ++category) {
-    PreparedCategory& prepared = categories_[static_cast<std::size_t>(category)];
-    const auto& templates = table.templates[static_cast<std::size_t>(category)];
-    prepared.templates.reserve(templates.size());  // the groups point into it
-    for (const std::string& templateText : templates) {
-      const CompiledTemplate& compiled = prepared.templates.emplace_back(templateText);
-      if (compiled.leadingLiteral().empty()) {
-        prepared.anyFirstByte = true;
-      } else {
-        prepared.firstBytes.set(static_cast<unsigned char>(compiled.leadingLiteral()[0]));
+    auto& compiled = templates_[static_cast<std::size_t>(category)];
+    const auto& texts = table.templates[static_cast<std::size_t>(category)];
+    compiled.reserve(texts.size());  // the tree points into it
+    for (const std::string& templateText : texts) {
+      const CompiledTemplate& entry = compiled.emplace_back(templateText);
+      std::string_view rest = entry.leadingLiteral();
+      std::size_t node = 0;
+      while (!rest.empty()) {
+        std::size_t next = 0;
+        for (const std::size_t child : nodes_[node].children) {
+          if (nodes_[child].label.front() == rest.front()) next = child;
+        }
+        if (next == 0) {
+          // A new branch holds the whole rest of the literal.
+          next = nodes_.size();
+          nodes_.push_back({std::string(rest), {}, {}});
+          nodes_[node].children.push_back(next);
+          rest = {};
+          node = next;
+          break;
+        }
+        const std::string& label = nodes_[next].label;
+        std::size_t common = 0;
+        while (common < label.size() && common < rest.size() && label[common] == rest[common]) {
+          ++common;
+        }
+        if (common < label.size()) {
+          // The literal leaves the label part way: split the node there.
+          Node tail{label.substr(common), std::move(nodes_[next].complete),
+                    std::move(nodes_[next].children)};
+          nodes_[next].label.resize(common);
+          nodes_[next].complete.clear();
+          nodes_[next].children = {nodes_.size()};
+          nodes_.push_back(std::move(tail));
+        }
+        rest.remove_prefix(common);
+        node = next;
       }
-      // Whether any template matches does not depend on the order they are
-      // tried in, so templates of one beginning are tried together.
-      auto group = std::find_if(prepared.groups.begin(), prepared.groups.end(),
-                                [&compiled](const TemplateGroup& candidate) {
-                                  return candidate.head == compiled.head() &&
-                                         candidate.headMask == compiled.headMask();
-                                });
-      if (group == prepared.groups.end()) {
-        group = prepared.groups.insert(prepared.groups.end(),
-                                       TemplateGroup{compiled.head(), compiled.headMask(), {}});
-      }
-      group->members.push_back(&compiled);
+      nodes_[node].complete.push_back({category, &entry});
+    }
+  }
+  for (Node& node : nodes_) {
+    for (const std::size_t child : node.children) {
+      node.childByFirstByte[static_cast<unsigned char>(nodes_[child].label.front())] =
+          static_cast<std::uint16_t>(child);
     }
   }
 }
 
-bool CategoryMatcher::matches(std::string_view& line, int category) const {
+void CategoryMatcher::findCandidates(std::string_view text) const {
+  candidates_.clear();
+  candidateCategories_ = 0;
+  std::size_t node = 0;
+  for (;;) {
+    const Node& here = nodes_[node];
+    if (!here.complete.empty()) {
+      candidates_.push_back(node);
+      for (const Candidate& candidate : here.complete) {
+        candidateCategories_ |= 1u << candidate.category;
+      }
+    }
+    if (text.empty()) break;
+    const std::size_t next = here.childByFirstByte[static_cast<unsigned char>(text.front())];
+    if (next == 0) break;
+    const std::string& label = nodes_[next].label;
+    if (label.size() > text.size() || std::memcmp(label.data(), text.data(), label.size()) != 0) {
+      break;
+    }
+    text.remove_prefix(label.size());
+    node = next;
+  }
+}
+
+bool CategoryMatcher::matchesWalked(std::string_view& line, int category,
+                                    std::uint64_t lineKey) const {
   if (!cutLineEnd(line) || category < 0 || category >= kCategoryCount) {
     return false;
   }
-  const PreparedCategory& prepared = categories_[static_cast<std::size_t>(category)];
   const std::string_view text = messageText(line);
-  if (!prepared.anyFirstByte &&
-      (text.empty() || !prepared.firstBytes.test(static_cast<unsigned char>(text[0])))) {
-    return false;
+  if (lineKey == 0 || lineKey != candidatesKey_ || line.data() != candidatesLine_ ||
+      line.size() != candidatesLineSize_) {
+    findCandidates(text);
+    candidatesKey_ = lineKey;
+    candidatesLine_ = line.data();
+    candidatesLineSize_ = line.size();
   }
-  const bool longText = text.size() >= sizeof(std::uint64_t);
-  const std::uint64_t head = longText ? CompiledTemplate::loadWord(text.data()) : 0;
-  for (const TemplateGroup& group : prepared.groups) {
-    if (longText && (head & group.headMask) != group.head) continue;
-    for (const CompiledTemplate* compiled : group.members) {
-      if (compiled->mayMatch(text) && compiled->match(text)) {
+  if (((candidateCategories_ >> category) & 1u) == 0) return false;
+  // Whether any template matches does not depend on the order they are
+  // tried in.
+  for (const std::size_t node : candidates_) {
+    for (const Candidate& candidate : nodes_[node].complete) {
+      if (candidate.category == category && candidate.compiled->mayMatch(text) &&
+          candidate.compiled->match(text)) {
         return true;
       }
     }
@@ -318,8 +369,7 @@ bool CategoryMatcher::matchFirstTemplate(int category, std::string_view text,
   if (category < 0 || category >= kCategoryCount) {
     return false;
   }
-  const std::vector<CompiledTemplate>& templates =
-      categories_[static_cast<std::size_t>(category)].templates;
+  const std::vector<CompiledTemplate>& templates = templates_[static_cast<std::size_t>(category)];
   return !templates.empty() && templates.front().match(text, fields);
 }
 

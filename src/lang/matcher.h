@@ -4,7 +4,6 @@
 #define QUILLMET_LANG_MATCHER_H_
 
 #include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -94,15 +93,30 @@ class CompiledTemplate {
   std::uint64_t nextMask_ = 0;
 };
 
-// The templates of a table made ready for testing many lines. Most texts
-// are turned away by their first byte or the first bytes of a template's
-// leading literal. The table must outlive it.
+// The templates of a table made ready for testing many lines. The leading
+// literals of all templates form a tree of bytes, so one walk over the
+// beginning of a text finds every template it can match, whatever the
+// category; the tests of one line against several categories share the
+// walk. The table must outlive it.
 class CategoryMatcher {
  public:
   explicit CategoryMatcher(const CategoryTable& table);
+  CategoryMatcher(const CategoryMatcher&) = delete;  // the tree points into it
+  CategoryMatcher& operator=(const CategoryMatcher&) = delete;
 
   // The same result and the same line-end handling as matchesCategory.
-  bool matches(std::string_view& line, int category) const;
+  // Tests with the same line key, on the same text, share one walk: a
+  // caller that counts its lines passes that count; 0 shares nothing.
+  bool matches(std::string_view& line, int category, std::uint64_t lineKey = 0) const {
+    // A line already walked, with no template of the category in reach:
+    // the walk's test cut its line end already.
+    if (lineKey != 0 && lineKey == candidatesKey_ && line.data() == candidatesLine_ &&
+        line.size() == candidatesLineSize_ && static_cast<unsigned>(category) < kCategoryCount &&
+        ((candidateCategories_ >> category) & 1u) == 0) {
+      return false;
+    }
+    return matchesWalked(line, category, lineKey);
+  }
 
   // matchTemplate with the category's first template, which the values of
   // a line are taken from, for one or several fields; false when the
@@ -111,20 +125,30 @@ class CategoryMatcher {
                           std::span<const FieldRequest> fields) const;
 
  private:
-  // Templates whose leading literals begin with the same eight bytes, so
-  // that a text that begins otherwise is turned away from all at once.
-  struct TemplateGroup {
-    std::uint64_t head = 0;
-    std::uint64_t headMask = 0;
-    std::vector<const CompiledTemplate*> members;
+  struct Candidate {
+    int category;
+    const CompiledTemplate* compiled;
   };
-  struct PreparedCategory {
-    std::vector<CompiledTemplate> templates;  // in the order of the table
-    std::vector<TemplateGroup> groups;
-    std::bitset<256> firstBytes;  // first bytes of leading literals
-    bool anyFirstByte = false;    // a template starts with a placeholder
+  // A node of the tree: the bytes that lead to it from its parent, the
+  // templates whose leading literal ends here, and the nodes below. Chains
+  // without a branch are one node, so a walk compares runs of bytes.
+  struct Node {
+    std::string label;
+    std::vector<Candidate> complete;
+    std::vector<std::size_t> children;
+    std::array<std::uint16_t, 256> childByFirstByte{};  // 0: none
   };
-  std::array<PreparedCategory, kCategoryCount> categories_;
+  bool matchesWalked(std::string_view& line, int category, std::uint64_t lineKey) const;
+  void findCandidates(std::string_view text) const;
+
+  std::array<std::vector<CompiledTemplate>, kCategoryCount> templates_;  // as in the table
+  std::vector<Node> nodes_;  // nodes_[0] is the root
+  // The walk for the last text: the nodes whose templates it can match.
+  mutable std::vector<std::size_t> candidates_;
+  mutable std::uint32_t candidateCategories_ = 0;  // a bit for each category in reach
+  mutable std::uint64_t candidatesKey_ = 0;
+  mutable const char* candidatesLine_ = nullptr;
+  mutable std::size_t candidatesLineSize_ = 0;
 };
 
 }  // namespace quillmet

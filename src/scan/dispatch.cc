@@ -171,15 +171,6 @@ bool skipToStartHour(ScanContext& context) {
 
 }  // namespace
 
-const CategoryMatcher& categoryMatcher(ScanContext& context) {
-  if (!context.matcher) context.matcher.emplace(context.categories);
-  return *context.matcher;
-}
-
-bool lineMatchesCategory(ScanContext& context, int category) {
-  return categoryMatcher(context).matches(context.reader.line(), category);
-}
-
 bool isWindowEnd(const ScanContext& context, std::string_view line) {
   return context.window.explicitDate && separatorDateIs(line, context.window.endDateText);
 }

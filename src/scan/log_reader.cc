@@ -13,27 +13,11 @@ constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 // bytes including the line end.
 constexpr std::size_t kPieceLimit = kLineCapacity - 1;
 
-constexpr std::size_t kHourColumn = 0;
-constexpr std::size_t kMinuteColumn = 3;
-constexpr std::size_t kSecondColumn = 6;
 constexpr std::size_t kSeparatorDateColumn = 12;
 
 bool isWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The rest of the line from a column on; nothing past the end of a short line.
-std::string_view fieldAt(std::string_view line, std::size_t column) {
-  return column < line.size() ? line.substr(column) : std::string_view{};
-}
-
-std::int32_t hourField(std::string_view line) {
-  return readDecimal(fieldAt(line, kHourColumn));
-}
-
-bool isClockHour(std::int32_t hour) { return hour >= 0 && hour <= 23; }
 
 const void* lastNewline(const char* bytes, std::size_t length) {
 #if defined(__GLIBC__)
@@ -48,11 +32,7 @@ const void* lastNewline(const char* bytes, std::size_t length) {
 
 }  // namespace
 
-std::int32_t readDecimal(std::string_view text) {
-  // Time fields are two digits and a colon or a blank: the common case.
-  if (text.size() >= 3 && isDigit(text[0]) && isDigit(text[1]) && !isDigit(text[2])) {
-    return (text[0] - '0') * 10 + (text[1] - '0');
-  }
+std::int32_t readDecimalSlowly(std::string_view text) {
   std::size_t position = 0;
   while (position < text.size() && isWhiteSpace(text[position])) ++position;
   bool negative = false;
@@ -62,26 +42,11 @@ std::int32_t readDecimal(std::string_view text) {
   }
   // Unsigned arithmetic gives the 32-bit wrap-around without overflow.
   std::uint32_t value = 0;
-  for (; position < text.size() && isDigit(text[position]); ++position) {
+  for (; position < text.size() && isDecimalDigit(text[position]); ++position) {
     value = value * 10U + static_cast<std::uint32_t>(text[position] - '0');
   }
   if (negative) value = 0U - value;
   return static_cast<std::int32_t>(value);
-}
-
-bool isTimeLine(std::string_view line) {
-  return !line.empty() && isDigit(line[0]) && isClockHour(hourField(line));
-}
-
-int lineHour(std::string_view line) {
-  const std::int32_t hour = hourField(line);
-  return isClockHour(hour) ? static_cast<int>(hour) : 0;
-}
-
-std::int32_t lineOffset(std::string_view line) {
-  const auto minute = static_cast<std::uint32_t>(readDecimal(fieldAt(line, kMinuteColumn)));
-  const auto second = static_cast<std::uint32_t>(readDecimal(fieldAt(line, kSecondColumn)));
-  return static_cast<std::int32_t>(minute * 60U + second);
 }
 
 bool isDaySeparator(std::string_view line) { return line.starts_with(kDaySeparatorMark); }
@@ -182,6 +147,7 @@ bool LogReader::readLine() {
   const auto* nul = static_cast<const char*>(std::memchr(start, '\0', pieceLength));
   line_ = std::string_view(start, nul != nullptr ? static_cast<std::size_t>(nul - start)
                                                  : pieceLength);
+  ++lineCount_;
   return true;
 }
 

@@ -15,21 +15,50 @@ namespace quillmet {
 // Column layout of a log line: "hh:mm:ss  message text".
 inline constexpr std::size_t kLineCapacity = 256;  // 255 bytes and a terminator
 
+inline bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Decimal number as the time fields and counts are read: white space, an
+// optional sign, digits, wrapping at 32 bits; 0 without digits.
+std::int32_t readDecimalSlowly(std::string_view text);
+inline std::int32_t readDecimal(std::string_view text) {
+  // Time fields are two digits and a colon or a blank: the common case.
+  if (text.size() >= 3 && isDecimalDigit(text[0]) && isDecimalDigit(text[1]) &&
+      !isDecimalDigit(text[2])) {
+    return (text[0] - '0') * 10 + (text[1] - '0');
+  }
+  return readDecimalSlowly(text);
+}
+
+// The rest of the line from a column on; nothing past the end of a short line.
+inline std::string_view fieldAt(std::string_view line, std::size_t column) {
+  return column < line.size() ? line.substr(column) : std::string_view{};
+}
+
 // A line whose column 0 is a digit and whose hour field is 0..23.
-bool isTimeLine(std::string_view line);
+inline bool isTimeLine(std::string_view line) {
+  if (line.empty() || !isDecimalDigit(line[0])) return false;
+  const std::int32_t hour = readDecimal(line);
+  return hour >= 0 && hour <= 23;
+}
 // The hour field at column 0; 0 when it has no digits or lies outside 0..23.
-int lineHour(std::string_view line);
+inline int lineHour(std::string_view line) {
+  const std::int32_t hour = readDecimal(line);
+  return hour >= 0 && hour <= 23 ? static_cast<int>(hour) : 0;
+}
 // minute * 60 + second from the fields at columns 3 and 6.
-std::int32_t lineOffset(std::string_view line);
+inline std::int32_t lineOffset(std::string_view line) {
+  constexpr std::size_t kMinuteColumn = 3;
+  constexpr std::size_t kSecondColumn = 6;
+  const auto minute = static_cast<std::uint32_t>(readDecimal(fieldAt(line, kMinuteColumn)));
+  const auto second = static_cast<std::uint32_t>(readDecimal(fieldAt(line, kSecondColumn)));
+  return static_cast<std::int32_t>(minute * 60U + second);
+}
 // A day separator line begins with ten box-drawing bytes 0xC4.
 inline constexpr std::string_view kDaySeparatorMark =
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
 bool isDaySeparator(std::string_view line);
 // A separator whose date text at column 12 is the given text.
 bool separatorDateIs(std::string_view line, std::string_view dateText);
-// Decimal number as the time fields and counts are read: white space, an
-// optional sign, digits, wrapping at 32 bits; 0 without digits.
-std::int32_t readDecimal(std::string_view text);
 
 // Reads the log once, from its start, in lines of at most 255 bytes; a
 // longer line comes in pieces. A NUL byte ends a line's text. The line stays
@@ -55,6 +84,8 @@ class LogReader {
   // True once a read has reached the end of the log, which can be the read
   // that returned a last line without a line end.
   bool atEnd() const { return atEnd_; }
+  // How many lines have been read: tells one line from the next.
+  std::uint64_t lineCount() const { return lineCount_; }
 
   // The current line, with its line end until a category test cuts it off.
   // The scan may put another text in its place.
@@ -90,6 +121,7 @@ class LogReader {
   bool atEnd_ = false;
   bool progressOnTerminal_ = false;
   int lastPercent_ = -1;
+  std::uint64_t lineCount_ = 0;
   std::string_view line_;
 };
 

@@ -55,10 +55,18 @@ enum class ScanResult { done, cannotStore };
 // The category test of the line in the reader's buffer: true when its
 // message text matches a template of the category. The first test cuts the
 // line end off.
-bool lineMatchesCategory(ScanContext& context, int category);
+inline bool lineMatchesCategory(ScanContext& context, int category);
 
 // The context's categories made ready for matching, on first use.
-const CategoryMatcher& categoryMatcher(ScanContext& context);
+inline const CategoryMatcher& categoryMatcher(ScanContext& context) {
+  if (!context.matcher) context.matcher.emplace(context.categories);
+  return *context.matcher;
+}
+
+inline bool lineMatchesCategory(ScanContext& context, int category) {
+  return categoryMatcher(context).matches(context.reader.line(), category,
+                                          context.reader.lineCount());
+}
 
 // Finds the window's first line and marks the time before it offline.
 // Returns true when the dispatch is to go on with the next line; false when
