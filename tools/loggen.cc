@@ -902,6 +902,10 @@ std::string parseOptions(int argc, char** argv, Options& options) {
 }
 
 int run(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   Options options;
   const std::string problem = parseOptions(argc, argv, options);
   if (!problem.empty()) {

@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# Times quillmet against `wc -l` on generated logs of 10 MiB and 1 GiB:
+#   A  a multi-day log, with the date of its last day (the scan looks for
+#      that day's separator through all the days before it);
+#   B  one day of a very busy hub, with that day's date;
+#   C  wc -l on each log: the cost of just reading the lines;
+#   D  B with its output on a terminal (under script), against the same
+#      wrapper with the reports going to a file: the cost of the progress line.
+#      Standard input stays /dev/null, so the reports do not wait for keys.
+# It also measures the peak resident memory of A and B.
+#
+#   bench/run.sh [SCRATCH_DIR]
+#
+# SCRATCH_DIR (default /tmp/quillmet-bench, or $QUILLMET_BENCH_DIR) holds the
+# logs while the benchmark runs, and the reports, hyperfine's JSON files and
+# the summary afterwards. QUILLMET_BENCH_RUNS sets the runs per command on
+# the 1 GiB logs (default 5), QUILLMET_BENCH_SMALL_RUNS on the 10 MiB logs
+# (default 20: their runs are short and vary more); QUILLMET_BENCH_KEEP=1
+# keeps the logs.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+scratch=${1:-${QUILLMET_BENCH_DIR:-/tmp/quillmet-bench}}
+runs=${QUILLMET_BENCH_RUNS:-5}
+small_runs=${QUILLMET_BENCH_SMALL_RUNS:-20}
+build="$root/build-bench"
+quillmet="$build/quillmet"
+loggen="$build/loggen"
+language="$root/examples/english.lng"
+export TZ=UTC0
+
+# The multi-day log has a busy small station's days of 64 KiB each; the
+# single-day log is all one day.
+start_date=01.03.2000
+start_iso=2000-03-01
+day_bytes=65536
+single_date=15.03.2000
+single_arg=15.03.00
+
+install_missing() {
+  local missing=()
+  command -v hyperfine >/dev/null 2>&1 || missing+=(hyperfine)
+  [ -x /usr/bin/time ] || missing+=(time)
+  command -v script >/dev/null 2>&1 || missing+=(bsdutils)
+  command -v python3 >/dev/null 2>&1 || missing+=(python3)
+  command -v cmake >/dev/null 2>&1 || missing+=(cmake)
+  command -v g++ >/dev/null 2>&1 || missing+=(g++)
+  [ ${#missing[@]} -eq 0 ] && return
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "== installing ${missing[*]}"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+}
+
+build_release() {
+  echo "== building Release into $build"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLMET_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target quillmet loggen
+}
+
+check_disk() {
+  mkdir -p "$scratch"
+  local available
+  available=$(df --output=avail -B1 "$scratch" | tail -1)
+  if [ "$available" -lt $((2300 * 1024 * 1024)) ]; then
+    echo "bench: $scratch has $((available / 1024 / 1024)) MiB free, 2300 MiB needed" >&2
+    exit 1
+  fi
+}
+
+# dd.mm.yy of the last day of a multi-day log of the given size.
+last_day() {
+  local days=$(($1 / day_bytes))
+  date -u -d "$start_iso +$((days - 1)) days" +%d.%m.%y
+}
+
+generate() {
+  local size=$1 label=$2
+  local days=$((size / day_bytes))
+  local began ended
+  began=$(date +%s.%N)
+  "$loggen" --size "$size" --seed 1 --start "$start_date" --days "$days" -o "$scratch/multi-$label.log"
+  "$loggen" --size "$size" --seed 1 --start "$single_date" --single-day -o "$scratch/single-$label.log"
+  ended=$(date +%s.%N)
+  python3 -c "import sys; print('== generated 2 x %s into files in %.2f s: %.0f MB/s' % (sys.argv[1], float(sys.argv[3]) - float(sys.argv[2]), 2 * int(sys.argv[4]) / 1e6 / (float(sys.argv[3]) - float(sys.argv[2]))))" \
+    "$label" "$began" "$ended" "$size"
+  cat "$scratch/multi-$label.log" "$scratch/single-$label.log" >/dev/null
+}
+
+# A run that fails or reports nothing would make the timings meaningless.
+check_reports() {
+  local log=$1 day=$2 out=$3
+  "$quillmet" "$log" "$language" "$day" >"$out"
+  if ! grep -q "Traffic statistics for" "$out" || ! grep -q "Total:" "$out"; then
+    echo "bench: no traffic table in the reports of $log" >&2
+    exit 1
+  fi
+}
+
+peak_rss_kib() {
+  /usr/bin/time -v -o "$scratch/time.txt" "$@" >"$scratch/rss-report.txt"
+  sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time.txt"
+}
+
+measure() {
+  local label=$1 runs=$3
+  local multi="$scratch/multi-$label.log" single="$scratch/single-$label.log"
+  local last
+  last=$(last_day "$2")
+  check_reports "$multi" "$last" "$scratch/report-A-$label.txt"
+  check_reports "$single" "$single_arg" "$scratch/report-B-$label.txt"
+  echo "== $label: A on the last day $last of $(( $2 / day_bytes )) days, B on $single_arg"
+  hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$scratch/hyperfine-$label.json" \
+    -n A "$quillmet $multi $language $last > $scratch/report-A-$label.txt" \
+    -n B "$quillmet $single $language $single_arg > $scratch/report-B-$label.txt" \
+    -n C-multi "wc -l $multi > $scratch/wc.txt" \
+    -n C-single "wc -l $single > $scratch/wc.txt" \
+    -n D "script -qfec '$quillmet $single $language $single_arg < /dev/null' /dev/null > /dev/null" \
+    -n D-file "script -qfec '$quillmet $single $language $single_arg < /dev/null > $scratch/report-D-$label.txt' /dev/null > /dev/null"
+  echo "$label $(peak_rss_kib "$quillmet" "$multi" "$language" "$last") $(peak_rss_kib "$quillmet" "$single" "$language" "$single_arg")" \
+    >>"$scratch/rss.txt"
+}
+
+summarise() {
+  python3 - "$scratch" <<'PYTHON' | tee "$scratch/summary.txt"
+import json, sys
+scratch = sys.argv[1]
+rss = {}
+for line in open(f"{scratch}/rss.txt"):
+    label, a, b = line.split()
+    rss[label] = (int(a), int(b))
+
+def verdict(ok):
+    return "ok" if ok else "MISSED"
+
+print()
+print("Medians in seconds; targets: A/C <= 1.5, B/C <= 3.0, D <= 10% over B,")
+print("peak RSS < 8 MiB and within 1 MiB between the 10 MiB and the 1 GiB logs.")
+for label in ("10M", "1G"):
+    results = json.load(open(f"{scratch}/hyperfine-{label}.json"))["results"]
+    median = {r["command"]: r["median"] for r in results}
+    a, b = median["A"], median["B"]
+    c_multi, c_single = median["C-multi"], median["C-single"]
+    d, d_file = median["D"], median["D-file"]
+    print()
+    print(f"{label} logs")
+    print(f"  A  quillmet, multi-day log, last day  {a:9.4f}")
+    print(f"  B  quillmet, single-day log           {b:9.4f}")
+    print(f"  C  wc -l, multi-day log               {c_multi:9.4f}")
+    print(f"  C  wc -l, single-day log              {c_single:9.4f}")
+    print(f"  D  B on a terminal (script)           {d:9.4f}")
+    print(f"     B to a file inside script          {d_file:9.4f}")
+    print(f"  A/C  {a / c_multi:6.2f}   {verdict(a / c_multi <= 1.5)}")
+    print(f"  B/C  {b / c_single:6.2f}   {verdict(b / c_single <= 3.0)}")
+    over_file = (d / d_file - 1) * 100
+    over_b = (d / b - 1) * 100
+    print(f"  D over the same run to a file  {over_file:+6.1f} %   {verdict(over_file <= 10)}")
+    print(f"  D over plain B                 {over_b:+6.1f} %")
+    rss_a, rss_b = rss[label]
+    print(f"  peak RSS  A {rss_a} KiB   B {rss_b} KiB   {verdict(max(rss_a, rss_b) < 8192)}")
+print()
+for index, name in enumerate(("A", "B")):
+    small, large = rss["10M"][index], rss["1G"][index]
+    print(f"peak RSS of {name}: 10 MiB log {small} KiB, 1 GiB log {large} KiB, "
+          f"difference {large - small:+d} KiB   {verdict(abs(large - small) <= 1024)}")
+PYTHON
+}
+
+main() {
+  install_missing
+  build_release
+  check_disk
+  rm -f "$scratch/rss.txt"
+  generate $((10 * 1024 * 1024)) 10M
+  measure 10M $((10 * 1024 * 1024)) "$small_runs"
+  generate $((1024 * 1024 * 1024)) 1G
+  measure 1G $((1024 * 1024 * 1024)) "$runs"
+  summarise
+  if [ "${QUILLMET_BENCH_KEEP:-0}" != 1 ]; then rm -f "$scratch"/multi-*.log "$scratch"/single-*.log; fi
+  echo "results in $scratch"
+}
+
+main
