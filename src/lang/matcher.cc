@@ -207,11 +207,6 @@ bool CompiledTemplate::match(std::string_view text, std::span<const FieldRequest
     if (field.capacity > 0) field.buffer[0] = '\0';
     wantField = wantField || field.number != 0;
   }
-  const auto write = [fields](char number, std::string_view value) {
-    for (const FieldRequest& field : fields) {
-      if (field.number == number) writeField(value, field.buffer, field.capacity);
-    }
-  };
   // A text that begins otherwise fails within the leading literal, before
   // any field is known. One too short for the ordinary characters fails
   // too, but maybe after some fields, which a caller asking for one sees.
@@ -227,6 +222,22 @@ bool CompiledTemplate::match(std::string_view text, std::span<const FieldRequest
                   leading_.size() - sizeof head_) != 0) {
     return false;
   }
+  return matchRest(text, fields, wantField);
+}
+
+bool CompiledTemplate::matchAfterLeadingLiteral(std::string_view text) const {
+  return text.size() >= minimumLength_ && matchRest(text, {}, false);
+}
+
+// The part of a match after the leading literal, which the text is known
+// to begin with.
+bool CompiledTemplate::matchRest(std::string_view text, std::span<const FieldRequest> fields,
+                                 bool wantField) const {
+  const auto write = [fields](char number, std::string_view value) {
+    for (const FieldRequest& field : fields) {
+      if (field.number == number) writeField(value, field.buffer, field.capacity);
+    }
+  };
   std::size_t x = leading_.size();
   if (placeholders_.empty()) {
     return x == text.size();
@@ -308,30 +319,40 @@ CategoryMatcher::CategoryMatcher(const CategoryTable& table) : nodes_(1) {
           static_cast<std::uint16_t>(child);
     }
   }
+  // Parents come before their children only for nodes that were never
+  // split, so the reach is handed down from the root.
+  std::vector<std::size_t> pending{0};
+  while (!pending.empty()) {
+    const std::size_t node = pending.back();
+    pending.pop_back();
+    Node& here = nodes_[node];
+    here.inReach.insert(here.inReach.end(), here.complete.begin(), here.complete.end());
+    for (const Candidate& candidate : here.complete) {
+      here.categoriesInReach |= 1u << candidate.category;
+    }
+    for (const std::size_t child : here.children) {
+      nodes_[child].inReach = here.inReach;
+      nodes_[child].categoriesInReach = here.categoriesInReach;
+      pending.push_back(child);
+    }
+  }
 }
 
 void CategoryMatcher::findCandidates(std::string_view text) const {
-  candidates_.clear();
-  candidateCategories_ = 0;
   std::size_t node = 0;
-  for (;;) {
-    const Node& here = nodes_[node];
-    if (!here.complete.empty()) {
-      candidates_.push_back(node);
-      for (const Candidate& candidate : here.complete) {
-        candidateCategories_ |= 1u << candidate.category;
-      }
-    }
-    if (text.empty()) break;
-    const std::size_t next = here.childByFirstByte[static_cast<unsigned char>(text.front())];
+  while (!text.empty()) {
+    const std::size_t next = nodes_[node].childByFirstByte[static_cast<unsigned char>(text.front())];
     if (next == 0) break;
     const std::string& label = nodes_[next].label;
-    if (label.size() > text.size() || std::memcmp(label.data(), text.data(), label.size()) != 0) {
-      break;
-    }
+    if (label.size() > text.size()) break;
+    std::size_t same = 1;  // the first byte chose the child
+    while (same < label.size() && label[same] == text[same]) ++same;
+    if (same < label.size()) break;
     text.remove_prefix(label.size());
     node = next;
   }
+  walked_ = node;
+  candidateCategories_ = nodes_[node].categoriesInReach;
 }
 
 bool CategoryMatcher::matchesWalked(std::string_view& line, int category,
@@ -350,12 +371,9 @@ bool CategoryMatcher::matchesWalked(std::string_view& line, int category,
   if (((candidateCategories_ >> category) & 1u) == 0) return false;
   // Whether any template matches does not depend on the order they are
   // tried in.
-  for (const std::size_t node : candidates_) {
-    for (const Candidate& candidate : nodes_[node].complete) {
-      if (candidate.category == category && candidate.compiled->mayMatch(text) &&
-          candidate.compiled->match(text)) {
-        return true;
-      }
+  for (const Candidate& candidate : nodes_[walked_].inReach) {
+    if (candidate.category == category && candidate.compiled->matchAfterLeadingLiteral(text)) {
+      return true;
     }
   }
   return false;

@@ -54,6 +54,8 @@ class CompiledTemplate {
   // Several fields in one pass; each buffer ends as a match for its field
   // alone would leave it.
   bool match(std::string_view text, std::span<const FieldRequest> fields) const;
+  // match without fields, for a text known to begin with the leading literal.
+  bool matchAfterLeadingLiteral(std::string_view text) const;
 
   // False when the text cannot match: too short, or another beginning.
   bool mayMatch(std::string_view text) const {
@@ -79,6 +81,9 @@ class CompiledTemplate {
   std::string_view leadingLiteral() const { return leading_; }
 
  private:
+  bool matchRest(std::string_view text, std::span<const FieldRequest> fields,
+                 bool wantField) const;
+
   struct Placeholder {
     char number;
     std::string_view literal;    // the ordinary characters up to the next placeholder
@@ -137,14 +142,18 @@ class CategoryMatcher {
     std::vector<Candidate> complete;
     std::vector<std::size_t> children;
     std::array<std::uint16_t, 256> childByFirstByte{};  // 0: none
+    // The templates a walk that ends here can match: those of this node
+    // and of every node above it, and a bit for each of their categories.
+    std::vector<Candidate> inReach;
+    std::uint32_t categoriesInReach = 0;
   };
   bool matchesWalked(std::string_view& line, int category, std::uint64_t lineKey) const;
   void findCandidates(std::string_view text) const;
 
   std::array<std::vector<CompiledTemplate>, kCategoryCount> templates_;  // as in the table
   std::vector<Node> nodes_;  // nodes_[0] is the root
-  // The walk for the last text: the nodes whose templates it can match.
-  mutable std::vector<std::size_t> candidates_;
+  // The walk for the last text: the deepest node it reached.
+  mutable std::size_t walked_ = 0;
   mutable std::uint32_t candidateCategories_ = 0;  // a bit for each category in reach
   mutable std::uint64_t candidatesKey_ = 0;
   mutable const char* candidatesLine_ = nullptr;
