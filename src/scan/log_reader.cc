@@ -96,6 +96,7 @@ void LogReader::reset() {
   readError_ = false;
   atEnd_ = false;
   lastPercent_ = -1;
+  nextProgressCheck_ = 0;
   line_ = {};
 }
 
@@ -218,10 +219,14 @@ bool LogReader::readLineStartingWith(std::string_view mark) {
 // read of it and what it measured last. While the percentage against that
 // bound has not grown, the real one has not either, and the length need not
 // be asked for.
-bool LogReader::percentMayHaveGrown() const {
+bool LogReader::percentMayHaveGrown() {
   const std::int64_t lowerBound = std::max(fetched_, knownLength_);
   if (lowerBound <= 0) return true;
-  return consumed_ * 100 / lowerBound > lastPercent_;
+  if (consumed_ * 100 / lowerBound > lastPercent_) return true;
+  // The first position whose percentage against the bound exceeds the one
+  // shown; the bound only grows, so the real one comes no sooner.
+  nextProgressCheck_ = ((lastPercent_ + 1) * lowerBound + 99) / 100;
+  return false;
 }
 
 std::int64_t LogReader::currentLength() {
@@ -232,8 +237,8 @@ std::int64_t LogReader::currentLength() {
   return knownLength_;
 }
 
-void LogReader::showProgress() {
-  if (!progressOnTerminal_ || !percentMayHaveGrown()) return;
+void LogReader::updateProgress() {
+  if (!percentMayHaveGrown()) return;
   const std::int64_t length = currentLength();
   if (length <= 0) return;
   const auto percent = static_cast<int>(consumed_ * 100 / length);

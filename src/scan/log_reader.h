@@ -93,7 +93,9 @@ class LogReader {
 
   // Shows "Processing log file NN% done..." on the terminal when standard
   // output is one and the percentage has grown.
-  void showProgress();
+  void showProgress() {
+    if (progressOnTerminal_ && consumed_ >= nextProgressCheck_) updateProgress();
+  }
   void close();
   // Blanks the progress text on the terminal.
   void eraseProgress();
@@ -104,7 +106,8 @@ class LogReader {
   void skipTo(std::size_t position);
   std::size_t pieceStartOf(std::size_t position) const;
   bool holdsPieceAt(std::size_t position) const;
-  bool percentMayHaveGrown() const;
+  void updateProgress();
+  bool percentMayHaveGrown();
   std::int64_t currentLength();
 
   Console& console_;
@@ -121,6 +124,8 @@ class LogReader {
   bool atEnd_ = false;
   bool progressOnTerminal_ = false;
   int lastPercent_ = -1;
+  // No percentage can have grown before the read position reaches this.
+  std::int64_t nextProgressCheck_ = 0;
   std::uint64_t lineCount_ = 0;
   std::string_view line_;
 };
