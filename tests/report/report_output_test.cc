@@ -6,32 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "report/report_output.h"
+#include "support/captured_report.h"
 
 namespace quillmet {
 namespace {
 
-// Report text printed into memory.
-class CapturedReport {
- public:
-  explicit CapturedReport(bool toUtf8)
-      : stream_(open_memstream(&data_, &size_)), out(stream_, toUtf8) {}
-  ~CapturedReport() {
-    std::fclose(stream_);
-    std::free(data_);
-  }
-  std::string text() {
-    std::fflush(stream_);
-    return std::string(data_, size_);
-  }
-
- private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* stream_;
-
- public:
-  ReportOutput out;
-};
+using testing::CapturedReport;
 
 TEST(ReportOutput, CodePageBytesPassUnchanged) {
   CapturedReport report(false);

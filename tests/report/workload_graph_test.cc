@@ -6,42 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "report/reports.h"
+#include "support/captured_report.h"
 
 namespace quillmet {
 namespace {
 
-// Report text printed into memory.
-class CapturedReport {
- public:
-  explicit CapturedReport(bool toUtf8 = false)
-      : stream_(open_memstream(&data_, &size_)), out(stream_, toUtf8) {}
-  ~CapturedReport() {
-    std::fclose(stream_);
-    std::free(data_);
-  }
-  std::string text() {
-    std::fflush(stream_);
-    return std::string(data_, size_);
-  }
-
- private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* stream_;
-
- public:
-  ReportOutput out;
-};
-
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
+using testing::CapturedReport;
+using testing::splitLines;
 
 // One letter per cell kind, so a column reads as a short string from the
 // top row down.
