@@ -148,7 +148,8 @@ std::size_t findLiteral(std::string_view text, std::string_view literal, std::si
   const char* const end = text.data() + text.size();
   const char* at = text.data() + from;
   while (static_cast<std::size_t>(end - at) >= literal.size()) {
-    at = static_cast<const char*>(std::memchr(at, first, static_cast<std::size_t>(end - at) - literal.size() + 1));
+    const std::size_t starts = static_cast<std::size_t>(end - at) - literal.size() + 1;
+    at = static_cast<const char*>(std::memchr(at, first, starts));
     if (at == nullptr) return std::string_view::npos;
     if (std::memcmp(at + 1, literal.data() + 1, literal.size() - 1) == 0) {
       return static_cast<std::size_t>(at - text.data());
@@ -178,18 +179,13 @@ CompiledTemplate::CompiledTemplate(std::string_view templateText) {
     placeholdersOnly = placeholdersOnly && placeholder->literal.empty();
     placeholder->restIsPlaceholdersOnly = placeholdersOnly;
   }
-  const auto wordOf = [this](std::size_t from, std::uint64_t& word, std::uint64_t& mask) {
-    const std::size_t length =
-        from < leading_.size() ? std::min(leading_.size() - from, sizeof word) : 0;
-    char bytes[sizeof word] = {};
-    char ones[sizeof mask] = {};
-    if (length > 0) std::memcpy(bytes, leading_.data() + from, length);
-    std::memset(ones, 0xFF, length);
-    word = loadWord(bytes);
-    mask = loadWord(ones);
-  };
-  wordOf(0, head_, headMask_);
-  wordOf(sizeof head_, next_, nextMask_);
+  const std::size_t headLength = std::min(leading_.size(), sizeof head_);
+  char bytes[sizeof head_] = {};
+  char ones[sizeof headMask_] = {};
+  std::memcpy(bytes, leading_.data(), headLength);
+  std::memset(ones, 0xFF, headLength);
+  head_ = loadWord(bytes);
+  headMask_ = loadWord(ones);
 }
 
 bool CompiledTemplate::match(std::string_view text, char fieldNumber, char* buffer,

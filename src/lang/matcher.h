@@ -57,19 +57,6 @@ class CompiledTemplate {
   // match without fields, for a text known to begin with the leading literal.
   bool matchAfterLeadingLiteral(std::string_view text) const;
 
-  // False when the text cannot match: too short, or another beginning.
-  bool mayMatch(std::string_view text) const {
-    if (text.size() < minimumLength_) return false;
-    if (text.size() < sizeof head_) return true;
-    if ((loadWord(text.data()) & headMask_) != head_) return false;
-    return text.size() < 2 * sizeof head_ ||
-           (loadWord(text.data() + sizeof head_) & nextMask_) == next_;
-  }
-
-  // The first eight bytes of the leading literal, and which of them count.
-  std::uint64_t head() const { return head_; }
-  std::uint64_t headMask() const { return headMask_; }
-
   static std::uint64_t loadWord(const char* bytes) {
     std::uint64_t word;
     std::memcpy(&word, bytes, sizeof word);
@@ -94,8 +81,6 @@ class CompiledTemplate {
   std::size_t minimumLength_ = 0;
   std::uint64_t head_ = 0;      // the first bytes of the leading literal
   std::uint64_t headMask_ = 0;  // which bytes of head_ count
-  std::uint64_t next_ = 0;      // the eight bytes after those
-  std::uint64_t nextMask_ = 0;
 };
 
 // The templates of a table made ready for testing many lines. The leading

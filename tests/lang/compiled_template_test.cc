@@ -41,8 +41,10 @@ TEST(CompiledTemplate, AgreesWithTheTemplateMatcher) {
     const CompiledTemplate compiled(templateText);
     const bool expected = matchTemplate(templateText, text);
     ASSERT_EQ(compiled.match(text), expected) << "template [" << templateText << "] text [" << text << "]";
-    if (expected) {
-      ASSERT_TRUE(compiled.mayMatch(text)) << templateText << " / " << text;
+    // What the literal tree hands on: texts that begin with the leading literal.
+    const std::size_t leading = compiled.leadingLiteral().size();
+    if (text.substr(0, leading) == compiled.leadingLiteral()) {
+      ASSERT_EQ(compiled.matchAfterLeadingLiteral(text), expected) << templateText << " / " << text;
     }
     matched += expected ? 1 : 0;
     {
