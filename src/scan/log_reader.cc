@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quillmet {
 
 namespace {
@@ -17,6 +21,35 @@ constexpr std::size_t kSeparatorDateColumn = 12;
 
 bool isWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The first line feed among the bytes, or nullptr; nulFirst tells whether a
+// NUL byte comes before it (or, without one, anywhere). Lines are short, so
+// one pass that looks for both beats two searches.
+const char* findLineFeed(const char* bytes, std::size_t length, bool& nulFirst) {
+  nulFirst = false;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  const __m128i zeros = _mm_setzero_si128();
+  for (; i + 16 <= length; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const int found = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(block, lineFeeds), _mm_cmpeq_epi8(block, zeros)));
+    if (found != 0) {
+      i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+      break;
+    }
+  }
+#endif
+  for (; i < length; ++i) {
+    if (bytes[i] == '\n') return bytes + i;
+    if (bytes[i] == '\0') break;
+  }
+  if (i >= length) return nullptr;
+  if (bytes[i] == '\n') return bytes + i;
+  nulFirst = true;
+  return static_cast<const char*>(std::memchr(bytes + i, '\n', length - i));
 }
 
 const void* lastNewline(const char* bytes, std::size_t length) {
@@ -121,13 +154,13 @@ bool LogReader::refill() {
 bool LogReader::readLine() {
   if (atEnd_) return false;
   std::size_t pieceLength = 0;
+  bool nulInPiece = false;
   for (;;) {
     const std::size_t available = end_ - next_;
-    const void* newline = available > 0
-        ? std::memchr(data_ + next_, '\n', std::min(available, kPieceLimit))
-        : nullptr;
+    const std::size_t window = std::min(available, kPieceLimit);
+    const char* newline = findLineFeed(data_ + next_, window, nulInPiece);
     if (newline != nullptr) {
-      pieceLength = static_cast<std::size_t>(static_cast<const char*>(newline) - (data_ + next_)) + 1;
+      pieceLength = static_cast<std::size_t>(newline - (data_ + next_)) + 1;
       break;
     }
     if (available >= kPieceLimit) {
@@ -145,7 +178,9 @@ bool LogReader::readLine() {
   const char* start = data_ + next_;
   next_ += pieceLength;
   consumed_ += static_cast<std::int64_t>(pieceLength);
-  const auto* nul = static_cast<const char*>(std::memchr(start, '\0', pieceLength));
+  // A NUL byte ends the line's text, as it would end a C string.
+  const auto* nul =
+      nulInPiece ? static_cast<const char*>(std::memchr(start, '\0', pieceLength)) : nullptr;
   line_ = std::string_view(start, nul != nullptr ? static_cast<std::size_t>(nul - start)
                                                  : pieceLength);
   ++lineCount_;
