@@ -87,7 +87,8 @@ class CompiledTemplate {
 // literals of all templates form a tree of bytes, so one walk over the
 // beginning of a text finds every template it can match, whatever the
 // category; the tests of one line against several categories share the
-// walk. The table must outlive it.
+// walk, which the matcher keeps, so one matcher serves one thread. The table
+// must outlive it.
 class CategoryMatcher {
  public:
   explicit CategoryMatcher(const CategoryTable& table);
