@@ -3,7 +3,6 @@
 // scan was tuned for speed: the files were written by the untuned program.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,18 +31,14 @@ const GeneratedRun kRuns[] = {
      {"20.3.26", "/tsm"}},
 };
 
-std::string loggenBinary() {
-  return (std::filesystem::path(QUILLMET_BINARY).parent_path() / "loggen").string();
-}
-
 TEST(GeneratedLog, ReportsAreAsBeforeTheScanWasTuned) {
   for (const GeneratedRun& run : kRuns) {
     ScratchDirectory dir;
     const std::string log = dir.file("generated.log");
-    std::string command = loggenBinary();
-    for (const std::string& argument : run.generator) command += " " + argument;
-    command += " -o " + log;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> generator = run.generator;
+    generator.insert(generator.end(), {"-o", log});
+    const ProgramResult generated = runCommand(loggenBinary(), generator);
+    ASSERT_EQ(generated.exitCode, 0) << generated.err;
 
     std::vector<std::string> arguments{log, englishLanguageFile()};
     arguments.insert(arguments.end(), run.days.begin(), run.days.end());

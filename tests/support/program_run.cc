@@ -39,7 +39,8 @@ std::string readFile(const std::string& path) {
   return content.str();
 }
 
-ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& stdoutPath) {
+ProgramResult runCommand(const std::string& binary, const std::vector<std::string>& arguments,
+                         const std::string& stdoutPath) {
   ScratchDirectory streams;
   const std::string outPath = stdoutPath.empty() ? streams.file("out") : stdoutPath;
   const std::string errPath = streams.file("err");
@@ -52,7 +53,7 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const std::s
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-  std::vector<std::string> argvText{QUILLMET_BINARY};
+  std::vector<std::string> argvText{binary};
   argvText.insert(argvText.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : argvText) argv.push_back(argument.data());
@@ -69,7 +70,7 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const std::s
 
   ProgramResult result;
   pid_t child = 0;
-  if (posix_spawn(&child, QUILLMET_BINARY, &actions, nullptr, argv.data(), environment.data()) == 0) {
+  if (posix_spawn(&child, binary.c_str(), &actions, nullptr, argv.data(), environment.data()) == 0) {
     int status = 0;
     waitpid(child, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -79,6 +80,14 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const std::s
   if (std::filesystem::is_regular_file(outPath)) result.out = readFile(outPath);
   result.err = readFile(errPath);
   return result;
+}
+
+ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& stdoutPath) {
+  return runCommand(QUILLMET_BINARY, arguments, stdoutPath);
+}
+
+std::string loggenBinary() {
+  return (std::filesystem::path(QUILLMET_BINARY).parent_path() / "loggen").string();
 }
 
 std::string sourcePath(const std::string& relative) {

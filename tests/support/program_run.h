@@ -33,11 +33,19 @@ class ScratchDirectory {
 
 std::string readFile(const std::string& path);
 
-// Runs the program with the arguments, TZ=UTC0, standard input from
-// /dev/null. When stdoutPath is given, standard output goes there (appended
-// to, so a file may hold data already) and `out` is its content afterwards.
+// Runs a program of the build with the arguments, TZ=UTC0, standard input
+// from /dev/null. When stdoutPath is given, standard output goes there
+// (appended to, so a file may hold data already) and `out` is its content
+// afterwards.
+ProgramResult runCommand(const std::string& binary, const std::vector<std::string>& arguments,
+                         const std::string& stdoutPath = "");
+
+// runCommand of quillmet.
 ProgramResult runProgram(const std::vector<std::string>& arguments,
                          const std::string& stdoutPath = "");
+
+// The log generator, built beside quillmet.
+std::string loggenBinary();
 
 // The path of a file of the source tree.
 std::string sourcePath(const std::string& relative);

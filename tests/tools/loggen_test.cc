@@ -1,11 +1,6 @@
 // The log generator, run as the benchmark runs it: its logs are
 // reproducible, have the size asked for, carry the days asked for, speak the
 // English messages of the example language, and the program analyses them.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,15 +14,8 @@
 #include "lang/matcher.h"
 #include "support/program_run.h"
 
-extern char** environ;
-
 namespace quillmet::testing {
 namespace {
-
-// The generator is built beside the program.
-std::string loggenBinary() {
-  return (std::filesystem::path(QUILLMET_BINARY).parent_path() / "loggen").string();
-}
 
 struct LoggenResult {
   int exitCode = -1;
@@ -38,27 +26,13 @@ struct LoggenResult {
 LoggenResult runLoggen(const std::vector<std::string>& arguments) {
   ScratchDirectory scratch;
   const std::string logPath = scratch.file("generated.log");
-  const std::string errPath = scratch.file("err");
-  std::vector<std::string> argvText{loggenBinary(), "-o", logPath};
-  argvText.insert(argvText.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : argvText) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> withOutput{"-o", logPath};
+  withOutput.insert(withOutput.end(), arguments.begin(), arguments.end());
+  const ProgramResult run = runCommand(loggenBinary(), withOutput);
   LoggenResult result;
-  pid_t child = 0;
-  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  result.exitCode = run.exitCode;
   if (std::filesystem::exists(logPath)) result.log = readFile(logPath);
-  result.err = readFile(errPath);
+  result.err = run.err;
   return result;
 }
 
