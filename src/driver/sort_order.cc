@@ -21,9 +21,8 @@ int orderBy(std::int32_t a, std::int32_t b, const TrafficRecord& first, const Tr
   return result != 0 ? result : compareAddress(first, second);
 }
 
-std::int32_t recordTraffic(const TrafficRecord& record) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(record.bytesReceived) +
-                                   static_cast<std::uint32_t>(record.bytesSent));
+std::int32_t recordBytes(const TrafficRecord& record) {
+  return addWrapping(record.bytesReceived, record.bytesSent);
 }
 
 constexpr SortOrder kSortOrders[] = {
@@ -37,13 +36,14 @@ constexpr SortOrder kSortOrders[] = {
 
 }  // namespace
 
+std::int32_t bytesPerSecond(std::int32_t bytes, std::int32_t transferSeconds) {
+  if (transferSeconds == 0) return 0;
+  // Wide, so that INT32_MIN / -1, the one quotient that does not fit, wraps.
+  return static_cast<std::int32_t>(std::int64_t{bytes} / transferSeconds);
+}
+
 std::int32_t recordCps(const TrafficRecord& record) {
-  if (record.transferSeconds == 0) return 0;
-  // INT32_MIN / -1 is the one quotient that does not fit; it wraps.
-  if (record.transferSeconds == -1) {
-    return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(recordTraffic(record)));
-  }
-  return recordTraffic(record) / record.transferSeconds;
+  return bytesPerSecond(recordBytes(record), record.transferSeconds);
 }
 
 int compareAddress(const TrafficRecord& a, const TrafficRecord& b) {
@@ -54,7 +54,7 @@ int compareAddress(const TrafficRecord& a, const TrafficRecord& b) {
 }
 
 int compareTraffic(const TrafficRecord& a, const TrafficRecord& b) {
-  return orderBy(recordTraffic(a), recordTraffic(b), a, b);
+  return orderBy(recordBytes(a), recordBytes(b), a, b);
 }
 
 int compareCps(const TrafficRecord& a, const TrafficRecord& b) {

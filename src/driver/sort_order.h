@@ -20,7 +20,9 @@ int compareOnlineTime(const TrafficRecord& a, const TrafficRecord& b);
 int compareSessions(const TrafficRecord& a, const TrafficRecord& b);
 int compareEfficiency(const TrafficRecord& a, const TrafficRecord& b);
 
-// Bytes per second of transfer time; 0 without transfer time.
+// Bytes per second, truncated; 0 without transfer time.
+std::int32_t bytesPerSecond(std::int32_t bytes, std::int32_t transferSeconds);
+// The record's bytes per second of transfer time.
 std::int32_t recordCps(const TrafficRecord& record);
 
 struct SortOrder {

@@ -93,15 +93,10 @@ bool SessionList::recordTraffic(const TrafficLine& line) {
             (efficiency * bytes + std::int64_t{record.efficiency} * old) / weight);
       }
     }
-    // 32-bit sums wrap like the counters they are.
-    record.bytesReceived = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.bytesReceived) +
-                                                     static_cast<std::uint32_t>(line.bytesReceived));
-    record.bytesSent = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.bytesSent) +
-                                                 static_cast<std::uint32_t>(line.bytesSent));
-    record.transferSeconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.transferSeconds) +
-                                                       static_cast<std::uint32_t>(line.transferSeconds));
-    record.onlineSeconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.onlineSeconds) +
-                                                     static_cast<std::uint32_t>(line.onlineSeconds));
+    record.bytesReceived = addWrapping(record.bytesReceived, line.bytesReceived);
+    record.bytesSent = addWrapping(record.bytesSent, line.bytesSent);
+    record.transferSeconds = addWrapping(record.transferSeconds, line.transferSeconds);
+    record.onlineSeconds = addWrapping(record.onlineSeconds, line.onlineSeconds);
     if (record.maxSpeed < line.connectSpeed) record.maxSpeed = line.connectSpeed;
     copyMailerString(record.mailerName, line.mailerName);
     copyMailerString(record.mailerVersion, line.mailerVersion);

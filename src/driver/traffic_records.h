@@ -27,6 +27,11 @@ struct FtnAddress {
 // the address, or a blank or a comma follows it.
 bool parseFtnAddress(const char* text, FtnAddress& address);
 
+// 32-bit sums of byte counts and seconds wrap like the counters they are.
+inline std::int32_t addWrapping(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 // Size of each mailer string: at most 31 characters and a terminator.
 inline constexpr std::size_t kMailerStringSize = 32;
 

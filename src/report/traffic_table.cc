@@ -21,12 +21,6 @@ constexpr unsigned char kCutMarkerByte = 0x10;
 constexpr std::size_t kAddressWidth = 14;
 constexpr std::size_t kMailerWidth = 18;
 
-// Row and sum arithmetic is 32-bit and wraps like the counters it sums.
-std::int32_t add32(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) +
-                                   static_cast<std::uint32_t>(b));
-}
-
 // Scaled figures that fit "%5ld" with their unit.
 constexpr std::int32_t kFirstOversizedScaled = 100000;
 constexpr std::int32_t kLowestScaled = -9999;
@@ -84,19 +78,16 @@ struct TrafficSums {
   std::int32_t highestSpeed = 0;
 
   void add(const TrafficRecord& record) {
-    bytesReceived = add32(bytesReceived, record.bytesReceived);
-    bytesSent = add32(bytesSent, record.bytesSent);
-    onlineSeconds = add32(onlineSeconds, record.onlineSeconds);
-    transferSeconds = add32(transferSeconds, record.transferSeconds);
-    sessions = add32(sessions, record.sessions);
+    bytesReceived = addWrapping(bytesReceived, record.bytesReceived);
+    bytesSent = addWrapping(bytesSent, record.bytesSent);
+    onlineSeconds = addWrapping(onlineSeconds, record.onlineSeconds);
+    transferSeconds = addWrapping(transferSeconds, record.transferSeconds);
+    sessions = addWrapping(sessions, record.sessions);
     if (record.maxSpeed > highestSpeed) highestSpeed = record.maxSpeed;
   }
-  std::int32_t bytes() const { return add32(bytesReceived, bytesSent); }
+  std::int32_t bytes() const { return addWrapping(bytesReceived, bytesSent); }
   // The day's rate over all transfer time, not the mean of the rows' rates.
-  std::int32_t cps() const {
-    if (transferSeconds == 0) return 0;
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(bytes()) / transferSeconds);
-  }
+  std::int32_t cps() const { return bytesPerSecond(bytes(), transferSeconds); }
 };
 
 void printBorderLine(ReportOutput& out, const char* line) {
@@ -210,10 +201,6 @@ void printClosing(ReportOutput& out, const SessionList& sessions, const TrafficS
                   "\xD9");
   out.print("Total traffic    : %ld bytes\n\n", static_cast<long>(sums.bytes()));
 }
-
-}  // namespace
-
-namespace {
 
 // Fills a slot; the ranges below keep every text within its 7 characters,
 // and the slot is never overrun whatever the value.
