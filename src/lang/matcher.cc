@@ -106,18 +106,6 @@ namespace {
 
 // Cuts trailing carriage returns and line feeds off the line; false, with
 // the line as it was, when nothing else is left of it.
-bool cutLineEnd(std::string_view& line) {
-  std::size_t length = line.size();
-  while (length > 0 && (line[length - 1] == '\r' || line[length - 1] == '\n')) {
-    --length;
-  }
-  if (length == 0) {
-    return false;
-  }
-  line = line.substr(0, length);
-  return true;
-}
-
 }  // namespace
 
 bool matchesCategory(std::string_view& line, const CategoryTable& table,
@@ -373,6 +361,25 @@ bool CategoryMatcher::matchesWalked(std::string_view& line, int category,
     }
   }
   return false;
+}
+
+std::uint32_t CategoryMatcher::matchingCategories(std::string_view line,
+                                                 std::uint32_t wanted) const {
+  if (!cutLineEnd(line)) return 0;
+  const std::string_view text = messageText(line);
+  findCandidates(text);
+  candidatesKey_ = 0;  // the walk belongs to no counted line
+  std::uint32_t found = 0;
+  std::uint32_t open = candidateCategories_ & wanted;
+  for (const Candidate& candidate : nodes_[walked_].inReach) {
+    const std::uint32_t bit = 1u << candidate.category;
+    if ((open & bit) != 0 && candidate.compiled->matchAfterLeadingLiteral(text)) {
+      found |= bit;
+      open &= ~bit;
+      if (open == 0) break;
+    }
+  }
+  return found;
 }
 
 bool CategoryMatcher::matchFirstTemplate(int category, std::string_view text,

@@ -27,6 +27,16 @@ bool matchTemplate(std::string_view templateText, std::string_view text,
 // eleventh character on; empty for a shorter line.
 std::string_view messageText(std::string_view line);
 
+// Cuts trailing carriage returns and line feeds off the line; false, with
+// the line left as it is, when nothing else is left of it.
+inline bool cutLineEnd(std::string_view& line) {
+  std::size_t length = line.size();
+  while (length > 0 && (line[length - 1] == '\r' || line[length - 1] == '\n')) --length;
+  if (length == 0) return false;
+  line = line.substr(0, length);
+  return true;
+}
+
 // True when the line's message text matches any template of the category.
 // Trailing carriage returns and line feeds are cut off the line first,
 // unless nothing else is left of it.
@@ -108,6 +118,10 @@ class CategoryMatcher {
     }
     return matchesWalked(line, category, lineKey);
   }
+
+  // A bit for each of the wanted categories whose test on the line, as
+  // read with its line end, would be true.
+  std::uint32_t matchingCategories(std::string_view line, std::uint32_t wanted) const;
 
   // matchTemplate with the category's first template, which the values of
   // a line are taken from, for one or several fields; false when the

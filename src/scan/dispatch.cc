@@ -34,7 +34,7 @@ Step readStep(ScanContext& context) {
 // Closes an open offline stretch at the time of the line in the buffer;
 // true when that was the last thing the scan had to do.
 bool closeOfflineStretch(ScanContext& context) {
-  const ClockTime until = timeOf(context.reader.line());
+  const ClockTime until = currentLineTime(context);
   context.hours.spreadOverHours(&HourSlot::offline, context.offlineSince, until,
                                 SameHourRule::asIs);
   if (context.offlineState == OfflineState::closing) return true;
@@ -47,11 +47,11 @@ enum class LookAhead { failed, withoutTime, timed };
 // Reads the line after a call or spawn line and counts the seconds up to it
 // when it carries a time.
 LookAhead lookAhead(ScanContext& context, HourCounter counter) {
-  const ClockTime start = timeOf(context.reader.line());
+  const ClockTime start = currentLineTime(context);
   if (!context.reader.readLine()) return LookAhead::failed;
-  const std::string_view next = context.reader.line();
-  if (!isTimeLine(next)) return LookAhead::withoutTime;
-  context.hours.spreadOverHours(counter, start, timeOf(next), SameHourRule::positiveOnly);
+  if (!currentIsTimeLine(context)) return LookAhead::withoutTime;
+  context.hours.spreadOverHours(counter, start, currentLineTime(context),
+                                SameHourRule::positiveOnly);
   return LookAhead::timed;
 }
 
@@ -81,7 +81,7 @@ Step dispatchStep(ScanContext& context) {
     line = "00:00:00";
   }
   context.afterOutgoingCall = false;
-  if (!isTimeLine(line)) return Step::read;
+  if (!currentIsTimeLine(context)) return Step::read;
   if (context.offlineState != OfflineState::none && closeOfflineStretch(context)) {
     return Step::finished;
   }
@@ -171,6 +171,11 @@ bool skipToStartHour(ScanContext& context) {
 
 }  // namespace
 
+bool testLineNow(ScanContext& context, int category) {
+  return categoryMatcher(context).matches(context.reader.line(), category,
+                                          context.reader.lineCount());
+}
+
 bool isWindowEnd(const ScanContext& context, std::string_view line) {
   return context.window.explicitDate && separatorDateIs(line, context.window.endDateText);
 }
@@ -185,6 +190,7 @@ bool findWindowStart(ScanContext& context) {
 }
 
 void dispatchWindow(ScanContext& context) {
+  context.reader.prefetchLines(context.categories, kTestedCategories, context.prefetch);
   Step step = Step::read;
   while (step != Step::finished) {
     switch (step) {

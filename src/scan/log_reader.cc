@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "scan/line_split.h"
 
 namespace quillmet {
 
@@ -13,43 +11,10 @@ namespace {
 
 // Big reads keep the system calls few on logs of hundreds of megabytes.
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-// A line is read as a C text stream reads it into 256 bytes: at most 255
-// bytes including the line end.
-constexpr std::size_t kPieceLimit = kLineCapacity - 1;
-
 constexpr std::size_t kSeparatorDateColumn = 12;
 
 bool isWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The first line feed among the bytes, or nullptr; nulFirst tells whether a
-// NUL byte comes before it (or, without one, anywhere). Lines are short, so
-// one pass that looks for both beats two searches.
-const char* findLineFeed(const char* bytes, std::size_t length, bool& nulFirst) {
-  nulFirst = false;
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i lineFeeds = _mm_set1_epi8('\n');
-  const __m128i zeros = _mm_setzero_si128();
-  for (; i + 16 <= length; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const int found = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(block, lineFeeds), _mm_cmpeq_epi8(block, zeros)));
-    if (found != 0) {
-      i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
-      break;
-    }
-  }
-#endif
-  for (; i < length; ++i) {
-    if (bytes[i] == '\n') return bytes + i;
-    if (bytes[i] == '\0') break;
-  }
-  if (i >= length) return nullptr;
-  if (bytes[i] == '\n') return bytes + i;
-  nulFirst = true;
-  return static_cast<const char*>(std::memchr(bytes + i, '\n', length - i));
 }
 
 const void* lastNewline(const char* bytes, std::size_t length) {
@@ -88,7 +53,64 @@ bool separatorDateIs(std::string_view line, std::string_view dateText) {
   return isDaySeparator(line) && fieldAt(line, kSeparatorDateColumn).starts_with(dateText);
 }
 
-LogReader::LogReader(Console& console) : console_(console) {}
+LogReader::LogReader(Console& console) : console_(console), readSize_(kChunkSize) {}
+
+void LogReader::setReadSize(std::size_t bytes) {
+  readSize_ = std::clamp(bytes, kLineCapacity, kChunkSize);
+}
+
+void LogReader::prefetchLines(const CategoryTable& table, std::uint32_t wanted,
+                              const PrefetchOptions& options) {
+  if (inMemory_ || file_ == nullptr || prefetcher_ || options.workers == 0) return;
+  prefetchTable_ = &table;
+  prefetchWanted_ = wanted;
+  prefetchOptions_ = options;
+}
+
+void LogReader::stopPrefetch() {
+  prefetcher_.reset();
+  chunk_ = nullptr;
+  prefetchTable_ = nullptr;
+  record_ = recordsEnd_ = nullptr;
+  classifiedLine_ = nullptr;
+}
+
+// Takes the next chunk that the threads read ahead, or starts them; at the
+// last chunk, or when they cannot start, the reader reads the file itself
+// again.
+bool LogReader::nextChunk() {
+  if (!prefetcher_) {
+    prefetcher_ = LinePrefetcher::start(file_, *prefetchTable_, prefetchWanted_,
+                                        prefetchOptions_, {data_ + next_, end_ - next_});
+    if (!prefetcher_) {
+      prefetchTable_ = nullptr;
+      return refill();
+    }
+    // The unread rest begins the first chunk.
+    next_ = end_;
+  } else if (chunk_ != nullptr && chunk_->last) {
+    // What the last chunk holds after its whole pieces begins a piece that
+    // the file may still complete.
+    const std::size_t rest = chunk_->size - next_;
+    std::memcpy(storage_.get(), chunk_->bytes + next_, rest);
+    readError_ = chunk_->readError;
+    stopPrefetch();
+    data_ = storage_.get();
+    next_ = 0;
+    end_ = rest;
+    return refill();
+  }
+  // Every piece of the chunk before has been read, so nothing is lost
+  // between it and the next.
+  chunk_ = &prefetcher_->next();
+  data_ = chunk_->bytes;
+  next_ = 0;
+  end_ = chunk_->cut;
+  record_ = chunk_->records;
+  recordsEnd_ = record_ + chunk_->recordCount;
+  fetched_ += static_cast<std::int64_t>(chunk_->fresh);
+  return true;
+}
 
 LogReader::~LogReader() { close(); }
 
@@ -137,6 +159,7 @@ void LogReader::reset() {
 // it. False when the log had nothing more to give.
 bool LogReader::refill() {
   if (inMemory_ || file_ == nullptr || readError_) return false;
+  if (prefetchTable_ != nullptr) return nextChunk();
   const std::size_t rest = end_ - next_;
   std::memmove(storage_.get(), storage_.get() + next_, rest);
   next_ = 0;
@@ -144,14 +167,16 @@ bool LogReader::refill() {
   // A log that is still being written may have grown since a read last
   // found its end; only a line read that finds nothing more ends it.
   std::clearerr(file_);
-  const std::size_t got = std::fread(storage_.get() + rest, 1, kChunkSize - rest, file_);
+  const std::size_t got =
+      std::fread(storage_.get() + rest, 1, std::min(readSize_, kChunkSize - rest), file_);
   end_ += got;
   fetched_ += static_cast<std::int64_t>(got);
   readError_ = std::ferror(file_) != 0;
   return got > 0;
 }
 
-bool LogReader::readLine() {
+bool LogReader::readLineSlowly() {
+  classifiedLine_ = nullptr;
   if (atEnd_) return false;
   std::size_t pieceLength = 0;
   bool nulInPiece = false;
@@ -167,7 +192,11 @@ bool LogReader::readLine() {
       pieceLength = kPieceLimit;
       break;
     }
-    if (refill()) continue;
+    if (refill()) {
+      // A chunk read ahead comes with its pieces already cut out.
+      if (record_ != recordsEnd_) return readLine();
+      continue;
+    }
     // The read ran into the end of the log; a failed read gives no line at
     // all, the end of the file still gives what it found.
     atEnd_ = true;
@@ -212,7 +241,8 @@ bool LogReader::holdsPieceAt(std::size_t position) const {
 }
 
 bool LogReader::readLineStartingWith(std::string_view mark) {
-  if (!progressOnTerminal_ && !mark.empty()) {
+  // Passing over pieces would lose count of the ones read ahead.
+  if (!progressOnTerminal_ && !mark.empty() && prefetchTable_ == nullptr) {
     // Only pieces that begin with the mark's first byte can begin with the
     // mark; the pieces between are passed over without being cut out.
     while (!atEnd_) {
@@ -285,6 +315,7 @@ void LogReader::updateProgress() {
 }
 
 void LogReader::close() {
+  stopPrefetch();
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
 }

@@ -8,7 +8,9 @@
 #include <memory>
 #include <string_view>
 
+#include "lang/language_file.h"
 #include "platform/platform.h"
+#include "scan/line_prefetch.h"
 
 namespace quillmet {
 
@@ -76,7 +78,37 @@ class LogReader {
   void openBuffer(std::string_view bytes);
 
   // Reads the next line; false when nothing more could be read.
-  bool readLine();
+  bool readLine() {
+    if (record_ == recordsEnd_) return readLineSlowly();
+    currentRecord_ = *record_++;
+    const char* start = data_ + next_;
+    next_ += currentRecord_.pieceLength;
+    consumed_ += currentRecord_.pieceLength;
+    line_ = std::string_view(start, currentRecord_.textLength);
+    classifiedLine_ = start;
+    ++lineCount_;
+    return true;
+  }
+  // From the next read of the file on, threads read ahead and test each
+  // line against the wanted categories, when the machine has the cores
+  // and the options allow it.
+  void prefetchLines(const CategoryTable& table, std::uint32_t wanted,
+                     const PrefetchOptions& options = PrefetchOptions());
+  // Whether the categories of the current line, as it was read, are known;
+  // not once the scan has put another text in its place.
+  bool lineClassified() const {
+    return classifiedLine_ != nullptr && line_.data() == classifiedLine_;
+  }
+  // What was found ahead about the current line, when lineClassified.
+  const LineRecord& lineRecord() const { return currentRecord_; }
+  // The values taken out ahead of the current line, or null.
+  const LineFields* lineFields() const {
+    return lineClassified() && currentRecord_.fields != LineRecord::kNoFields
+               ? chunk_->fields + currentRecord_.fields
+               : nullptr;
+  }
+  // Reads the file in pieces of at most this many bytes.
+  void setReadSize(std::size_t bytes);
   // Reads lines until one whose text begins with the mark, as readLine
   // would one by one; false when the log ends first. Without progress on
   // the terminal it skips the lines between at the speed of a byte search.
@@ -102,7 +134,10 @@ class LogReader {
 
  private:
   void reset();
+  bool readLineSlowly();
   bool refill();
+  bool nextChunk();
+  void stopPrefetch();
   void skipTo(std::size_t position);
   std::size_t pieceStartOf(std::size_t position) const;
   bool holdsPieceAt(std::size_t position) const;
@@ -128,6 +163,18 @@ class LogReader {
   std::int64_t nextProgressCheck_ = 0;
   std::uint64_t lineCount_ = 0;
   std::string_view line_;
+  std::size_t readSize_;
+
+  // Reading ahead: the records of the current chunk's pieces not yet read.
+  const LineRecord* record_ = nullptr;
+  const LineRecord* recordsEnd_ = nullptr;
+  const char* classifiedLine_ = nullptr;
+  LineRecord currentRecord_{};
+  std::unique_ptr<LinePrefetcher> prefetcher_;
+  const LinePrefetcher::Chunk* chunk_ = nullptr;
+  const CategoryTable* prefetchTable_ = nullptr;  // set while reading ahead is to start
+  std::uint32_t prefetchWanted_ = 0;
+  PrefetchOptions prefetchOptions_;
 };
 
 }  // namespace quillmet

@@ -47,15 +47,23 @@ struct ScanContext {
 
   // The categories made ready for testing lines, on the first test.
   std::optional<CategoryMatcher> matcher;
+  // How the lines of the window are read ahead.
+  PrefetchOptions prefetch;
   char replacementLine[16] = {};  // the text that closes an offline stretch at the end
 };
 
 enum class ScanResult { done, cannotStore };
 
+// The categories the dispatch and the sessions test lines against.
+inline constexpr std::uint32_t kTestedCategories =
+    1u << kCategoryOutgoingCall | 1u << kCategorySessionStart | 1u << kCategorySessionEnd |
+    1u << kCategorySpawn | 1u << kCategoryOffline | 1u << kCategorySessionTraffic |
+    1u << kCategoryRemoteMailer | 1u << kCategoryRemoteAddress | 1u << kCategoryTransferMark;
+
 // The category test of the line in the reader's buffer: true when its
 // message text matches a template of the category. The first test cuts the
 // line end off.
-inline bool lineMatchesCategory(ScanContext& context, int category);
+[[gnu::always_inline]] inline bool lineMatchesCategory(ScanContext& context, int category);
 
 // The context's categories made ready for matching, on first use.
 inline const CategoryMatcher& categoryMatcher(ScanContext& context) {
@@ -63,9 +71,32 @@ inline const CategoryMatcher& categoryMatcher(ScanContext& context) {
   return *context.matcher;
 }
 
+bool testLineNow(ScanContext& context, int category);
+
 inline bool lineMatchesCategory(ScanContext& context, int category) {
-  return categoryMatcher(context).matches(context.reader.line(), category,
-                                          context.reader.lineCount());
+  LogReader& reader = context.reader;
+  if (((kTestedCategories >> category) & 1u) != 0 && reader.lineClassified()) {
+    // The answers were found ahead, and the line end is off already.
+    return ((reader.lineRecord().categories >> category) & 1u) != 0;
+  }
+  return testLineNow(context, category);
+}
+
+// The time fields of the line in the reader's buffer.
+inline ClockTime currentLineTime(const ScanContext& context) {
+  LogReader& reader = context.reader;
+  if (reader.lineClassified() && (reader.lineRecord().flags & LineRecord::kTimeKnown) != 0) {
+    return ClockTime{reader.lineRecord().hour, reader.lineRecord().offset};
+  }
+  const std::string_view line = reader.line();
+  return ClockTime{lineHour(line), lineOffset(line)};
+}
+
+// Whether the line in the reader's buffer carries a time.
+inline bool currentIsTimeLine(const ScanContext& context) {
+  LogReader& reader = context.reader;
+  if (reader.lineClassified()) return (reader.lineRecord().flags & LineRecord::kTimeLine) != 0;
+  return isTimeLine(reader.line());
 }
 
 // Finds the window's first line and marks the time before it offline.

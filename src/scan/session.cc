@@ -1,8 +1,7 @@
 // Session accounting: following a session from the modem's CONNECT line to
 // the mailer's end-of-session line, and folding the traffic line that the
 // mailer writes after it into the session list.
-#include <initializer_list>
-#include <span>
+#include <cstring>
 #include <string>
 
 #include "lang/matcher.h"
@@ -13,8 +12,6 @@ namespace quillmet {
 namespace {
 
 constexpr std::size_t kSpeedColumn = 21;
-constexpr std::size_t kAddressFieldSize = 64;
-constexpr std::size_t kByteCountFieldSize = 24;
 
 enum class SessionPhase { awaitingStart, awaitingAddress, addressKnown };
 
@@ -25,9 +22,6 @@ struct SessionBlock {
   bool outgoing = false;
 };
 
-// Inside a session every line is read for its time, with or without one.
-ClockTime timeOf(std::string_view line) { return ClockTime{lineHour(line), lineOffset(line)}; }
-
 // Seconds from start to end on the 24-hour dial; an end in the same clock
 // hour is always taken as lying in that hour.
 std::int32_t elapsed(ClockTime start, ClockTime end) {
@@ -37,18 +31,19 @@ std::int32_t elapsed(ClockTime start, ClockTime end) {
   return static_cast<std::int32_t>(seconds);
 }
 
-// Field extraction always uses the category's first template, whichever
+// Values are always taken with the category's first template, whichever
 // template the line matched.
-void extractFields(ScanContext& context, int category,
-                   std::initializer_list<FieldRequest> fields) {
-  categoryMatcher(context).matchFirstTemplate(category, messageText(context.reader.line()),
-                                              std::span<const FieldRequest>(fields.begin(),
-                                                                            fields.size()));
+std::string_view currentText(const ScanContext& context) {
+  return messageText(context.reader.line());
 }
 
 void takeRemoteAddress(ScanContext& context) {
+  if (const LineFields* fields = context.reader.lineFields()) {
+    fields->updateAddress(context.session.remoteAddress);
+    return;
+  }
   char address[kAddressFieldSize] = {};
-  extractFields(context, kCategoryRemoteAddress, {{'1', address, sizeof address}});
+  takeAddressText(categoryMatcher(context), currentText(context), address, sizeof address);
   // An address with a domain suffix is stored in full although the parse
   // reports a mismatch at the suffix, so the result is not looked at.
   parseFtnAddress(address, context.session.remoteAddress);
@@ -56,10 +51,14 @@ void takeRemoteAddress(ScanContext& context) {
 
 void takeRemoteMailer(ScanContext& context) {
   CurrentSession& session = context.session;
-  extractFields(context, kCategoryRemoteMailer,
-                {{'1', session.mailerName, sizeof session.mailerName},
-                 {'2', session.mailerVersion, sizeof session.mailerVersion},
-                 {'3', session.mailerInfo, sizeof session.mailerInfo}});
+  if (const LineFields* fields = context.reader.lineFields()) {
+    std::memcpy(session.mailerName, fields->mailerName, sizeof session.mailerName);
+    std::memcpy(session.mailerVersion, fields->mailerVersion, sizeof session.mailerVersion);
+    std::memcpy(session.mailerInfo, fields->mailerInfo, sizeof session.mailerInfo);
+    return;
+  }
+  takeMailerStrings(categoryMatcher(context), currentText(context), session.mailerName,
+                    session.mailerVersion, session.mailerInfo);
 }
 
 // The tests on a line of a running session; true at its end line.
@@ -71,16 +70,16 @@ bool examineSessionLine(ScanContext& context, SessionBlock& block) {
   }
   if (lineMatchesCategory(context, kCategoryRemoteMailer)) {
     takeRemoteMailer(context);
-    block.timingMark = timeOf(context.reader.line());
+    block.timingMark = currentLineTime(context);
   }
   if (lineMatchesCategory(context, kCategoryTransferMark)) {
-    block.timingMark = timeOf(context.reader.line());
+    block.timingMark = currentLineTime(context);
   }
   return lineMatchesCategory(context, kCategorySessionEnd);
 }
 
 void countSession(ScanContext& context, const SessionBlock& block) {
-  const ClockTime endTime = timeOf(context.reader.line());
+  const ClockTime endTime = currentLineTime(context);
   CurrentSession& session = context.session;
   session.transferSeconds = elapsed(block.timingMark, endTime);
   const HourCounter counter =
@@ -96,7 +95,8 @@ void runSession(ScanContext& context) {
   LogReader& reader = context.reader;
   const std::string_view connectLine = reader.line();
   SessionBlock block;
-  block.connectTime = timeOf(connectLine);
+  // Inside a session every line is read for its time, with or without one.
+  block.connectTime = currentLineTime(context);
   block.timingMark = block.connectTime;
   block.outgoing = context.afterOutgoingCall;
   CurrentSession& session = context.session;
@@ -121,16 +121,16 @@ void runSession(ScanContext& context) {
 }
 
 void handleTrafficLine(ScanContext& context) {
-  char sentField[kByteCountFieldSize] = {};
-  char receivedField[kByteCountFieldSize] = {};
-  extractFields(context, kCategorySessionTraffic,
-                {{'1', sentField, sizeof sentField}, {'2', receivedField, sizeof receivedField}});
-
   const CurrentSession& session = context.session;
   TrafficLine traffic;
   traffic.address = session.remoteAddress;
-  traffic.bytesSent = readDecimal(sentField);
-  traffic.bytesReceived = readDecimal(receivedField);
+  if (const LineFields* fields = context.reader.lineFields()) {
+    traffic.bytesSent = fields->bytesSent;
+    traffic.bytesReceived = fields->bytesReceived;
+  } else {
+    takeByteCounts(categoryMatcher(context), currentText(context), traffic.bytesSent,
+                   traffic.bytesReceived);
+  }
   traffic.transferSeconds = session.transferSeconds;
   traffic.onlineSeconds = session.onlineSeconds;
   traffic.connectSpeed = session.connectSpeed;

@@ -1,0 +1,250 @@
+#include "scan/line_prefetch.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "scan/line_split.h"
+
+namespace quillmet {
+
+namespace {
+
+constexpr unsigned kMostWorkers = 6;
+
+const char* lastLineFeed(const char* bytes, std::size_t length) {
+#if defined(__GLIBC__)
+  return length > 0 ? static_cast<const char*>(memrchr(bytes, '\n', length)) : nullptr;
+#else
+  while (length > 0) {
+    if (bytes[--length] == '\n') return bytes + length;
+  }
+  return nullptr;
+#endif
+}
+
+constexpr std::size_t kByteCountFieldSize = 24;
+
+// Which fields of an address its text sets: parsing it over two addresses
+// that differ in every field leaves those alike.
+void readAddressUpdate(const char* text, LineFields& fields) {
+  FtnAddress zeros{0, 0, 0, 0};
+  FtnAddress ones{1, 1, 1, 1};
+  parseFtnAddress(text, zeros);
+  parseFtnAddress(text, ones);
+  fields.address = zeros;
+  fields.addressFields = static_cast<std::uint8_t>(
+      (zeros.zone == ones.zone ? LineFields::kZone : 0) |
+      (zeros.net == ones.net ? LineFields::kNet : 0) |
+      (zeros.node == ones.node ? LineFields::kNode : 0) |
+      (zeros.point == ones.point ? LineFields::kPoint : 0));
+}
+
+void takeFields(const CategoryMatcher& matcher, std::string_view text, std::uint32_t categories,
+                LineFields& fields) {
+  if ((categories & 1u << kCategoryRemoteAddress) != 0) {
+    char address[kAddressFieldSize] = {};
+    takeAddressText(matcher, text, address, sizeof address);
+    readAddressUpdate(address, fields);
+  }
+  if ((categories & 1u << kCategoryRemoteMailer) != 0) {
+    takeMailerStrings(matcher, text, fields.mailerName, fields.mailerVersion, fields.mailerInfo);
+  }
+  if ((categories & 1u << kCategorySessionTraffic) != 0) {
+    takeByteCounts(matcher, text, fields.bytesSent, fields.bytesReceived);
+  }
+}
+
+}  // namespace
+
+void takeAddressText(const CategoryMatcher& matcher, std::string_view text, char* address,
+                     std::size_t capacity) {
+  const FieldRequest field{'1', address, capacity};
+  matcher.matchFirstTemplate(kCategoryRemoteAddress, text, {&field, 1});
+}
+
+void takeMailerStrings(const CategoryMatcher& matcher, std::string_view text, char* name,
+                       char* version, char* info) {
+  const FieldRequest fields[] = {{'1', name, kMailerStringSize},
+                                 {'2', version, kMailerStringSize},
+                                 {'3', info, kMailerStringSize}};
+  matcher.matchFirstTemplate(kCategoryRemoteMailer, text, fields);
+}
+
+void takeByteCounts(const CategoryMatcher& matcher, std::string_view text, std::int32_t& sent,
+                    std::int32_t& received) {
+  char sentField[kByteCountFieldSize] = {};
+  char receivedField[kByteCountFieldSize] = {};
+  const FieldRequest fields[] = {{'1', sentField, sizeof sentField},
+                                 {'2', receivedField, sizeof receivedField}};
+  matcher.matchFirstTemplate(kCategorySessionTraffic, text, fields);
+  sent = readDecimal(sentField);
+  received = readDecimal(receivedField);
+}
+
+unsigned defaultPrefetchWorkers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  // The scan's own thread keeps one core busy.
+  return cores <= 1 ? 0 : std::min(cores - 1, kMostWorkers);
+}
+
+std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const CategoryTable& table,
+                                                      std::uint32_t wanted,
+                                                      const PrefetchOptions& options,
+                                                      std::string_view carry) noexcept {
+  const unsigned workers = options.workers < 0 ? defaultPrefetchWorkers()
+                                               : static_cast<unsigned>(options.workers);
+  if (workers == 0 || file == nullptr || carry.size() >= kPieceLimit) return nullptr;
+  std::unique_ptr<LinePrefetcher> prefetcher;
+  try {
+    prefetcher.reset(new LinePrefetcher(file, wanted, options));
+    std::memcpy(prefetcher->carry_, carry.data(), carry.size());
+    prefetcher->carryLength_ = carry.size();
+    // Two chunks more than workers: one with the scan, one being read.
+    prefetcher->slots_.resize(workers + 2);
+    for (Slot& slot : prefetcher->slots_) {
+      slot.bytes = std::make_unique<char[]>(prefetcher->chunkSize_ + kPieceLimit);
+      slot.records = std::make_unique<LineRecord[]>(prefetcher->recordCapacity_);
+      slot.fields = std::make_unique<LineFields[]>(prefetcher->fieldsCapacity_);
+    }
+    for (unsigned i = 0; i < workers; ++i) {
+      prefetcher->matchers_.push_back(std::make_unique<CategoryMatcher>(table));
+    }
+    for (unsigned i = 0; i < workers; ++i) {
+      const CategoryMatcher& matcher = *prefetcher->matchers_[i];
+      prefetcher->threads_.emplace_back([raw = prefetcher.get(), &matcher] { raw->work(matcher); });
+    }
+  } catch (...) {
+    // Threads that did start have read nothing yet: they wait for all.
+    return nullptr;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(prefetcher->mutex_);
+    prefetcher->started_ = true;
+  }
+  prefetcher->changed_.notify_all();
+  return prefetcher;
+}
+
+LinePrefetcher::LinePrefetcher(std::FILE* file, std::uint32_t wanted,
+                               const PrefetchOptions& options)
+    : file_(file),
+      wanted_(wanted),
+      chunkSize_(std::max(options.chunkSize, kLineCapacity)),
+      recordCapacity_(std::max<std::size_t>(options.recordCapacity, 1)),
+      fieldsCapacity_(std::clamp<std::size_t>(options.fieldsCapacity, 1, LineRecord::kNoFields)) {}
+
+LinePrefetcher::~LinePrefetcher() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+const LinePrefetcher::Chunk& LinePrefetcher::next() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (taken_ != nullptr) {
+    taken_->state = SlotState::free;
+    taken_ = nullptr;
+    changed_.notify_all();
+  }
+  Slot& slot = slots_[nextToTake_ % slots_.size()];
+  changed_.wait(lock, [&] { return slot.state == SlotState::ready && slot.index == nextToTake_; });
+  ++nextToTake_;
+  slot.state = SlotState::taken;
+  taken_ = &slot;
+  return slot.chunk;
+}
+
+void LinePrefetcher::work(const CategoryMatcher& matcher) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    // Chunks are read one at a time and in order: each begins with what
+    // the one before left of its last piece.
+    changed_.wait(lock, [&] {
+      return stopping_ || (started_ && (ended_ || (!reading_ &&
+                                                   slots_[nextToRead_ % slots_.size()].state ==
+                                                       SlotState::free)));
+    });
+    if (stopping_ || ended_) return;
+    Slot& slot = slots_[nextToRead_ % slots_.size()];
+    slot.index = nextToRead_++;
+    slot.state = SlotState::classifying;
+    reading_ = true;
+    lock.unlock();
+    readInto(slot);
+    lock.lock();
+    reading_ = false;
+    if (slot.chunk.last) ended_ = true;
+    changed_.notify_all();
+    lock.unlock();
+    classify(slot, matcher);
+    lock.lock();
+    slot.state = SlotState::ready;
+    changed_.notify_all();
+  }
+}
+
+void LinePrefetcher::readInto(Slot& slot) {
+  char* bytes = slot.bytes.get();
+  std::memcpy(bytes, carry_, carryLength_);
+  std::clearerr(file_);
+  const std::size_t got = std::fread(bytes + carryLength_, 1, chunkSize_, file_);
+  Chunk& chunk = slot.chunk;
+  chunk.bytes = bytes;
+  chunk.size = carryLength_ + got;
+  chunk.fresh = got;
+  chunk.readError = std::ferror(file_) != 0;
+  chunk.last = got < chunkSize_;
+  // The chunk begins a piece; whole pieces end at its last line feed, and
+  // after it every 255 bytes.
+  const char* lineFeed = lastLineFeed(bytes, chunk.size);
+  const std::size_t lineStart =
+      lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - bytes) + 1 : 0;
+  chunk.cut = lineStart + (chunk.size - lineStart) / kPieceLimit * kPieceLimit;
+  carryLength_ = chunk.size - chunk.cut;
+  std::memcpy(carry_, bytes + chunk.cut, carryLength_);
+}
+
+void LinePrefetcher::classify(Slot& slot, const CategoryMatcher& matcher) const {
+  Chunk& chunk = slot.chunk;
+  LineRecord* records = slot.records.get();
+  LineFields* fields = slot.fields.get();
+  std::size_t position = 0;
+  std::size_t count = 0;
+  std::size_t fieldCount = 0;
+  while (position < chunk.cut && count < recordCapacity_) {
+    std::size_t textLength = 0;
+    const std::size_t length = pieceAt(chunk.bytes + position, chunk.cut - position, textLength);
+    if (length == 0) break;
+    std::string_view text(chunk.bytes + position, textLength);
+    const std::uint32_t categories = matcher.matchingCategories(text, wanted_);
+    cutLineEnd(text);
+    LineRecord record{};
+    record.fields = LineRecord::kNoFields;
+    if ((categories & kCategoriesWithFields) != 0) {
+      // The rest of the chunk goes unclassified once the values fill up.
+      if (fieldCount == fieldsCapacity_) break;
+      fields[fieldCount] = LineFields();
+      takeFields(matcher, messageText(text), categories, fields[fieldCount]);
+      record.fields = static_cast<std::uint16_t>(fieldCount++);
+    }
+    record.pieceLength = static_cast<std::uint8_t>(length);
+    record.categories = static_cast<std::uint16_t>(categories);
+    record.textLength = static_cast<std::uint8_t>(text.size());
+    record.flags = isTimeLine(text) ? LineRecord::kTimeLine : 0;
+    const std::int32_t offset = lineOffset(text);
+    record.hour = static_cast<std::uint8_t>(lineHour(text));
+    record.offset = static_cast<std::uint16_t>(offset);
+    if (offset >= 0 && offset <= 0xFFFF) record.flags |= LineRecord::kTimeKnown;
+    records[count++] = record;
+    position += length;
+  }
+  chunk.records = records;
+  chunk.recordCount = count;
+  chunk.fields = fields;
+  chunk.recordsEnd = position;
+}
+
+}  // namespace quillmet

@@ -1,0 +1,163 @@
+// Reading ahead of the scan: worker threads read the log in chunks, cut
+// each chunk into the pieces that are read as lines, and run every
+// category test on each piece, so that the scan's own thread only looks up
+// the answers.
+#ifndef QUILLMET_SCAN_LINE_PREFETCH_H_
+#define QUILLMET_SCAN_LINE_PREFETCH_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "driver/traffic_records.h"
+#include "lang/language_file.h"
+#include "lang/matcher.h"
+
+namespace quillmet {
+
+// One piece of a chunk, in the order of the chunk's bytes.
+struct LineRecord {
+  std::uint8_t pieceLength;  // 1..255 bytes, line end included
+  // Up to a NUL byte, or the whole piece, less the line end that the first
+  // category test cuts off: a line reads the same with or without it.
+  std::uint8_t textLength;
+  std::uint16_t categories;  // a bit for each category the piece matches
+  std::uint16_t offset;      // minute * 60 + second, when timeKnown
+  std::uint8_t hour;
+  std::uint8_t flags;
+  std::uint16_t fields;      // index of the line's values in the chunk, or kNoFields
+
+  static constexpr std::uint16_t kNoFields = 0xFFFF;
+  static constexpr std::uint8_t kTimeLine = 1;  // a line with a time of day
+  static constexpr std::uint8_t kTimeKnown = 2;  // hour and offset hold the line's fields
+};
+
+// The values the scan takes out of a line that matches the category of
+// the remote address, of the remote mailer or of the traffic line, taken
+// out ahead. Only those of the categories the line matches are filled.
+struct LineFields {
+  // The address as it changes the one before: the fields that its text
+  // sets, as parseFtnAddress sets them.
+  FtnAddress address;
+  std::uint8_t addressFields = 0;  // kZone | kNet | kNode | kPoint
+  std::int32_t bytesSent = 0;
+  std::int32_t bytesReceived = 0;
+  char mailerName[kMailerStringSize] = {};
+  char mailerVersion[kMailerStringSize] = {};
+  char mailerInfo[kMailerStringSize] = {};
+
+  static constexpr std::uint8_t kZone = 1, kNet = 2, kNode = 4, kPoint = 8;
+
+  // Applies the address's fields as parsing its text would.
+  void updateAddress(FtnAddress& target) const {
+    if ((addressFields & kZone) != 0) target.zone = address.zone;
+    if ((addressFields & kNet) != 0) target.net = address.net;
+    if ((addressFields & kNode) != 0) target.node = address.node;
+    if ((addressFields & kPoint) != 0) target.point = address.point;
+  }
+};
+
+// The categories whose lines carry values.
+inline constexpr std::uint32_t kCategoriesWithFields =
+    1u << kCategoryRemoteAddress | 1u << kCategoryRemoteMailer | 1u << kCategorySessionTraffic;
+
+// The values as the scan takes them out of a line's message text, one
+// category at a time.
+void takeAddressText(const CategoryMatcher& matcher, std::string_view text, char* address,
+                     std::size_t capacity);
+void takeMailerStrings(const CategoryMatcher& matcher, std::string_view text, char* name,
+                       char* version, char* info);
+void takeByteCounts(const CategoryMatcher& matcher, std::string_view text, std::int32_t& sent,
+                    std::int32_t& received);
+inline constexpr std::size_t kAddressFieldSize = 64;
+
+struct PrefetchOptions {
+  std::size_t chunkSize = std::size_t{128} << 10;  // bytes read at once
+  std::size_t recordCapacity = 8192;  // pieces classified per chunk; the rest are not
+  std::size_t fieldsCapacity = 1024;  // lines with values per chunk; the rest are not classified
+  int workers = -1;  // threads; -1: as the machine has cores to spare, 0: no reading ahead
+};
+
+// The number of workers that reading ahead is worth on this machine; 0
+// when it is not.
+unsigned defaultPrefetchWorkers();
+
+class LinePrefetcher {
+ public:
+  struct Chunk {
+    const char* bytes = nullptr;
+    std::size_t cut = 0;   // whole pieces end here
+    std::size_t size = 0;  // the bytes from cut to size begin the next piece
+    std::size_t fresh = 0;  // bytes of the chunk that were read from the file
+    const LineRecord* records = nullptr;
+    std::size_t recordCount = 0;
+    const LineFields* fields = nullptr;
+    std::size_t recordsEnd = 0;  // the pieces from here to cut have no record
+    bool last = false;           // the file had no more to give
+    bool readError = false;
+  };
+
+  // Starts reading at the file's position; the first chunk begins with the
+  // carried bytes, which begin a piece and are shorter than one. Only the
+  // wanted categories are tested. Null when the threads or the buffers
+  // cannot be had. The file and the table must outlive the prefetcher.
+  static std::unique_ptr<LinePrefetcher> start(std::FILE* file, const CategoryTable& table,
+                                               std::uint32_t wanted,
+                                               const PrefetchOptions& options,
+                                               std::string_view carry) noexcept;
+  ~LinePrefetcher();
+  LinePrefetcher(const LinePrefetcher&) = delete;
+  LinePrefetcher& operator=(const LinePrefetcher&) = delete;
+
+  // Hands back the chunk taken before, then waits for the next one. Not to
+  // be called after the last chunk.
+  const Chunk& next();
+
+ private:
+  enum class SlotState { free, classifying, ready, taken };
+  struct Slot {
+    std::unique_ptr<char[]> bytes;
+    std::unique_ptr<LineRecord[]> records;
+    std::unique_ptr<LineFields[]> fields;
+    Chunk chunk;
+    std::uint64_t index = 0;
+    SlotState state = SlotState::free;
+  };
+
+  LinePrefetcher(std::FILE* file, std::uint32_t wanted, const PrefetchOptions& options);
+  void work(const CategoryMatcher& matcher);
+  void readInto(Slot& slot);
+  void classify(Slot& slot, const CategoryMatcher& matcher) const;
+
+  std::FILE* file_;
+  std::uint32_t wanted_;
+  std::size_t chunkSize_;
+  std::size_t recordCapacity_;
+  std::size_t fieldsCapacity_;
+  std::vector<Slot> slots_;
+  std::vector<std::unique_ptr<CategoryMatcher>> matchers_;
+  std::vector<std::thread> threads_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t nextToRead_ = 0;
+  std::uint64_t nextToTake_ = 0;
+  Slot* taken_ = nullptr;
+  bool started_ = false;   // every thread is running
+  bool reading_ = false;   // a worker is reading a chunk
+  bool ended_ = false;     // the last chunk has been read
+  bool stopping_ = false;
+  // The start of a piece that the last chunk read ended in.
+  char carry_[256] = {};
+  std::size_t carryLength_ = 0;
+};
+
+}  // namespace quillmet
+
+#endif  // QUILLMET_SCAN_LINE_PREFETCH_H_
