@@ -1,5 +1,7 @@
 #include "support/scan_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "support/fake_console.h"
@@ -84,6 +86,29 @@ ScanOutcome scanText(std::string_view log, const DayWindow& window, const ScanSe
   ScanContext context{reader,         categories,       window,
                       outcome.hours,  outcome.sessions, outcome.session};
   outcome.result = scanLog(context);
+  outcome.terminal = console.terminal;
+  return outcome;
+}
+
+ScanOutcome scanFile(const std::string& path, const DayWindow& window, const ScanSetup& setup) {
+  FakeConsole console;
+  console.outputIsTerminal = setup.outputIsTerminal;
+  const CategoryTable& categories =
+      setup.categories != nullptr ? *setup.categories : englishCategories();
+  ScanOutcome outcome;
+  outcome.session = setup.session;
+  outcome.sessions = setup.sessions;
+  LogReader reader(console);
+  if (!reader.open(path.c_str())) {
+    ADD_FAILURE() << "cannot open " << path;
+    return outcome;
+  }
+  if (setup.readSize != 0) reader.setReadSize(setup.readSize);
+  ScanContext context{reader,         categories,       window,
+                      outcome.hours,  outcome.sessions, outcome.session};
+  context.prefetch = setup.prefetch;
+  outcome.result = scanLog(context);
+  reader.close();
   outcome.terminal = console.terminal;
   return outcome;
 }

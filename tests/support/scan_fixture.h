@@ -46,9 +46,15 @@ struct ScanSetup {
   bool outputIsTerminal = false;
   CurrentSession session;  // what earlier sessions left behind
   SessionList sessions;    // the records before the scan
+  // For a log read from a file: how the file is read, and read ahead.
+  std::size_t readSize = 0;  // 0: the reader's own
+  PrefetchOptions prefetch;
 };
 
 ScanOutcome scanText(std::string_view log, const DayWindow& window,
+                     const ScanSetup& setup = ScanSetup());
+// The scan of a log file, as the program reads it.
+ScanOutcome scanFile(const std::string& path, const DayWindow& window,
                      const ScanSetup& setup = ScanSetup());
 
 // The non-zero counters of the table, one counter at a time, with runs of
