@@ -10,16 +10,14 @@ namespace quillmet {
 
 namespace {
 
-constexpr std::size_t kMessageColumn = 10;
-constexpr std::size_t kConnectColumn = 14;
-constexpr std::string_view kConnect = "CONNECT";
 constexpr std::size_t kTimeFieldLength = 8;  // "hh:mm:ss"
 
 ClockTime timeOf(std::string_view line) { return ClockTime{lineHour(line), lineOffset(line)}; }
 
-bool isConnectLine(std::string_view line) {
-  return line.size() >= kConnectColumn + kConnect.size() &&
-         line.substr(kConnectColumn, kConnect.size()) == kConnect;
+bool currentIsConnectLine(const ScanContext& context) {
+  const LogReader& reader = context.reader;
+  if (reader.lineClassified()) return (reader.lineRecord().flags & LineRecord::kConnect) != 0;
+  return isConnectLine(context.reader.line());
 }
 
 // The steps of the dispatch loop, named by where each one goes on.
@@ -59,7 +57,7 @@ LookAhead lookAhead(ScanContext& context, HourCounter counter) {
 // enters directly.
 Step connectStep(ScanContext& context) {
   std::string_view& line = context.reader.line();
-  if (isConnectLine(line)) {
+  if (currentIsConnectLine(context)) {
     runSession(context);
     return Step::dispatch;
   }
@@ -78,7 +76,7 @@ Step dispatchStep(ScanContext& context) {
   if (isWindowEnd(context, line)) {
     if (context.offlineState == OfflineState::none) return Step::finished;
     context.offlineState = OfflineState::closing;
-    line = "00:00:00";
+    reader.replaceLine("00:00:00");
   }
   context.afterOutgoingCall = false;
   if (!currentIsTimeLine(context)) return Step::read;
@@ -114,7 +112,7 @@ Step endStep(ScanContext& context) {
   context.offlineState = OfflineState::closing;
   std::snprintf(context.replacementLine, sizeof context.replacementLine, "%02d:00:00",
                 context.window.startHour);
-  context.reader.line() = context.replacementLine;
+  context.reader.replaceLine(context.replacementLine);
   closeOfflineStretch(context);
   return Step::finished;
 }
@@ -177,7 +175,9 @@ bool testLineNow(ScanContext& context, int category) {
 }
 
 bool isWindowEnd(const ScanContext& context, std::string_view line) {
-  return context.window.explicitDate && separatorDateIs(line, context.window.endDateText);
+  return context.window.explicitDate && !line.empty() &&
+         line.front() == kDaySeparatorMark.front() &&
+         separatorDateIs(line, context.window.endDateText);
 }
 
 bool findWindowStart(ScanContext& context) {

@@ -9,7 +9,7 @@ namespace quillmet {
 
 namespace {
 
-constexpr unsigned kMostWorkers = 6;
+constexpr unsigned kMostWorkers = 4;
 
 const char* lastLineFeed(const char* bytes, std::size_t length) {
 #if defined(__GLIBC__)
@@ -121,7 +121,7 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Cat
     const std::lock_guard<std::mutex> lock(prefetcher->mutex_);
     prefetcher->started_ = true;
   }
-  prefetcher->changed_.notify_all();
+  prefetcher->workerWake_.notify_all();
   return prefetcher;
 }
 
@@ -138,7 +138,7 @@ LinePrefetcher::~LinePrefetcher() {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  workerWake_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -147,10 +147,12 @@ const LinePrefetcher::Chunk& LinePrefetcher::next() {
   if (taken_ != nullptr) {
     taken_->state = SlotState::free;
     taken_ = nullptr;
-    changed_.notify_all();
+    workerWake_.notify_one();
   }
   Slot& slot = slots_[nextToTake_ % slots_.size()];
-  changed_.wait(lock, [&] { return slot.state == SlotState::ready && slot.index == nextToTake_; });
+  waitingFor_ = nextToTake_;
+  consumerWake_.wait(lock,
+                     [&] { return slot.state == SlotState::ready && slot.index == nextToTake_; });
   ++nextToTake_;
   slot.state = SlotState::taken;
   taken_ = &slot;
@@ -162,7 +164,7 @@ void LinePrefetcher::work(const CategoryMatcher& matcher) {
   for (;;) {
     // Chunks are read one at a time and in order: each begins with what
     // the one before left of its last piece.
-    changed_.wait(lock, [&] {
+    workerWake_.wait(lock, [&] {
       return stopping_ || (started_ && (ended_ || (!reading_ &&
                                                    slots_[nextToRead_ % slots_.size()].state ==
                                                        SlotState::free)));
@@ -176,13 +178,17 @@ void LinePrefetcher::work(const CategoryMatcher& matcher) {
     readInto(slot);
     lock.lock();
     reading_ = false;
-    if (slot.chunk.last) ended_ = true;
-    changed_.notify_all();
+    if (slot.chunk.last) {
+      ended_ = true;
+      workerWake_.notify_all();
+    } else {
+      workerWake_.notify_one();
+    }
     lock.unlock();
     classify(slot, matcher);
     lock.lock();
     slot.state = SlotState::ready;
-    changed_.notify_all();
+    if (slot.index == waitingFor_) consumerWake_.notify_one();
   }
 }
 
@@ -223,21 +229,29 @@ void LinePrefetcher::classify(Slot& slot, const CategoryMatcher& matcher) const 
     cutLineEnd(text);
     LineRecord record{};
     record.fields = LineRecord::kNoFields;
-    if ((categories & kCategoriesWithFields) != 0) {
+    const bool connect = isConnectLine(text);
+    if ((categories & kCategoriesWithFields) != 0 || connect) {
       // The rest of the chunk goes unclassified once the values fill up.
       if (fieldCount == fieldsCapacity_) break;
-      fields[fieldCount] = LineFields();
-      takeFields(matcher, messageText(text), categories, fields[fieldCount]);
+      LineFields& values = fields[fieldCount];
+      values = LineFields();
+      takeFields(matcher, messageText(text), categories, values);
+      if (connect) values.connectSpeed = connectSpeedOf(text);
       record.fields = static_cast<std::uint16_t>(fieldCount++);
     }
     record.pieceLength = static_cast<std::uint8_t>(length);
     record.categories = static_cast<std::uint16_t>(categories);
     record.textLength = static_cast<std::uint8_t>(text.size());
-    record.flags = isTimeLine(text) ? LineRecord::kTimeLine : 0;
-    const std::int32_t offset = lineOffset(text);
-    record.hour = static_cast<std::uint8_t>(lineHour(text));
-    record.offset = static_cast<std::uint16_t>(offset);
-    if (offset >= 0 && offset <= 0xFFFF) record.flags |= LineRecord::kTimeKnown;
+    record.flags = connect ? LineRecord::kConnect : 0;
+    // The scan reads the time of the lines of a session whether they have
+    // one or not, but most lines without one it passes over.
+    if (isTimeLine(text)) {
+      record.flags |= LineRecord::kTimeLine;
+      const std::int32_t offset = lineOffset(text);
+      record.hour = static_cast<std::uint8_t>(lineHour(text));
+      record.offset = static_cast<std::uint16_t>(offset);
+      if (offset >= 0 && offset <= 0xFFFF) record.flags |= LineRecord::kTimeKnown;
+    }
     records[count++] = record;
     position += length;
   }

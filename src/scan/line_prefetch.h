@@ -18,6 +18,7 @@
 #include "driver/traffic_records.h"
 #include "lang/language_file.h"
 #include "lang/matcher.h"
+#include "scan/line_layout.h"
 
 namespace quillmet {
 
@@ -34,8 +35,9 @@ struct LineRecord {
   std::uint16_t fields;      // index of the line's values in the chunk, or kNoFields
 
   static constexpr std::uint16_t kNoFields = 0xFFFF;
-  static constexpr std::uint8_t kTimeLine = 1;  // a line with a time of day
+  static constexpr std::uint8_t kTimeLine = 1;   // a line with a time of day
   static constexpr std::uint8_t kTimeKnown = 2;  // hour and offset hold the line's fields
+  static constexpr std::uint8_t kConnect = 4;    // the modem's CONNECT line
 };
 
 // The values the scan takes out of a line that matches the category of
@@ -48,6 +50,7 @@ struct LineFields {
   std::uint8_t addressFields = 0;  // kZone | kNet | kNode | kPoint
   std::int32_t bytesSent = 0;
   std::int32_t bytesReceived = 0;
+  std::int32_t connectSpeed = 0;  // of a CONNECT line
   char mailerName[kMailerStringSize] = {};
   char mailerVersion[kMailerStringSize] = {};
   char mailerInfo[kMailerStringSize] = {};
@@ -77,10 +80,22 @@ void takeByteCounts(const CategoryMatcher& matcher, std::string_view text, std::
                     std::int32_t& received);
 inline constexpr std::size_t kAddressFieldSize = 64;
 
+// The modem's CONNECT line, which begins a session, and the speed on it.
+inline constexpr std::size_t kConnectColumn = 14;
+inline constexpr std::string_view kConnectWord = "CONNECT";
+inline constexpr std::size_t kSpeedColumn = 21;
+inline bool isConnectLine(std::string_view line) {
+  return line.size() >= kConnectColumn + kConnectWord.size() &&
+         line.substr(kConnectColumn, kConnectWord.size()) == kConnectWord;
+}
+inline std::int32_t connectSpeedOf(std::string_view line) {
+  return line.size() > kSpeedColumn ? readDecimal(line.substr(kSpeedColumn)) : 0;
+}
+
 struct PrefetchOptions {
   std::size_t chunkSize = std::size_t{128} << 10;  // bytes read at once
-  std::size_t recordCapacity = 8192;  // pieces classified per chunk; the rest are not
-  std::size_t fieldsCapacity = 1024;  // lines with values per chunk; the rest are not classified
+  std::size_t recordCapacity = 6144;  // pieces classified per chunk; the rest are not
+  std::size_t fieldsCapacity = 768;   // lines with values per chunk; the rest are not classified
   int workers = -1;  // threads; -1: as the machine has cores to spare, 0: no reading ahead
 };
 
@@ -145,7 +160,9 @@ class LinePrefetcher {
   std::vector<std::thread> threads_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable workerWake_;    // a slot is free, a read is done, or the end
+  std::condition_variable consumerWake_;  // the chunk waited for is ready
+  std::uint64_t waitingFor_ = 0;
   std::uint64_t nextToRead_ = 0;
   std::uint64_t nextToTake_ = 0;
   Slot* taken_ = nullptr;

@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "scan/log_reader.h"
+#include "scan/line_layout.h"
 
 namespace quillmet {
 

@@ -72,7 +72,7 @@ void LogReader::stopPrefetch() {
   chunk_ = nullptr;
   prefetchTable_ = nullptr;
   record_ = recordsEnd_ = nullptr;
-  classifiedLine_ = nullptr;
+  classified_ = false;
 }
 
 // Takes the next chunk that the threads read ahead, or starts them; at the
@@ -176,7 +176,7 @@ bool LogReader::refill() {
 }
 
 bool LogReader::readLineSlowly() {
-  classifiedLine_ = nullptr;
+  classified_ = false;
   if (atEnd_) return false;
   std::size_t pieceLength = 0;
   bool nulInPiece = false;

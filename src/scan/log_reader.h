@@ -10,57 +10,10 @@
 
 #include "lang/language_file.h"
 #include "platform/platform.h"
+#include "scan/line_layout.h"
 #include "scan/line_prefetch.h"
 
 namespace quillmet {
-
-// Column layout of a log line: "hh:mm:ss  message text".
-inline constexpr std::size_t kLineCapacity = 256;  // 255 bytes and a terminator
-
-inline bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Decimal number as the time fields and counts are read: white space, an
-// optional sign, digits, wrapping at 32 bits; 0 without digits.
-std::int32_t readDecimalSlowly(std::string_view text);
-inline std::int32_t readDecimal(std::string_view text) {
-  // Time fields are two digits and a colon or a blank: the common case.
-  if (text.size() >= 3 && isDecimalDigit(text[0]) && isDecimalDigit(text[1]) &&
-      !isDecimalDigit(text[2])) {
-    return (text[0] - '0') * 10 + (text[1] - '0');
-  }
-  return readDecimalSlowly(text);
-}
-
-// The rest of the line from a column on; nothing past the end of a short line.
-inline std::string_view fieldAt(std::string_view line, std::size_t column) {
-  return column < line.size() ? line.substr(column) : std::string_view{};
-}
-
-// A line whose column 0 is a digit and whose hour field is 0..23.
-inline bool isTimeLine(std::string_view line) {
-  if (line.empty() || !isDecimalDigit(line[0])) return false;
-  const std::int32_t hour = readDecimal(line);
-  return hour >= 0 && hour <= 23;
-}
-// The hour field at column 0; 0 when it has no digits or lies outside 0..23.
-inline int lineHour(std::string_view line) {
-  const std::int32_t hour = readDecimal(line);
-  return hour >= 0 && hour <= 23 ? static_cast<int>(hour) : 0;
-}
-// minute * 60 + second from the fields at columns 3 and 6.
-inline std::int32_t lineOffset(std::string_view line) {
-  constexpr std::size_t kMinuteColumn = 3;
-  constexpr std::size_t kSecondColumn = 6;
-  const auto minute = static_cast<std::uint32_t>(readDecimal(fieldAt(line, kMinuteColumn)));
-  const auto second = static_cast<std::uint32_t>(readDecimal(fieldAt(line, kSecondColumn)));
-  return static_cast<std::int32_t>(minute * 60U + second);
-}
-// A day separator line begins with ten box-drawing bytes 0xC4.
-inline constexpr std::string_view kDaySeparatorMark =
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
-bool isDaySeparator(std::string_view line);
-// A separator whose date text at column 12 is the given text.
-bool separatorDateIs(std::string_view line, std::string_view dateText);
 
 // Reads the log once, from its start, in lines of at most 255 bytes; a
 // longer line comes in pieces. A NUL byte ends a line's text. The line stays
@@ -85,7 +38,7 @@ class LogReader {
     next_ += currentRecord_.pieceLength;
     consumed_ += currentRecord_.pieceLength;
     line_ = std::string_view(start, currentRecord_.textLength);
-    classifiedLine_ = start;
+    classified_ = true;
     ++lineCount_;
     return true;
   }
@@ -96,9 +49,7 @@ class LogReader {
                      const PrefetchOptions& options = PrefetchOptions());
   // Whether the categories of the current line, as it was read, are known;
   // not once the scan has put another text in its place.
-  bool lineClassified() const {
-    return classifiedLine_ != nullptr && line_.data() == classifiedLine_;
-  }
+  bool lineClassified() const { return classified_; }
   // What was found ahead about the current line, when lineClassified.
   const LineRecord& lineRecord() const { return currentRecord_; }
   // The values taken out ahead of the current line, or null.
@@ -120,8 +71,12 @@ class LogReader {
   std::uint64_t lineCount() const { return lineCount_; }
 
   // The current line, with its line end until a category test cuts it off.
-  // The scan may put another text in its place.
+  // A test may shorten it; other texts take its place through replaceLine.
   std::string_view& line() { return line_; }
+  void replaceLine(std::string_view text) {
+    line_ = text;
+    classified_ = false;
+  }
 
   // Shows "Processing log file NN% done..." on the terminal when standard
   // output is one and the percentage has grown.
@@ -168,7 +123,7 @@ class LogReader {
   // Reading ahead: the records of the current chunk's pieces not yet read.
   const LineRecord* record_ = nullptr;
   const LineRecord* recordsEnd_ = nullptr;
-  const char* classifiedLine_ = nullptr;
+  bool classified_ = false;  // the current line comes with its record
   LineRecord currentRecord_{};
   std::unique_ptr<LinePrefetcher> prefetcher_;
   const LinePrefetcher::Chunk* chunk_ = nullptr;

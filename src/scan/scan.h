@@ -83,7 +83,7 @@ inline bool lineMatchesCategory(ScanContext& context, int category) {
 }
 
 // The time fields of the line in the reader's buffer.
-inline ClockTime currentLineTime(const ScanContext& context) {
+[[gnu::always_inline]] inline ClockTime currentLineTime(const ScanContext& context) {
   LogReader& reader = context.reader;
   if (reader.lineClassified() && (reader.lineRecord().flags & LineRecord::kTimeKnown) != 0) {
     return ClockTime{reader.lineRecord().hour, reader.lineRecord().offset};

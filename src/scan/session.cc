@@ -11,7 +11,6 @@ namespace quillmet {
 
 namespace {
 
-constexpr std::size_t kSpeedColumn = 21;
 
 enum class SessionPhase { awaitingStart, awaitingAddress, addressKnown };
 
@@ -100,8 +99,8 @@ void runSession(ScanContext& context) {
   block.timingMark = block.connectTime;
   block.outgoing = context.afterOutgoingCall;
   CurrentSession& session = context.session;
-  session.connectSpeed =
-      connectLine.size() > kSpeedColumn ? readDecimal(connectLine.substr(kSpeedColumn)) : 0;
+  const LineFields* fields = reader.lineFields();
+  session.connectSpeed = fields != nullptr ? fields->connectSpeed : connectSpeedOf(connectLine);
   session.transferSeconds = 0;
 
   for (;;) {

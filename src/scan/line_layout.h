@@ -1,0 +1,62 @@
+// The layout of a log line: "hh:mm:ss  message text", and the day
+// separator lines between the days.
+#ifndef QUILLMET_SCAN_LINE_LAYOUT_H_
+#define QUILLMET_SCAN_LINE_LAYOUT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace quillmet {
+
+// Column layout of a log line: "hh:mm:ss  message text".
+inline constexpr std::size_t kLineCapacity = 256;  // 255 bytes and a terminator
+
+inline bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Decimal number as the time fields and counts are read: white space, an
+// optional sign, digits, wrapping at 32 bits; 0 without digits.
+std::int32_t readDecimalSlowly(std::string_view text);
+inline std::int32_t readDecimal(std::string_view text) {
+  // Time fields are two digits and a colon or a blank: the common case.
+  if (text.size() >= 3 && isDecimalDigit(text[0]) && isDecimalDigit(text[1]) &&
+      !isDecimalDigit(text[2])) {
+    return (text[0] - '0') * 10 + (text[1] - '0');
+  }
+  return readDecimalSlowly(text);
+}
+
+// The rest of the line from a column on; nothing past the end of a short line.
+inline std::string_view fieldAt(std::string_view line, std::size_t column) {
+  return column < line.size() ? line.substr(column) : std::string_view{};
+}
+
+// A line whose column 0 is a digit and whose hour field is 0..23.
+inline bool isTimeLine(std::string_view line) {
+  if (line.empty() || !isDecimalDigit(line[0])) return false;
+  const std::int32_t hour = readDecimal(line);
+  return hour >= 0 && hour <= 23;
+}
+// The hour field at column 0; 0 when it has no digits or lies outside 0..23.
+inline int lineHour(std::string_view line) {
+  const std::int32_t hour = readDecimal(line);
+  return hour >= 0 && hour <= 23 ? static_cast<int>(hour) : 0;
+}
+// minute * 60 + second from the fields at columns 3 and 6.
+inline std::int32_t lineOffset(std::string_view line) {
+  constexpr std::size_t kMinuteColumn = 3;
+  constexpr std::size_t kSecondColumn = 6;
+  const auto minute = static_cast<std::uint32_t>(readDecimal(fieldAt(line, kMinuteColumn)));
+  const auto second = static_cast<std::uint32_t>(readDecimal(fieldAt(line, kSecondColumn)));
+  return static_cast<std::int32_t>(minute * 60U + second);
+}
+// A day separator line begins with ten box-drawing bytes 0xC4.
+inline constexpr std::string_view kDaySeparatorMark =
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+bool isDaySeparator(std::string_view line);
+// A separator whose date text at column 12 is the given text.
+bool separatorDateIs(std::string_view line, std::string_view dateText);
+
+}  // namespace quillmet
+
+#endif  // QUILLMET_SCAN_LINE_LAYOUT_H_
