@@ -25,6 +25,13 @@ enum class Step { read, dispatch, connectTest, end, finished };
 
 // Reads the next line; a failed read ends the window as the end of the log.
 Step readStep(ScanContext& context) {
+  // Lines read ahead that the dispatch would examine and leave are passed
+  // over together.
+  const std::uint8_t passedOver = context.offlineState == OfflineState::none
+                                      ? LineRecord::kQuiet
+                                      : LineRecord::kSilent;
+  context.reader.skipLines(passedOver, 0, true);
+  context.afterOutgoingCall = false;
   if (context.reader.atEnd()) return Step::end;
   return context.reader.readLine() ? Step::dispatch : Step::end;
 }
@@ -190,7 +197,8 @@ bool findWindowStart(ScanContext& context) {
 }
 
 void dispatchWindow(ScanContext& context) {
-  context.reader.prefetchLines(context.categories, kTestedCategories, context.prefetch);
+  context.reader.prefetchLines(context.categories, {kTestedCategories, kDispatchedCategories},
+                               context.prefetch);
   Step step = Step::read;
   while (step != Step::finished) {
     switch (step) {

@@ -46,9 +46,6 @@ void takeFields(const CategoryMatcher& matcher, std::string_view text, std::uint
     takeAddressText(matcher, text, address, sizeof address);
     readAddressUpdate(address, fields);
   }
-  if ((categories & 1u << kCategoryRemoteMailer) != 0) {
-    takeMailerStrings(matcher, text, fields.mailerName, fields.mailerVersion, fields.mailerInfo);
-  }
   if ((categories & 1u << kCategorySessionTraffic) != 0) {
     takeByteCounts(matcher, text, fields.bytesSent, fields.bytesReceived);
   }
@@ -88,7 +85,7 @@ unsigned defaultPrefetchWorkers() {
 }
 
 std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const CategoryTable& table,
-                                                      std::uint32_t wanted,
+                                                      Interest interest,
                                                       const PrefetchOptions& options,
                                                       std::string_view carry) noexcept {
   const unsigned workers = options.workers < 0 ? defaultPrefetchWorkers()
@@ -96,7 +93,7 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Cat
   if (workers == 0 || file == nullptr || carry.size() >= kPieceLimit) return nullptr;
   std::unique_ptr<LinePrefetcher> prefetcher;
   try {
-    prefetcher.reset(new LinePrefetcher(file, wanted, options));
+    prefetcher.reset(new LinePrefetcher(file, interest, options));
     std::memcpy(prefetcher->carry_, carry.data(), carry.size());
     prefetcher->carryLength_ = carry.size();
     // Two chunks more than workers: one with the scan, one being read.
@@ -105,6 +102,7 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Cat
       slot.bytes = std::make_unique<char[]>(prefetcher->chunkSize_ + kPieceLimit);
       slot.records = std::make_unique<LineRecord[]>(prefetcher->recordCapacity_);
       slot.fields = std::make_unique<LineFields[]>(prefetcher->fieldsCapacity_);
+      slot.mailers = std::make_unique<MailerStrings[]>(prefetcher->mailerCapacity_);
     }
     for (unsigned i = 0; i < workers; ++i) {
       prefetcher->matchers_.push_back(std::make_unique<CategoryMatcher>(table));
@@ -125,13 +123,14 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Cat
   return prefetcher;
 }
 
-LinePrefetcher::LinePrefetcher(std::FILE* file, std::uint32_t wanted,
+LinePrefetcher::LinePrefetcher(std::FILE* file, Interest interest,
                                const PrefetchOptions& options)
     : file_(file),
-      wanted_(wanted),
+      interest_(interest),
       chunkSize_(std::max(options.chunkSize, kLineCapacity)),
       recordCapacity_(std::max<std::size_t>(options.recordCapacity, 1)),
-      fieldsCapacity_(std::clamp<std::size_t>(options.fieldsCapacity, 1, LineRecord::kNoFields)) {}
+      fieldsCapacity_(std::clamp<std::size_t>(options.fieldsCapacity, 1, LineRecord::kNoFields)),
+      mailerCapacity_(std::clamp<std::size_t>(options.mailerCapacity, 1, LineRecord::kNoFields)) {}
 
 LinePrefetcher::~LinePrefetcher() {
   {
@@ -217,22 +216,36 @@ void LinePrefetcher::classify(Slot& slot, const CategoryMatcher& matcher) const 
   Chunk& chunk = slot.chunk;
   LineRecord* records = slot.records.get();
   LineFields* fields = slot.fields.get();
+  MailerStrings* mailers = slot.mailers.get();
   std::size_t position = 0;
   std::size_t count = 0;
   std::size_t fieldCount = 0;
+  std::size_t mailerCount = 0;
   while (position < chunk.cut && count < recordCapacity_) {
     std::size_t textLength = 0;
     const std::size_t length = pieceAt(chunk.bytes + position, chunk.cut - position, textLength);
     if (length == 0) break;
     std::string_view text(chunk.bytes + position, textLength);
-    const std::uint32_t categories = matcher.matchingCategories(text, wanted_);
+    const std::uint32_t categories = matcher.matchingCategories(text, interest_.tested);
     cutLineEnd(text);
     LineRecord record{};
     record.fields = LineRecord::kNoFields;
+    record.mailer = LineRecord::kNoFields;
     const bool connect = isConnectLine(text);
-    if ((categories & kCategoriesWithFields) != 0 || connect) {
-      // The rest of the chunk goes unclassified once the values fill up.
-      if (fieldCount == fieldsCapacity_) break;
+    const bool withFields = (categories & kCategoriesWithFields) != 0 || connect;
+    const bool withMailer = (categories & 1u << kCategoryRemoteMailer) != 0;
+    // The rest of the chunk goes unclassified once the room runs out.
+    if ((withFields && fieldCount == fieldsCapacity_) ||
+        (withMailer && mailerCount == mailerCapacity_)) {
+      break;
+    }
+    if (withMailer) {
+      MailerStrings& strings = mailers[mailerCount];
+      strings = MailerStrings();
+      takeMailerStrings(matcher, messageText(text), strings.name, strings.version, strings.info);
+      record.mailer = static_cast<std::uint16_t>(mailerCount++);
+    }
+    if (withFields) {
       LineFields& values = fields[fieldCount];
       values = LineFields();
       takeFields(matcher, messageText(text), categories, values);
@@ -245,7 +258,12 @@ void LinePrefetcher::classify(Slot& slot, const CategoryMatcher& matcher) const 
     record.flags = connect ? LineRecord::kConnect : 0;
     // The scan reads the time of the lines of a session whether they have
     // one or not, but most lines without one it passes over.
-    if (isTimeLine(text)) {
+    if (!isTimeLine(text)) {
+      if (text.empty() || text.front() != kDaySeparatorMark.front()) {
+        record.flags |= LineRecord::kSilent | LineRecord::kQuiet;
+      }
+    } else {
+      if ((categories & interest_.dispatched) == 0 && !connect) record.flags |= LineRecord::kQuiet;
       record.flags |= LineRecord::kTimeLine;
       const std::int32_t offset = lineOffset(text);
       record.hour = static_cast<std::uint8_t>(lineHour(text));
@@ -258,6 +276,7 @@ void LinePrefetcher::classify(Slot& slot, const CategoryMatcher& matcher) const 
   chunk.records = records;
   chunk.recordCount = count;
   chunk.fields = fields;
+  chunk.mailers = mailers;
   chunk.recordsEnd = position;
 }
 

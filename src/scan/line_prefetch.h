@@ -33,11 +33,17 @@ struct LineRecord {
   std::uint8_t hour;
   std::uint8_t flags;
   std::uint16_t fields;      // index of the line's values in the chunk, or kNoFields
+  std::uint16_t mailer;      // index of the line's mailer strings, or kNoFields
 
   static constexpr std::uint16_t kNoFields = 0xFFFF;
   static constexpr std::uint8_t kTimeLine = 1;   // a line with a time of day
   static constexpr std::uint8_t kTimeKnown = 2;  // hour and offset hold the line's fields
   static constexpr std::uint8_t kConnect = 4;    // the modem's CONNECT line
+  // Nothing for the dispatch between sessions: a line without a time that
+  // is no day separator (kSilent), or a timed line of no category the
+  // dispatch tests, which matters only while an offline stretch is open.
+  static constexpr std::uint8_t kSilent = 8;
+  static constexpr std::uint8_t kQuiet = 16;
 };
 
 // The values the scan takes out of a line that matches the category of
@@ -51,9 +57,6 @@ struct LineFields {
   std::int32_t bytesSent = 0;
   std::int32_t bytesReceived = 0;
   std::int32_t connectSpeed = 0;  // of a CONNECT line
-  char mailerName[kMailerStringSize] = {};
-  char mailerVersion[kMailerStringSize] = {};
-  char mailerInfo[kMailerStringSize] = {};
 
   static constexpr std::uint8_t kZone = 1, kNet = 2, kNode = 4, kPoint = 8;
 
@@ -66,9 +69,16 @@ struct LineFields {
   }
 };
 
+// The strings of the remote mailer, which are kept apart: few lines have them.
+struct MailerStrings {
+  char name[kMailerStringSize] = {};
+  char version[kMailerStringSize] = {};
+  char info[kMailerStringSize] = {};
+};
+
 // The categories whose lines carry values.
 inline constexpr std::uint32_t kCategoriesWithFields =
-    1u << kCategoryRemoteAddress | 1u << kCategoryRemoteMailer | 1u << kCategorySessionTraffic;
+    1u << kCategoryRemoteAddress | 1u << kCategorySessionTraffic;
 
 // The values as the scan takes them out of a line's message text, one
 // category at a time.
@@ -93,9 +103,13 @@ inline std::int32_t connectSpeedOf(std::string_view line) {
 }
 
 struct PrefetchOptions {
-  std::size_t chunkSize = std::size_t{128} << 10;  // bytes read at once
-  std::size_t recordCapacity = 6144;  // pieces classified per chunk; the rest are not
-  std::size_t fieldsCapacity = 768;   // lines with values per chunk; the rest are not classified
+  // Bytes read at once, and per chunk how many pieces, lines with values
+  // and lines with mailer strings can be classified; the rest of a chunk
+  // whose room runs out is not.
+  std::size_t chunkSize = std::size_t{64} << 10;
+  std::size_t recordCapacity = 4096;
+  std::size_t fieldsCapacity = 2048;
+  std::size_t mailerCapacity = 512;
   int workers = -1;  // threads; -1: as the machine has cores to spare, 0: no reading ahead
 };
 
@@ -113,6 +127,7 @@ class LinePrefetcher {
     const LineRecord* records = nullptr;
     std::size_t recordCount = 0;
     const LineFields* fields = nullptr;
+    const MailerStrings* mailers = nullptr;
     std::size_t recordsEnd = 0;  // the pieces from here to cut have no record
     bool last = false;           // the file had no more to give
     bool readError = false;
@@ -122,8 +137,15 @@ class LinePrefetcher {
   // carried bytes, which begin a piece and are shorter than one. Only the
   // wanted categories are tested. Null when the threads or the buffers
   // cannot be had. The file and the table must outlive the prefetcher.
+  // The categories to test lines against, and those of them that the
+  // dispatch between sessions tests.
+  struct Interest {
+    std::uint32_t tested;
+    std::uint32_t dispatched;
+  };
+
   static std::unique_ptr<LinePrefetcher> start(std::FILE* file, const CategoryTable& table,
-                                               std::uint32_t wanted,
+                                               Interest interest,
                                                const PrefetchOptions& options,
                                                std::string_view carry) noexcept;
   ~LinePrefetcher();
@@ -140,21 +162,23 @@ class LinePrefetcher {
     std::unique_ptr<char[]> bytes;
     std::unique_ptr<LineRecord[]> records;
     std::unique_ptr<LineFields[]> fields;
+    std::unique_ptr<MailerStrings[]> mailers;
     Chunk chunk;
     std::uint64_t index = 0;
     SlotState state = SlotState::free;
   };
 
-  LinePrefetcher(std::FILE* file, std::uint32_t wanted, const PrefetchOptions& options);
+  LinePrefetcher(std::FILE* file, Interest interest, const PrefetchOptions& options);
   void work(const CategoryMatcher& matcher);
   void readInto(Slot& slot);
   void classify(Slot& slot, const CategoryMatcher& matcher) const;
 
   std::FILE* file_;
-  std::uint32_t wanted_;
+  Interest interest_;
   std::size_t chunkSize_;
   std::size_t recordCapacity_;
   std::size_t fieldsCapacity_;
+  std::size_t mailerCapacity_;
   std::vector<Slot> slots_;
   std::vector<std::unique_ptr<CategoryMatcher>> matchers_;
   std::vector<std::thread> threads_;

@@ -59,11 +59,11 @@ void LogReader::setReadSize(std::size_t bytes) {
   readSize_ = std::clamp(bytes, kLineCapacity, kChunkSize);
 }
 
-void LogReader::prefetchLines(const CategoryTable& table, std::uint32_t wanted,
+void LogReader::prefetchLines(const CategoryTable& table, LinePrefetcher::Interest interest,
                               const PrefetchOptions& options) {
   if (inMemory_ || file_ == nullptr || prefetcher_ || options.workers == 0) return;
   prefetchTable_ = &table;
-  prefetchWanted_ = wanted;
+  prefetchInterest_ = interest;
   prefetchOptions_ = options;
 }
 
@@ -80,7 +80,7 @@ void LogReader::stopPrefetch() {
 // again.
 bool LogReader::nextChunk() {
   if (!prefetcher_) {
-    prefetcher_ = LinePrefetcher::start(file_, *prefetchTable_, prefetchWanted_,
+    prefetcher_ = LinePrefetcher::start(file_, *prefetchTable_, prefetchInterest_,
                                         prefetchOptions_, {data_ + next_, end_ - next_});
     if (!prefetcher_) {
       prefetchTable_ = nullptr;

@@ -45,8 +45,23 @@ class LogReader {
   // From the next read of the file on, threads read ahead and test each
   // line against the wanted categories, when the machine has the cores
   // and the options allow it.
-  void prefetchLines(const CategoryTable& table, std::uint32_t wanted,
+  void prefetchLines(const CategoryTable& table, LinePrefetcher::Interest interest,
                      const PrefetchOptions& options = PrefetchOptions());
+  // Passes over the lines read ahead, up to the first with one of the
+  // flags missing or one of the categories, as reading them one by one and
+  // doing nothing with them would. With the progress shown, it stops at a
+  // line whose dispatch could show more.
+  void skipLines(std::uint8_t flags, std::uint32_t categories, bool forDispatch) {
+    const bool watchProgress = forDispatch && progressOnTerminal_;
+    while (record_ != recordsEnd_ && (record_->flags & flags) == flags &&
+           (record_->categories & categories) == 0) {
+      if (watchProgress && consumed_ + record_->pieceLength >= nextProgressCheck_) break;
+      next_ += record_->pieceLength;
+      consumed_ += record_->pieceLength;
+      ++record_;
+      ++lineCount_;
+    }
+  }
   // Whether the categories of the current line, as it was read, are known;
   // not once the scan has put another text in its place.
   bool lineClassified() const { return classified_; }
@@ -56,6 +71,11 @@ class LogReader {
   const LineFields* lineFields() const {
     return lineClassified() && currentRecord_.fields != LineRecord::kNoFields
                ? chunk_->fields + currentRecord_.fields
+               : nullptr;
+  }
+  const MailerStrings* lineMailer() const {
+    return lineClassified() && currentRecord_.mailer != LineRecord::kNoFields
+               ? chunk_->mailers + currentRecord_.mailer
                : nullptr;
   }
   // Reads the file in pieces of at most this many bytes.
@@ -128,7 +148,7 @@ class LogReader {
   std::unique_ptr<LinePrefetcher> prefetcher_;
   const LinePrefetcher::Chunk* chunk_ = nullptr;
   const CategoryTable* prefetchTable_ = nullptr;  // set while reading ahead is to start
-  std::uint32_t prefetchWanted_ = 0;
+  LinePrefetcher::Interest prefetchInterest_{};
   PrefetchOptions prefetchOptions_;
 };
 

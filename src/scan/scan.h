@@ -59,6 +59,10 @@ inline constexpr std::uint32_t kTestedCategories =
     1u << kCategoryOutgoingCall | 1u << kCategorySessionStart | 1u << kCategorySessionEnd |
     1u << kCategorySpawn | 1u << kCategoryOffline | 1u << kCategorySessionTraffic |
     1u << kCategoryRemoteMailer | 1u << kCategoryRemoteAddress | 1u << kCategoryTransferMark;
+// Those the dispatch tests between sessions.
+inline constexpr std::uint32_t kDispatchedCategories =
+    1u << kCategorySessionTraffic | 1u << kCategorySpawn | 1u << kCategoryOutgoingCall |
+    1u << kCategoryOffline;
 
 // The category test of the line in the reader's buffer: true when its
 // message text matches a template of the category. The first test cuts the

@@ -12,6 +12,11 @@ namespace quillmet {
 namespace {
 
 
+// What examineSessionLine tests once the session has begun, but for the
+// address, which it looks for only until it has one.
+constexpr std::uint32_t kSessionCategories =
+    1u << kCategoryRemoteMailer | 1u << kCategoryTransferMark | 1u << kCategorySessionEnd;
+
 enum class SessionPhase { awaitingStart, awaitingAddress, addressKnown };
 
 struct SessionBlock {
@@ -50,10 +55,10 @@ void takeRemoteAddress(ScanContext& context) {
 
 void takeRemoteMailer(ScanContext& context) {
   CurrentSession& session = context.session;
-  if (const LineFields* fields = context.reader.lineFields()) {
-    std::memcpy(session.mailerName, fields->mailerName, sizeof session.mailerName);
-    std::memcpy(session.mailerVersion, fields->mailerVersion, sizeof session.mailerVersion);
-    std::memcpy(session.mailerInfo, fields->mailerInfo, sizeof session.mailerInfo);
+  if (const MailerStrings* strings = context.reader.lineMailer()) {
+    std::memcpy(session.mailerName, strings->name, sizeof session.mailerName);
+    std::memcpy(session.mailerVersion, strings->version, sizeof session.mailerVersion);
+    std::memcpy(session.mailerInfo, strings->info, sizeof session.mailerInfo);
     return;
   }
   takeMailerStrings(categoryMatcher(context), currentText(context), session.mailerName,
@@ -104,6 +109,13 @@ void runSession(ScanContext& context) {
   session.transferSeconds = 0;
 
   for (;;) {
+    if (block.phase != SessionPhase::awaitingStart) {
+      // Lines read ahead that none of the tests would pick are passed over.
+      reader.skipLines(0, kSessionCategories |
+                              (block.phase == SessionPhase::awaitingAddress
+                                   ? 1u << kCategoryRemoteAddress
+                                   : 0u), false);
+    }
     // A session that the log ends in is dropped.
     if (reader.atEnd() || !reader.readLine()) return;
     if (block.phase == SessionPhase::awaitingStart) {

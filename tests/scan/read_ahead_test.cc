@@ -120,7 +120,10 @@ class ReadAheadTest : public ::testing::Test {
                             {"--size", "300K", "--single-day", "--station", "hub", "--start",
                              "15.03.2000", "--seed", "5", "-o", generated});
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    directory_->write("damaged.log", damaged(testing::readFile(generated)));
+    const std::string log = testing::readFile(generated);
+    directory_->write("damaged.log", damaged(log));
+    // A percent of a small log is a line or two.
+    directory_->write("small.log", log.substr(0, log.find('\n', 3000) + 1));
   }
   static void TearDownTestSuite() { delete directory_; }
 
@@ -132,16 +135,17 @@ testing::ScratchDirectory* ReadAheadTest::directory_ = nullptr;
 TEST_F(ReadAheadTest, GivesTheFiguresOfReadingLineByLine) {
   const ReadAhead variants[] = {
       {"machine's own", 0, {}},
-      {"one worker, smallest chunks", 256, {256, 8192, 1024, 1}},
-      {"records run out", 300, {1000, 3, 1024, 2}},
-      {"values run out", 4096, {4096, 100, 1, 3}},
-      {"many workers", 256, {65536, 8192, 1024, 4}},
+      {"one worker, smallest chunks", 256, {256, 8192, 1024, 512, 1}},
+      {"records run out", 300, {1000, 3, 1024, 512, 2}},
+      {"values run out", 4096, {4096, 100, 1, 512, 3}},
+      {"mailer strings run out", 4096, {4096, 100, 1024, 1, 3}},
+      {"many workers", 256, {65536, 8192, 1024, 512, 4}},
   };
   const DayWindow windows[] = {
       testing::dateWindow("15 Mar 2000", "16 Mar 2000"),
       testing::lastDayWindow(9, "15 Mar 2000", "16 Mar 2000"),
   };
-  for (const char* log : {"hub.log", "damaged.log"}) {
+  for (const char* log : {"hub.log", "damaged.log", "small.log"}) {
     const std::string path = directory_->file(log);
     for (const DayWindow& window : windows) {
       for (const bool terminal : {false, true}) {
@@ -150,7 +154,10 @@ TEST_F(ReadAheadTest, GivesTheFiguresOfReadingLineByLine) {
         lineByLine.outputIsTerminal = terminal;
         lineByLine.prefetch.workers = 0;
         const ScanOutcome reference = testing::scanFile(path, window, lineByLine);
-        ASSERT_GT(reference.sessions.records.size(), 20u) << log << ": too few sessions";
+        // The small log ends before nine o'clock.
+        if (window.explicitDate) {
+          ASSERT_GT(reference.sessions.records.size(), 0u) << log << ": too few sessions";
+        }
         const std::string expected = describe(reference);
         for (const ReadAhead& variant : variants) {
           ScanSetup setup = lineByLine;
