@@ -53,14 +53,7 @@ const char* findLineFeed(const char* bytes, std::size_t length, bool& nulFirst) 
 }
 
 const void* lastNewline(const char* bytes, std::size_t length) {
-#if defined(__GLIBC__)
-  return length > 0 ? memrchr(bytes, '\n', length) : nullptr;
-#else
-  while (length > 0) {
-    if (bytes[--length] == '\n') return bytes + length;
-  }
-  return nullptr;
-#endif
+  return findLastByte(bytes, length, '\n');
 }
 
 }  // namespace
