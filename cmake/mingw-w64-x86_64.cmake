@@ -18,8 +18,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # One executable that needs no DLL of the compiler's beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Run what the build makes under wine, where it is there.
-find_program(QUILLMET_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(QUILLMET_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUILLMET_WINE})
-endif()
