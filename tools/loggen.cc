@@ -26,6 +26,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace quillmet::loggen {
 namespace {
 
@@ -931,4 +933,7 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace quillmet::loggen
 
-int main(int argc, char** argv) { return quillmet::loggen::run(argc, argv); }
+int main(int argc, char** argv) {
+  quillmet::prepareStandardStreams();
+  return quillmet::loggen::run(argc, argv);
+}

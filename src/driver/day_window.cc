@@ -4,23 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace quillmet {
 
 namespace {
 
 constexpr const char* kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-std::tm localTime(std::int64_t time) {
-  const std::time_t value = static_cast<std::time_t>(time);
-  std::tm broken{};
-#if defined(_WIN32)
-  localtime_s(&broken, &value);
-#else
-  localtime_r(&value, &broken);
-#endif
-  return broken;
-}
 
 // Local midnight of the given broken-down day, with the conversion left to
 // decide on daylight saving time and to normalise fields out of range.
@@ -29,7 +20,7 @@ std::int64_t localMidnight(std::tm day) {
   day.tm_min = 0;
   day.tm_sec = 0;
   day.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&day));
+  return calendarTimeOf(day);
 }
 
 // Two-digit years from 51 are of the 1900s, the others of the 2000s;
@@ -51,7 +42,7 @@ bool windowEndFromArgument(const char* dayArgument, std::time_t now,
   }
   explicitDate = true;
   if (dayArgument[0] == '/' && dayArgument[1] == 'y') {
-    windowEnd = localMidnight(localTime(static_cast<std::int64_t>(now)));
+    windowEnd = localMidnight(localTimeOf(static_cast<std::int64_t>(now)));
     return true;
   }
   int day = 0;
@@ -67,7 +58,7 @@ bool windowEndFromArgument(const char* dayArgument, std::time_t now,
 }
 
 void formatDateText(std::int64_t time, char (&text)[kDateTextSize]) {
-  const std::tm date = localTime(time);
+  const std::tm date = localTimeOf(time);
   const char* month = date.tm_mon >= 0 && date.tm_mon < 12 ? kMonthNames[date.tm_mon] : "???";
   char full[48];
   std::snprintf(full, sizeof full, "%d %s %d", date.tm_mday, month, date.tm_year + 1900);
@@ -80,7 +71,7 @@ DayWindow computeDayWindow(std::int64_t windowEnd, bool explicitDate) {
   if (remainder < 0) remainder += 3600;  // toward the past before 1970 too
   window.endTime = windowEnd - remainder;
   window.startTime = window.endTime - 86400;
-  window.startHour = localTime(window.startTime).tm_hour;
+  window.startHour = localTimeOf(window.startTime).tm_hour;
   formatDateText(window.endTime, window.endDateText);
   formatDateText(window.startTime, window.startDateText);
   window.explicitDate = explicitDate;

@@ -4,5 +4,6 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
+  quillmet::prepareStandardStreams();
   return quillmet::runQuillmet(argc, argv, std::time(nullptr), quillmet::systemConsole());
 }

@@ -123,7 +123,7 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& con
   const SortOrder& order = sortOrderFor(options.sortKey);
   sortRecords(sessions, order.compare);
 
-  const bool toUtf8 = console.isTerminal(StandardStream::output) && localeIsUtf8();
+  const bool toUtf8 = console.isTerminal(StandardStream::output) && terminalTakesUtf8();
   ReportOutput out(stdout, toUtf8);
   ReportContext reports{out, console, options};
   printReports(reports, hours, sessions, window.startDateText, window.startHour, order.name);

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 #include "platform/platform.h"
 
@@ -148,6 +149,10 @@ Console& systemConsole() {
   return console;
 }
 
+void writeStreamBytes(std::FILE* stream, const char* bytes, std::size_t size) {
+  std::fwrite(bytes, 1, size, stream);
+}
+
 std::FILE* openInputFile(const char* path) {
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return nullptr;
@@ -166,12 +171,38 @@ std::int64_t fileLength(std::FILE* file) {
   return static_cast<std::int64_t>(status.st_size);
 }
 
-bool localeIsUtf8() {
+void prepareStandardStreams() {
+  // POSIX streams pass their bytes through unchanged already.
+}
+
+bool terminalTakesUtf8() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr &&
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0 ||
           std::strcmp(codeset, "UTF8") == 0 || std::strcmp(codeset, "utf-8") == 0);
+}
+
+std::tm localTimeOf(std::int64_t time) {
+  const auto value = static_cast<std::time_t>(time);
+  std::tm broken{};
+  localtime_r(&value, &broken);
+  return broken;
+}
+
+std::int64_t calendarTimeOf(std::tm local) {
+  return static_cast<std::int64_t>(std::mktime(&local));
+}
+
+const char* findLastByte(const char* bytes, std::size_t length, char byte) {
+#if defined(__GLIBC__)
+  return length > 0 ? static_cast<const char*>(memrchr(bytes, byte, length)) : nullptr;
+#else
+  while (length > 0) {
+    if (bytes[--length] == byte) return bytes + length;
+  }
+  return nullptr;
+#endif
 }
 
 }  // namespace quillmet

@@ -1,11 +1,26 @@
 // The services Quillmet takes from the operating system: the terminal tests,
-// the console that transient texts are written to, one key stroke, and the
-// opening of input files. Report text itself goes through standard output.
+// the console that transient texts are written to, one key stroke, the
+// opening of input files, local time. Report text itself goes through
+// standard output. console_posix.cc and console_windows.cc implement them;
+// nothing outside this directory knows which system it runs on.
 #ifndef QUILLMET_PLATFORM_PLATFORM_H_
 #define QUILLMET_PLATFORM_PLATFORM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+
+// Lets the compiler check the arguments of a printf-style function.
+#if defined(__MINGW32__)
+#define QUILLMET_PRINTF_FORMAT(formatIndex, firstArgument) \
+  __attribute__((format(__MINGW_PRINTF_FORMAT, formatIndex, firstArgument)))
+#elif defined(__GNUC__)
+#define QUILLMET_PRINTF_FORMAT(formatIndex, firstArgument) \
+  __attribute__((format(printf, formatIndex, firstArgument)))
+#else
+#define QUILLMET_PRINTF_FORMAT(formatIndex, firstArgument)
+#endif
 
 namespace quillmet {
 
@@ -36,6 +51,17 @@ class Console {
 // The console of this process.
 Console& systemConsole();
 
+// Puts the standard streams in the state the program writes them in: the
+// bytes given to standard output and standard error leave as they are, with
+// no line-end translation. Call before anything is written.
+void prepareStandardStreams();
+
+// Writes report bytes to a stream, as fwrite() does. Where the stream is a
+// console that decodes what it is given piece by piece (a Windows console in
+// code page 65001), each call's bytes reach it in one piece, so that no
+// UTF-8 sequence is split.
+void writeStreamBytes(std::FILE* stream, const char* bytes, std::size_t size);
+
 // Opens a file for reading in binary mode. A directory is refused with
 // EISDIR. Returns nullptr with errno set on failure.
 std::FILE* openInputFile(const char* path);
@@ -43,9 +69,22 @@ std::FILE* openInputFile(const char* path);
 // Current length in bytes of an open file, or -1 when it cannot be told.
 std::int64_t fileLength(std::FILE* file);
 
-// True when the locale's character set is UTF-8 (after the locale has been
-// taken from the environment).
-bool localeIsUtf8();
+// True when text shown on the terminal must be UTF-8: the character set of
+// the locale taken from the environment is, or the console's output code
+// page is 65001.
+bool terminalTakesUtf8();
+
+// The local time of a calendar time (seconds since 1970, negative before),
+// with local time following TZ.
+std::tm localTimeOf(std::int64_t time);
+
+// The calendar time of a local time, as mktime() gives it: fields out of
+// range are normalised, a negative tm_isdst leaves daylight saving time to
+// the conversion. Dates before 1970 are converted too.
+std::int64_t calendarTimeOf(std::tm local);
+
+// The last byte among the bytes that equals the given one, or nullptr.
+const char* findLastByte(const char* bytes, std::size_t length, char byte);
 
 }  // namespace quillmet
 

@@ -100,7 +100,7 @@ void ReportOutput::print(const char* format, ...) {
 
 void ReportOutput::write(std::string_view bytes) {
   if (!toUtf8_) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stream_);
+    writeStreamBytes(stream_, bytes.data(), bytes.size());
     return;
   }
   std::string translated;
@@ -108,7 +108,7 @@ void ReportOutput::write(std::string_view bytes) {
   for (char byte : bytes) {
     translated += cp437ToUtf8(static_cast<unsigned char>(byte));
   }
-  std::fwrite(translated.data(), 1, translated.size(), stream_);
+  writeStreamBytes(stream_, translated.data(), translated.size());
 }
 
 }  // namespace quillmet

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace quillmet {
 
 class ReportOutput {
@@ -15,11 +17,7 @@ class ReportOutput {
   ReportOutput(std::FILE* stream, bool toUtf8) : stream_(stream), toUtf8_(toUtf8) {}
 
   // printf-style formatting of one piece of report text.
-  void print(const char* format, ...)
-#if defined(__GNUC__)
-      __attribute__((format(printf, 2, 3)))
-#endif
-      ;
+  void print(const char* format, ...) QUILLMET_PRINTF_FORMAT(2, 3);
   void write(std::string_view bytes);
 
   std::FILE* stream() const { return stream_; }

@@ -18,14 +18,7 @@ bool isWhiteSpace(char c) {
 }
 
 const void* lastNewline(const char* bytes, std::size_t length) {
-#if defined(__GLIBC__)
-  return length > 0 ? memrchr(bytes, '\n', length) : nullptr;
-#else
-  while (length > 0) {
-    if (bytes[--length] == '\n') return bytes + length;
-  }
-  return nullptr;
-#endif
+  return findLastByte(bytes, length, '\n');
 }
 
 }  // namespace

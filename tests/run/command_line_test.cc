@@ -167,5 +167,30 @@ TEST(CommandLine, AnEmptyLogGivesADayOffline) {
       << reports;
 }
 
+// The day comes through the local-time conversions both ways; dates around
+// and before 1970 and fields out of range must still name the right day.
+TEST(CommandLine, TheDayArgumentNamesTheDayReported) {
+  const struct {
+    const char* argument;
+    const char* dateText;
+  } kDays[] = {
+      {"5.3.00", "5 Mar 2000"},   {"15.03.2000", "15 Mar 2000"}, {"31.2.01", "3 Mar 2001"},
+      {"1.13.99", "1 Jan 2000"},  {"1.1.70", "1 Jan 1970"},      {"0.1.70", "31 Dec 1969"},
+      {"31.12.69", "31 Dec 1969"}, {"29.2.52", "29 Feb 1952"},   {"1.1.51", "1 Jan 1951"},
+  };
+  ScratchDirectory dir;
+  const std::string log = dir.write("empty.log", "");
+  for (const auto& day : kDays) {
+    const ProgramResult run = runProgram({log, englishLanguageFile(), day.argument, "/gw"});
+    EXPECT_EQ(run.exitCode, 0) << day.argument;
+    const std::string reports = afterBanner(run.out);
+    EXPECT_NE(reports.find(std::string(" ") + day.dateText + " statistics\n"), std::string::npos)
+        << day.argument << "\n" << reports;
+    EXPECT_NE(reports.find("(24 hours from 0:00)"), std::string::npos) << day.argument;
+    EXPECT_NE(reports.find(std::string(" ") + day.dateText + "\n"), std::string::npos)
+        << day.argument << ": the work-load table's title";
+  }
+}
+
 }  // namespace
 }  // namespace quillmet::testing

@@ -83,7 +83,9 @@ ProgramResult runCommand(const std::string& binary, const std::vector<std::strin
 }
 
 ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& stdoutPath) {
-  return runCommand(QUILLMET_BINARY, arguments, stdoutPath);
+  const char* other = std::getenv("QUILLMET_PROGRAM");
+  return runCommand(other != nullptr && *other != '\0' ? other : QUILLMET_BINARY, arguments,
+                    stdoutPath);
 }
 
 std::string loggenBinary() {

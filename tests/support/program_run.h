@@ -40,7 +40,9 @@ std::string readFile(const std::string& path);
 ProgramResult runCommand(const std::string& binary, const std::vector<std::string>& arguments,
                          const std::string& stdoutPath = "");
 
-// runCommand of quillmet.
+// runCommand of quillmet: the program of this build, or the one that the
+// environment variable QUILLMET_PROGRAM names (another build of it, such as
+// the Windows program behind a script that runs it under wine).
 ProgramResult runProgram(const std::vector<std::string>& arguments,
                          const std::string& stdoutPath = "");
 

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the Windows program with MinGW-w64 into build-windows and runs its
+# end-to-end tests under wine: the runs of the Linux build's test program,
+# with the Windows program in the place of the Linux one, and the console
+# checks on a terminal. Installs the compiler and wine with apt-get when they
+# are missing, and says so plainly when it must skip.
+#   bash scripts/windows.sh [LINUX_BUILD_DIR]     (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+linux_build=${1:-build}
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+updated=""
+install() {
+  [ -n "$updated" ] || $sudo apt-get update -q >/dev/null || return 1
+  updated=1
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "$@" >/dev/null
+}
+find_wine() {
+  local candidate
+  for candidate in /usr/lib/wine/wine64 wine64 wine; do
+    command -v "$candidate" && return 0
+  done
+  return 1
+}
+
+if ! command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1; then
+  if ! install g++-mingw-w64-x86-64; then
+    echo "windows: SKIPPED the Windows build and its tests: g++-mingw-w64-x86-64 cannot be installed"
+    exit 0
+  fi
+fi
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+cmake --build build-windows -j4
+
+wine=$(find_wine) || { install wine64 || true; wine=$(find_wine); } || {
+  echo "windows: built build-windows/quillmet.exe; SKIPPED its tests under wine: wine64 cannot be installed"
+  exit 0
+}
+
+if [ ! -x "$linux_build/tests/quillmet_tests" ]; then
+  cmake -S . -B "$linux_build" && cmake --build "$linux_build" -j4
+fi
+
+# A wine prefix of our own, removed at the end with its server.
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/quillmet-wine-XXXXXX")
+export WINEDEBUG=-all
+cleanup() {
+  WINEPREFIX=$WINEPREFIX "$(dirname "$wine")/wineserver" -k >/dev/null 2>&1 ||
+    wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+echo "windows: preparing a wine prefix (the first start of wine is slow)"
+"$wine" wineboot -i >/dev/null 2>&1 || true
+
+echo "windows: the end-to-end runs, with build-windows/quillmet.exe under $wine"
+# A disk that fills up cannot be had under wine: /dev/full reaches the
+# program as a different error there.
+QUILLMET_PROGRAM="$source_dir/tests/windows/wine_quillmet.sh" \
+  QUILLMET_WINE="$wine" QUILLMET_WINDOWS_EXE="$source_dir/build-windows/quillmet.exe" \
+  "$linux_build/tests/quillmet_tests" \
+  --gtest_filter='GoldenRun.*:GeneratedLog.*:CommandLine.*:LogGenerator.ProgramAnalysesTheLastDay:-CommandLine.AFullDiskIsReportedNotHidden'
+
+echo "windows: lngwrite.exe compiles the example source"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillmet-lngwrite-XXXXXX")
+"$wine" build-windows/lngwrite.exe examples/english.txt "$scratch/english.lng"
+cmp examples/english.lng "$scratch/english.lng"
+rm -rf "$scratch"
+
+if command -v tmux >/dev/null 2>&1; then
+  echo "windows: the console under wine"
+  bash tests/windows/terminal.sh "$wine" build-windows/quillmet.exe "$linux_build/quillmet" "$source_dir"
+else
+  echo "windows: SKIPPED the console checks: tmux is missing"
+fi
+echo "windows: all passed"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# `cmake --install` into a fresh prefix: the two programs and their manual
+# pages land where man finds them, the pages render without a warning, and
+# the installed program runs.
+# Usage: prefix.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+BUILD=$1
+SOURCE_DIR=$2
+PREFIX=$(mktemp -d "${TMPDIR:-/tmp}/quillmet-prefix-XXXXXX")
+trap 'rm -rf "$PREFIX"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
+for program in quillmet lngwrite; do
+  [ -x "$PREFIX/bin/$program" ] || fail "bin/$program is not installed"
+  page=$(man -M "$PREFIX/share/man" -w "$program") || fail "man does not find $program(1)"
+  [ "$page" = "$PREFIX/share/man/man1/$program.1" ] || fail "$program(1) found at $page"
+  warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1)
+  [ -z "$warnings" ] || fail "$program(1) renders with warnings: $warnings"
+done
+
+# Every exit code, with its message, is in the manual.
+# Rendered on long lines without hyphenation, then as one line of words.
+manual=$(groff -man -Tutf8 -P-cbou -rLL=400n -rHY=0 "$PREFIX/share/man/man1/quillmet.1")
+words=$(tr -s ' \n' '  ' <<<"$manual")
+for text in "cannot open lng-file" "cannot open log-file" "not an lng file or compiler version mismatch" \
+            "not anough memory" "cannot store info" "cannot write reports" "Press any key to continue..." \
+            "Processing log file NN% done..." "iconv -f CP437 -t UTF-8"; do
+  grep -qF -- "$text" <<<"$words" || fail "the manual does not mention: $text"
+done
+for code in 0 1 2 3 4; do
+  grep -qE "^ +$code +[A-Z]" <<<"$manual" || fail "the manual has no entry for exit code $code"
+done
+
+out=$(TZ=UTC0 "$PREFIX/bin/quillmet" "$SOURCE_DIR/examples/station.log" "$SOURCE_DIR/examples/english.lng" 20.12.26 /m)
+grep -q "Mailer usage statistics for 20 Dec 2026" <<<"$out" || fail "the installed program gave: $out"
+echo "install: ok"
