@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "scan/line_split.h"
 
 namespace quillmet {
@@ -10,17 +11,6 @@ namespace quillmet {
 namespace {
 
 constexpr unsigned kMostWorkers = 4;
-
-const char* lastLineFeed(const char* bytes, std::size_t length) {
-#if defined(__GLIBC__)
-  return length > 0 ? static_cast<const char*>(memrchr(bytes, '\n', length)) : nullptr;
-#else
-  while (length > 0) {
-    if (bytes[--length] == '\n') return bytes + length;
-  }
-  return nullptr;
-#endif
-}
 
 constexpr std::size_t kByteCountFieldSize = 24;
 
@@ -204,7 +194,7 @@ void LinePrefetcher::readInto(Slot& slot) {
   chunk.last = got < chunkSize_;
   // The chunk begins a piece; whole pieces end at its last line feed, and
   // after it every 255 bytes.
-  const char* lineFeed = lastLineFeed(bytes, chunk.size);
+  const char* lineFeed = findLastByte(bytes, chunk.size, '\n');
   const std::size_t lineStart =
       lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - bytes) + 1 : 0;
   chunk.cut = lineStart + (chunk.size - lineStart) / kPieceLimit * kPieceLimit;

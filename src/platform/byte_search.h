@@ -1,0 +1,46 @@
+// Byte searches on the hot path of the log reader, with the vector
+// instructions of the processor where it has them.
+#ifndef QUILLMET_PLATFORM_BYTE_SEARCH_H_
+#define QUILLMET_PLATFORM_BYTE_SEARCH_H_
+
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quillmet {
+
+// The first line feed among the bytes, or nullptr; nulFirst tells whether a
+// NUL byte comes before it (or, without one, anywhere). Lines are short, so
+// one pass that looks for both beats two searches.
+inline const char* findLineFeed(const char* bytes, std::size_t length, bool& nulFirst) {
+  nulFirst = false;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  const __m128i zeros = _mm_setzero_si128();
+  for (; i + 16 <= length; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const int found = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(block, lineFeeds), _mm_cmpeq_epi8(block, zeros)));
+    if (found != 0) {
+      i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+      break;
+    }
+  }
+#endif
+  for (; i < length; ++i) {
+    if (bytes[i] == '\n') return bytes + i;
+    if (bytes[i] == '\0') break;
+  }
+  if (i >= length) return nullptr;
+  if (bytes[i] == '\n') return bytes + i;
+  nulFirst = true;
+  return static_cast<const char*>(std::memchr(bytes + i, '\n', length - i));
+}
+
+}  // namespace quillmet
+
+#endif  // QUILLMET_PLATFORM_BYTE_SEARCH_H_
