@@ -18,9 +18,14 @@ bool readNumber(const char*& text, std::int16_t& number) {
   return true;
 }
 
+// The text's first 31 bytes, or all of it, and zeros after them.
 void copyMailerString(char (&field)[kMailerStringSize], const char* text) {
-  std::memset(field, 0, sizeof field);
-  std::strncpy(field, text, kMailerStringSize - 1);
+  std::size_t length = 0;
+  while (length < kMailerStringSize - 1 && text[length] != '\0') {
+    field[length] = text[length];
+    ++length;
+  }
+  std::memset(field + length, 0, kMailerStringSize - length);
 }
 
 // Bytes per second as a percentage of a tenth of the line speed.

@@ -181,11 +181,6 @@ bool testLineNow(ScanContext& context, int category) {
                                           context.reader.lineCount());
 }
 
-bool isWindowEnd(const ScanContext& context, std::string_view line) {
-  return context.window.explicitDate && !line.empty() &&
-         line.front() == kDaySeparatorMark.front() &&
-         separatorDateIs(line, context.window.endDateText);
-}
 
 bool findWindowStart(ScanContext& context) {
   if (!findStartSeparator(context) || !skipToStartHour(context)) {

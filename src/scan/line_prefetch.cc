@@ -10,7 +10,7 @@ namespace quillmet {
 
 namespace {
 
-constexpr unsigned kMostWorkers = 4;
+constexpr unsigned kMostWorkers = 6;
 
 constexpr std::size_t kByteCountFieldSize = 24;
 

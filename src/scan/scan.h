@@ -109,7 +109,11 @@ inline bool currentIsTimeLine(const ScanContext& context) {
 bool findWindowStart(ScanContext& context);
 
 // With a date on the command line, true for the next day's separator.
-bool isWindowEnd(const ScanContext& context, std::string_view line);
+inline bool isWindowEnd(const ScanContext& context, std::string_view line) {
+  return context.window.explicitDate && !line.empty() &&
+         line.front() == kDaySeparatorMark.front() &&
+         separatorDateIs(line, context.window.endDateText);
+}
 
 // Dispatches the lines of the open window until the window or the log ends.
 void dispatchWindow(ScanContext& context);
