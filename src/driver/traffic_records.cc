@@ -20,11 +20,8 @@ bool readNumber(const char*& text, std::int16_t& number) {
 
 // The text's first 31 bytes, or all of it, and zeros after them.
 void copyMailerString(char (&field)[kMailerStringSize], const char* text) {
-  std::size_t length = 0;
-  while (length < kMailerStringSize - 1 && text[length] != '\0') {
-    field[length] = text[length];
-    ++length;
-  }
+  const std::size_t length = strnlen(text, kMailerStringSize - 1);
+  std::memcpy(field, text, length);
   std::memset(field + length, 0, kMailerStringSize - length);
 }
 
@@ -59,14 +56,13 @@ bool parseFtnAddress(const char* text, FtnAddress& address) {
 
 int SessionList::findTrafficRecord(const FtnAddress& address) const {
   const std::uint64_t key = addressKey(address);
-  const auto hint = lastFound_.find(key);
-  if (hint != lastFound_.end() && hint->second < records.size() &&
-      records[hint->second].address == address) {
-    return static_cast<int>(hint->second);
+  std::uint16_t& hint = lastFound_[hintSlot(key)];
+  if (hint != 0 && hint <= records.size() && records[hint - 1u].address == address) {
+    return hint - 1;
   }
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (records[i].address == address) {
-      lastFound_[key] = i;
+      hint = static_cast<std::uint16_t>(i + 1);
       return static_cast<int>(i);
     }
   }
@@ -127,7 +123,7 @@ bool SessionList::recordTraffic(const TrafficLine& line) {
   }
   try {
     records.push_back(record);
-    lastFound_[addressKey(record.address)] = records.size() - 1;
+    lastFound_[hintSlot(addressKey(record.address))] = static_cast<std::uint16_t>(records.size());
   } catch (const std::bad_alloc&) {
     return false;
   }

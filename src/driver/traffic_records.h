@@ -3,9 +3,9 @@
 #ifndef QUILLMET_DRIVER_TRAFFIC_RECORDS_H_
 #define QUILLMET_DRIVER_TRAFFIC_RECORDS_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace quillmet {
@@ -87,7 +87,11 @@ class SessionList {
   // Where each address was last found, so a busy day does not search the
   // whole list for every traffic line. Only a hint: the records may have
   // been sorted or merged since.
-  mutable std::unordered_map<std::uint64_t, std::size_t> lastFound_;
+  static constexpr std::size_t kHintSlots = 1024;
+  static std::size_t hintSlot(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 54) % kHintSlots;
+  }
+  mutable std::array<std::uint16_t, kHintSlots> lastFound_{};  // record index + 1, or 0
 };
 
 }  // namespace quillmet

@@ -174,6 +174,74 @@ bool skipToStartHour(ScanContext& context) {
   return !reader.atEnd();
 }
 
+// Between sessions, with no offline stretch open, a run ahead notes where
+// the scan could take it over.
+void noteRunPoint(ScanContext& context) {
+  ChunkRun& run = *context.run;
+  if (run.full) return;
+  RunPoint& point = run.earlyCount < ChunkRun::kEarlyPoints ? run.early[run.earlyCount++] : run.last;
+  point.offset = static_cast<std::int64_t>(context.reader.chunkOffset());
+  point.records = context.reader.recordIndex();
+  point.trafficLines = run.trafficCount;
+  point.hourFills = context.hours.fills;
+  point.speedKnown = context.session.connectSpeed != 0;
+  point.hours = context.hours;
+  if (&point != &run.last) run.last = point;
+  run.hasLast = true;
+  run.sessionAtLast = context.session;
+  run.originsAtLast = run.origins;
+}
+
+void addHours(HourTable& hours, const HourTable& to, const HourTable& from) {
+  constexpr HourCounter kCounters[] = {&HourSlot::outgoingCall, &HourSlot::outgoingSession,
+                                       &HourSlot::incomingSession, &HourSlot::spawn,
+                                       &HourSlot::offline};
+  for (std::size_t hour = 0; hour < hours.slots.size(); ++hour) {
+    for (const HourCounter counter : kCounters) {
+      const auto added = static_cast<std::uint16_t>(to.slots[hour].*counter) -
+                         static_cast<std::uint16_t>(from.slots[hour].*counter);
+      std::int16_t& value = hours.slots[hour].*counter;
+      value = static_cast<std::int16_t>(static_cast<std::uint16_t>(value + added));
+    }
+  }
+}
+
+// Where the scan waits between sessions at a point of the chunk's run,
+// in the same state, it takes the run over up to the run's last point:
+// the seconds it added and the traffic lines it kept, with the values of
+// the session from before the point put in. True when a traffic line could
+// not be stored and the scan is over.
+bool takeOverRun(ScanContext& context) {
+  LogReader& reader = context.reader;
+  const ChunkRun& run = *reader.chunkRun();
+  const auto here = static_cast<std::int64_t>(reader.chunkOffset());
+  if (!run.hasLast || here >= run.last.offset) return false;
+  const RunPoint* from = nullptr;
+  for (std::size_t i = 0; i < run.earlyCount && run.early[i].offset <= here; ++i) {
+    if (run.early[i].offset == here) from = &run.early[i];
+  }
+  const RunPoint& to = run.last;
+  if (from == nullptr || from->speedKnown != (context.session.connectSpeed != 0) ||
+      from->hourFills != to.hourFills ||
+      reader.progressMayGrowBefore(static_cast<std::size_t>(to.offset))) {
+    return false;
+  }
+  addHours(context.hours, to.hours, from->hours);
+  for (std::size_t i = from->trafficLines; i < to.trafficLines; ++i) {
+    const RunTrafficLine& line = run.trafficLines[i];
+    CurrentSession session = context.session;
+    mergeSession(session, line.session, line.origins, here);
+    if (!context.sessions.recordTraffic(
+            trafficLineOf(session, line.bytesSent, line.bytesReceived))) {
+      context.storeFailed = true;
+      return true;
+    }
+  }
+  mergeSession(context.session, run.sessionAtLast, run.originsAtLast, here);
+  reader.jumpInChunk(static_cast<std::size_t>(to.offset), to.records);
+  return false;
+}
+
 }  // namespace
 
 bool testLineNow(ScanContext& context, int category) {
@@ -192,12 +260,23 @@ bool findWindowStart(ScanContext& context) {
 }
 
 void dispatchWindow(ScanContext& context) {
-  context.reader.prefetchLines(context.categories, {kTestedCategories, kDispatchedCategories},
-                               context.prefetch);
+  context.reader.prefetchLines(
+      {&context.categories, &context.window, kTestedCategories, kDispatchedCategories},
+      context.prefetch);
   Step step = Step::read;
   while (step != Step::finished) {
     switch (step) {
-      case Step::read: step = readStep(context); break;
+      case Step::read:
+        if (context.offlineState == OfflineState::none) {
+          if (context.run != nullptr) {
+            noteRunPoint(context);
+          } else if (context.reader.chunkRun() != nullptr && takeOverRun(context)) {
+            step = Step::finished;
+            break;
+          }
+        }
+        step = readStep(context);
+        break;
       case Step::dispatch: step = dispatchStep(context); break;
       case Step::connectTest: step = connectStep(context); break;
       case Step::end: step = endStep(context); break;

@@ -5,14 +5,30 @@
 
 #include "platform/platform.h"
 #include "scan/line_split.h"
+#include "scan/log_reader.h"
+#include "scan/scan.h"
 
 namespace quillmet {
 
 namespace {
 
-constexpr unsigned kMostWorkers = 6;
+constexpr unsigned kMostWorkers = 10;
 
 constexpr std::size_t kByteCountFieldSize = 24;
+
+void takeFields(const CategoryMatcher& matcher, std::string_view text, std::uint32_t categories,
+                LineFields& fields) {
+  if ((categories & 1u << kCategoryRemoteAddress) != 0) {
+    char address[kAddressFieldSize] = {};
+    takeAddressText(matcher, text, address, sizeof address);
+    readAddressUpdate(address, fields);
+  }
+  if ((categories & 1u << kCategorySessionTraffic) != 0) {
+    takeByteCounts(matcher, text, fields.bytesSent, fields.bytesReceived);
+  }
+}
+
+}  // namespace
 
 // Which fields of an address its text sets: parsing it over two addresses
 // that differ in every field leaves those alike.
@@ -28,20 +44,6 @@ void readAddressUpdate(const char* text, LineFields& fields) {
       (zeros.node == ones.node ? LineFields::kNode : 0) |
       (zeros.point == ones.point ? LineFields::kPoint : 0));
 }
-
-void takeFields(const CategoryMatcher& matcher, std::string_view text, std::uint32_t categories,
-                LineFields& fields) {
-  if ((categories & 1u << kCategoryRemoteAddress) != 0) {
-    char address[kAddressFieldSize] = {};
-    takeAddressText(matcher, text, address, sizeof address);
-    readAddressUpdate(address, fields);
-  }
-  if ((categories & 1u << kCategorySessionTraffic) != 0) {
-    takeByteCounts(matcher, text, fields.bytesSent, fields.bytesReceived);
-  }
-}
-
-}  // namespace
 
 void takeAddressText(const CategoryMatcher& matcher, std::string_view text, char* address,
                      std::size_t capacity) {
@@ -74,16 +76,18 @@ unsigned defaultPrefetchWorkers() {
   return cores <= 1 ? 0 : std::min(cores - 1, kMostWorkers);
 }
 
-std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const CategoryTable& table,
-                                                      Interest interest,
+std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Scan& scan,
                                                       const PrefetchOptions& options,
                                                       std::string_view carry) noexcept {
   const unsigned workers = options.workers < 0 ? defaultPrefetchWorkers()
                                                : static_cast<unsigned>(options.workers);
-  if (workers == 0 || file == nullptr || carry.size() >= kPieceLimit) return nullptr;
+  if (workers == 0 || file == nullptr || scan.table == nullptr || scan.window == nullptr ||
+      carry.size() >= kPieceLimit) {
+    return nullptr;
+  }
   std::unique_ptr<LinePrefetcher> prefetcher;
   try {
-    prefetcher.reset(new LinePrefetcher(file, interest, options));
+    prefetcher.reset(new LinePrefetcher(file, scan, options));
     std::memcpy(prefetcher->carry_, carry.data(), carry.size());
     prefetcher->carryLength_ = carry.size();
     // Two chunks more than workers: one with the scan, one being read.
@@ -93,9 +97,12 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Cat
       slot.records = std::make_unique<LineRecord[]>(prefetcher->recordCapacity_);
       slot.fields = std::make_unique<LineFields[]>(prefetcher->fieldsCapacity_);
       slot.mailers = std::make_unique<MailerStrings[]>(prefetcher->mailerCapacity_);
+      slot.run = std::make_unique<ChunkRun>();
+      slot.run->trafficLines = std::make_unique<RunTrafficLine[]>(prefetcher->trafficCapacity_);
+      slot.run->trafficCapacity = prefetcher->trafficCapacity_;
     }
     for (unsigned i = 0; i < workers; ++i) {
-      prefetcher->matchers_.push_back(std::make_unique<CategoryMatcher>(table));
+      prefetcher->matchers_.push_back(std::make_unique<CategoryMatcher>(*scan.table));
     }
     for (unsigned i = 0; i < workers; ++i) {
       const CategoryMatcher& matcher = *prefetcher->matchers_[i];
@@ -113,14 +120,15 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Cat
   return prefetcher;
 }
 
-LinePrefetcher::LinePrefetcher(std::FILE* file, Interest interest,
+LinePrefetcher::LinePrefetcher(std::FILE* file, const Scan& scan,
                                const PrefetchOptions& options)
     : file_(file),
-      interest_(interest),
+      scan_(scan),
       chunkSize_(std::max(options.chunkSize, kLineCapacity)),
       recordCapacity_(std::max<std::size_t>(options.recordCapacity, 1)),
       fieldsCapacity_(std::clamp<std::size_t>(options.fieldsCapacity, 1, LineRecord::kNoFields)),
-      mailerCapacity_(std::clamp<std::size_t>(options.mailerCapacity, 1, LineRecord::kNoFields)) {}
+      mailerCapacity_(std::clamp<std::size_t>(options.mailerCapacity, 1, LineRecord::kNoFields)),
+      trafficCapacity_(std::max<std::size_t>(options.trafficCapacity, 1)) {}
 
 LinePrefetcher::~LinePrefetcher() {
   {
@@ -175,6 +183,7 @@ void LinePrefetcher::work(const CategoryMatcher& matcher) {
     }
     lock.unlock();
     classify(slot, matcher);
+    runDispatch(slot, matcher);
     lock.lock();
     slot.state = SlotState::ready;
     if (slot.index == waitingFor_) consumerWake_.notify_one();
@@ -216,7 +225,7 @@ void LinePrefetcher::classify(Slot& slot, const CategoryMatcher& matcher) const 
     const std::size_t length = pieceAt(chunk.bytes + position, chunk.cut - position, textLength);
     if (length == 0) break;
     std::string_view text(chunk.bytes + position, textLength);
-    const std::uint32_t categories = matcher.matchingCategories(text, interest_.tested);
+    const std::uint32_t categories = matcher.matchingCategories(text, scan_.tested);
     cutLineEnd(text);
     LineRecord record{};
     record.fields = LineRecord::kNoFields;
@@ -253,7 +262,7 @@ void LinePrefetcher::classify(Slot& slot, const CategoryMatcher& matcher) const 
         record.flags |= LineRecord::kSilent | LineRecord::kQuiet;
       }
     } else {
-      if ((categories & interest_.dispatched) == 0 && !connect) record.flags |= LineRecord::kQuiet;
+      if ((categories & scan_.dispatched) == 0 && !connect) record.flags |= LineRecord::kQuiet;
       record.flags |= LineRecord::kTimeLine;
       const std::int32_t offset = lineOffset(text);
       record.hour = static_cast<std::uint8_t>(lineHour(text));
@@ -268,6 +277,47 @@ void LinePrefetcher::classify(Slot& slot, const CategoryMatcher& matcher) const 
   chunk.fields = fields;
   chunk.mailers = mailers;
   chunk.recordsEnd = position;
+}
+
+}  // namespace quillmet
+
+namespace quillmet {
+
+namespace {
+
+// The run's reader has no terminal and shows nothing.
+class SilentConsole : public Console {
+ public:
+  bool isTerminal(StandardStream) override { return false; }
+  std::int64_t outputFileSize() override { return 0; }
+  int screenRows() override { return 25; }
+  void consoleWrite(const char*) override {}
+  void readKey() override {}
+  void flushAll() override {}
+};
+
+}  // namespace
+
+// The dispatch over the chunk's lines, begun between sessions with no
+// offline stretch open and after some session with a speed: right wherever
+// the scan's own dispatch reaches the same state at the same line, which it
+// can check at the points the run notes.
+void LinePrefetcher::runDispatch(Slot& slot, const CategoryMatcher& matcher) const {
+  ChunkRun& run = *slot.run;
+  run.clear();
+  slot.chunk.run = &run;
+  SilentConsole console;
+  LogReader reader(console);
+  reader.readChunk(slot.chunk);
+  HourTable hours;
+  SessionList sessions;
+  CurrentSession session;
+  session.connectSpeed = 1;
+  ScanContext context{reader, *scan_.table, *scan_.window, hours, sessions, session};
+  context.sharedMatcher = &matcher;
+  context.run = &run;
+  context.prefetch.workers = 0;
+  dispatchWindow(context);
 }
 
 }  // namespace quillmet

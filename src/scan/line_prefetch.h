@@ -15,9 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "driver/day_window.h"
 #include "driver/traffic_records.h"
 #include "lang/language_file.h"
 #include "lang/matcher.h"
+#include "scan/chunk_run.h"
 #include "scan/line_layout.h"
 
 namespace quillmet {
@@ -76,6 +78,9 @@ struct MailerStrings {
   char info[kMailerStringSize] = {};
 };
 
+// Which fields of an address the text sets, and to what.
+void readAddressUpdate(const char* text, LineFields& fields);
+
 // The categories whose lines carry values.
 inline constexpr std::uint32_t kCategoriesWithFields =
     1u << kCategoryRemoteAddress | 1u << kCategorySessionTraffic;
@@ -107,9 +112,10 @@ struct PrefetchOptions {
   // and lines with mailer strings can be classified; the rest of a chunk
   // whose room runs out is not.
   std::size_t chunkSize = std::size_t{64} << 10;
-  std::size_t recordCapacity = 4096;
-  std::size_t fieldsCapacity = 2048;
-  std::size_t mailerCapacity = 512;
+  std::size_t recordCapacity = 2560;
+  std::size_t fieldsCapacity = 1024;
+  std::size_t mailerCapacity = 256;
+  std::size_t trafficCapacity = 256;  // traffic lines a run over a chunk keeps
   int workers = -1;  // threads; -1: as the machine has cores to spare, 0: no reading ahead
 };
 
@@ -131,21 +137,24 @@ class LinePrefetcher {
     std::size_t recordsEnd = 0;  // the pieces from here to cut have no record
     bool last = false;           // the file had no more to give
     bool readError = false;
+    const ChunkRun* run = nullptr;  // the dispatch over the chunk, made ahead
   };
 
   // Starts reading at the file's position; the first chunk begins with the
   // carried bytes, which begin a piece and are shorter than one. Only the
   // wanted categories are tested. Null when the threads or the buffers
   // cannot be had. The file and the table must outlive the prefetcher.
-  // The categories to test lines against, and those of them that the
-  // dispatch between sessions tests.
-  struct Interest {
-    std::uint32_t tested;
-    std::uint32_t dispatched;
+  // What the scan works with: its categories and its day, the categories
+  // it tests lines against, and those of them that the dispatch between
+  // sessions tests.
+  struct Scan {
+    const CategoryTable* table = nullptr;
+    const DayWindow* window = nullptr;
+    std::uint32_t tested = 0;
+    std::uint32_t dispatched = 0;
   };
 
-  static std::unique_ptr<LinePrefetcher> start(std::FILE* file, const CategoryTable& table,
-                                               Interest interest,
+  static std::unique_ptr<LinePrefetcher> start(std::FILE* file, const Scan& scan,
                                                const PrefetchOptions& options,
                                                std::string_view carry) noexcept;
   ~LinePrefetcher();
@@ -163,22 +172,25 @@ class LinePrefetcher {
     std::unique_ptr<LineRecord[]> records;
     std::unique_ptr<LineFields[]> fields;
     std::unique_ptr<MailerStrings[]> mailers;
+    std::unique_ptr<ChunkRun> run;
     Chunk chunk;
     std::uint64_t index = 0;
     SlotState state = SlotState::free;
   };
 
-  LinePrefetcher(std::FILE* file, Interest interest, const PrefetchOptions& options);
+  LinePrefetcher(std::FILE* file, const Scan& scan, const PrefetchOptions& options);
   void work(const CategoryMatcher& matcher);
   void readInto(Slot& slot);
   void classify(Slot& slot, const CategoryMatcher& matcher) const;
+  void runDispatch(Slot& slot, const CategoryMatcher& matcher) const;
 
   std::FILE* file_;
-  Interest interest_;
+  Scan scan_;
   std::size_t chunkSize_;
   std::size_t recordCapacity_;
   std::size_t fieldsCapacity_;
   std::size_t mailerCapacity_;
+  std::size_t trafficCapacity_;
   std::vector<Slot> slots_;
   std::vector<std::unique_ptr<CategoryMatcher>> matchers_;
   std::vector<std::thread> threads_;

@@ -10,7 +10,7 @@ namespace quillmet {
 namespace {
 
 // Big reads keep the system calls few on logs of hundreds of megabytes.
-constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+constexpr std::size_t kChunkSize = std::size_t{256} << 10;
 constexpr std::size_t kSeparatorDateColumn = 12;
 
 bool isWhiteSpace(char c) {
@@ -52,18 +52,30 @@ void LogReader::setReadSize(std::size_t bytes) {
   readSize_ = std::clamp(bytes, kLineCapacity, kChunkSize);
 }
 
-void LogReader::prefetchLines(const CategoryTable& table, LinePrefetcher::Interest interest,
-                              const PrefetchOptions& options) {
+void LogReader::prefetchLines(const LinePrefetcher::Scan& scan, const PrefetchOptions& options) {
   if (inMemory_ || file_ == nullptr || prefetcher_ || options.workers == 0) return;
-  prefetchTable_ = &table;
-  prefetchInterest_ = interest;
+  prefetchWanted_ = true;
+  prefetchScan_ = scan;
   prefetchOptions_ = options;
+}
+
+void LogReader::readChunk(const LinePrefetcher::Chunk& chunk) {
+  close();
+  reset();
+  inMemory_ = true;
+  data_ = chunk.bytes;
+  end_ = chunk.cut;
+  fetched_ = static_cast<std::int64_t>(chunk.cut);
+  knownLength_ = fetched_;
+  chunk_ = &chunk;
+  record_ = chunk.records;
+  recordsEnd_ = record_ + chunk.recordCount;
 }
 
 void LogReader::stopPrefetch() {
   prefetcher_.reset();
   chunk_ = nullptr;
-  prefetchTable_ = nullptr;
+  prefetchWanted_ = false;
   record_ = recordsEnd_ = nullptr;
   classified_ = false;
 }
@@ -73,10 +85,10 @@ void LogReader::stopPrefetch() {
 // again.
 bool LogReader::nextChunk() {
   if (!prefetcher_) {
-    prefetcher_ = LinePrefetcher::start(file_, *prefetchTable_, prefetchInterest_,
-                                        prefetchOptions_, {data_ + next_, end_ - next_});
+    prefetcher_ = LinePrefetcher::start(file_, prefetchScan_, prefetchOptions_,
+                                        {data_ + next_, end_ - next_});
     if (!prefetcher_) {
-      prefetchTable_ = nullptr;
+      prefetchWanted_ = false;
       return refill();
     }
     // The unread rest begins the first chunk.
@@ -152,7 +164,7 @@ void LogReader::reset() {
 // it. False when the log had nothing more to give.
 bool LogReader::refill() {
   if (inMemory_ || file_ == nullptr || readError_) return false;
-  if (prefetchTable_ != nullptr) return nextChunk();
+  if (prefetchWanted_) return nextChunk();
   const std::size_t rest = end_ - next_;
   std::memmove(storage_.get(), storage_.get() + next_, rest);
   next_ = 0;
@@ -235,7 +247,7 @@ bool LogReader::holdsPieceAt(std::size_t position) const {
 
 bool LogReader::readLineStartingWith(std::string_view mark) {
   // Passing over pieces would lose count of the ones read ahead.
-  if (!progressOnTerminal_ && !mark.empty() && prefetchTable_ == nullptr) {
+  if (!progressOnTerminal_ && !mark.empty() && !prefetchWanted_) {
     // Only pieces that begin with the mark's first byte can begin with the
     // mark; the pieces between are passed over without being cut out.
     while (!atEnd_) {

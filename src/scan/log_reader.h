@@ -45,7 +45,7 @@ class LogReader {
   // From the next read of the file on, threads read ahead and test each
   // line against the wanted categories, when the machine has the cores
   // and the options allow it.
-  void prefetchLines(const CategoryTable& table, LinePrefetcher::Interest interest,
+  void prefetchLines(const LinePrefetcher::Scan& scan,
                      const PrefetchOptions& options = PrefetchOptions());
   // Passes over the lines read ahead, up to the first with one of the
   // flags missing or one of the categories, as reading them one by one and
@@ -80,6 +80,33 @@ class LogReader {
   }
   // Reads the file in pieces of at most this many bytes.
   void setReadSize(std::size_t bytes);
+
+  // Reads the pieces of one chunk that the threads read ahead, and nothing
+  // after them.
+  void readChunk(const LinePrefetcher::Chunk& chunk);
+  // Where the reading stands in the current chunk, and how many of its
+  // records it has read.
+  std::size_t chunkOffset() const { return next_; }
+  std::size_t recordIndex() const {
+    return chunk_ != nullptr ? static_cast<std::size_t>(record_ - chunk_->records) : 0;
+  }
+  // The run of the dispatch that was made ahead over the current chunk, or null.
+  const ChunkRun* chunkRun() const { return chunk_ != nullptr ? chunk_->run : nullptr; }
+  // Passes over the current chunk's pieces up to the offset, the start of
+  // the piece after the given number of records or after them.
+  void jumpInChunk(std::size_t offset, std::size_t records) {
+    consumed_ += static_cast<std::int64_t>(offset - next_);
+    lineCount_ += records - recordIndex() + 1;
+    next_ = offset;
+    record_ = chunk_->records + records;
+    classified_ = false;
+  }
+  // Whether showing the progress could show more at a step before the
+  // read position has moved on to the offset of the current chunk.
+  bool progressMayGrowBefore(std::size_t offset) const {
+    return progressOnTerminal_ &&
+           consumed_ + static_cast<std::int64_t>(offset - next_) >= nextProgressCheck_;
+  }
   // Reads lines until one whose text begins with the mark, as readLine
   // would one by one; false when the log ends first. Without progress on
   // the terminal it skips the lines between at the speed of a byte search.
@@ -147,8 +174,8 @@ class LogReader {
   LineRecord currentRecord_{};
   std::unique_ptr<LinePrefetcher> prefetcher_;
   const LinePrefetcher::Chunk* chunk_ = nullptr;
-  const CategoryTable* prefetchTable_ = nullptr;  // set while reading ahead is to start
-  LinePrefetcher::Interest prefetchInterest_{};
+  bool prefetchWanted_ = false;  // set while reading ahead is to start
+  LinePrefetcher::Scan prefetchScan_{};
   PrefetchOptions prefetchOptions_;
 };
 

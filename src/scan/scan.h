@@ -13,20 +13,10 @@
 #include "driver/traffic_records.h"
 #include "lang/language_file.h"
 #include "lang/matcher.h"
+#include "scan/chunk_run.h"
 #include "scan/log_reader.h"
 
 namespace quillmet {
-
-// What one session leaves for the traffic line that follows it.
-struct CurrentSession {
-  std::int32_t connectSpeed = 0;
-  FtnAddress remoteAddress;
-  char mailerName[kMailerStringSize] = {};
-  char mailerVersion[kMailerStringSize] = {};
-  char mailerInfo[kMailerStringSize] = {};
-  std::int32_t transferSeconds = 0;
-  std::int32_t onlineSeconds = 0;
-};
 
 enum class OfflineState { none, open, closing };
 
@@ -45,8 +35,13 @@ struct ScanContext {
   bool afterOutgoingCall = false;
   bool storeFailed = false;  // a new traffic record could not be stored
 
-  // The categories made ready for testing lines, on the first test.
+  // The categories made ready for testing lines, on the first test, or
+  // one that the context shares.
   std::optional<CategoryMatcher> matcher;
+  const CategoryMatcher* sharedMatcher = nullptr;
+  // Set for a run of the dispatch over one chunk ahead of the scan: it
+  // notes its points and its traffic lines there instead of counting them.
+  ChunkRun* run = nullptr;
   // How the lines of the window are read ahead.
   PrefetchOptions prefetch;
   char replacementLine[16] = {};  // the text that closes an offline stretch at the end
@@ -71,6 +66,7 @@ inline constexpr std::uint32_t kDispatchedCategories =
 
 // The context's categories made ready for matching, on first use.
 inline const CategoryMatcher& categoryMatcher(ScanContext& context) {
+  if (context.sharedMatcher != nullptr) return *context.sharedMatcher;
   if (!context.matcher) context.matcher.emplace(context.categories);
   return *context.matcher;
 }
@@ -118,12 +114,22 @@ inline bool isWindowEnd(const ScanContext& context, std::string_view line) {
 // Dispatches the lines of the open window until the window or the log ends.
 void dispatchWindow(ScanContext& context);
 
+// Notes where a value of the current session was set, in a run ahead.
+inline void noteOrigin(ScanContext& context, std::int32_t SessionOrigins::*value) {
+  if (context.run != nullptr) {
+    context.run->origins.*value = static_cast<std::int32_t>(context.reader.chunkOffset());
+  }
+}
+
 // The session block, entered with a CONNECT line in the buffer; returns
 // with the line the dispatch examines next.
 void runSession(ScanContext& context);
 
 // Folds the category-7 line in the buffer into the session list.
 void handleTrafficLine(ScanContext& context);
+// What a traffic line with the byte counts tells after the session.
+TrafficLine trafficLineOf(const CurrentSession& session, std::int32_t bytesSent,
+                          std::int32_t bytesReceived);
 
 // The whole scan: findWindowStart, then dispatchWindow.
 ScanResult scanLog(ScanContext& context);

@@ -41,13 +41,29 @@ std::string_view currentText(const ScanContext& context) {
   return messageText(context.reader.line());
 }
 
+// Notes, in a run ahead, which fields of the address a line set.
+void noteAddressOrigins(ScanContext& context, std::uint8_t addressFields) {
+  if ((addressFields & LineFields::kZone) != 0) noteOrigin(context, &SessionOrigins::zone);
+  if ((addressFields & LineFields::kNet) != 0) noteOrigin(context, &SessionOrigins::net);
+  if ((addressFields & LineFields::kNode) != 0) noteOrigin(context, &SessionOrigins::node);
+  if ((addressFields & LineFields::kPoint) != 0) noteOrigin(context, &SessionOrigins::point);
+}
+
 void takeRemoteAddress(ScanContext& context) {
   if (const LineFields* fields = context.reader.lineFields()) {
     fields->updateAddress(context.session.remoteAddress);
+    noteAddressOrigins(context, fields->addressFields);
     return;
   }
   char address[kAddressFieldSize] = {};
   takeAddressText(categoryMatcher(context), currentText(context), address, sizeof address);
+  if (context.run != nullptr) {
+    LineFields update;
+    readAddressUpdate(address, update);
+    update.updateAddress(context.session.remoteAddress);
+    noteAddressOrigins(context, update.addressFields);
+    return;
+  }
   // An address with a domain suffix is stored in full although the parse
   // reports a mismatch at the suffix, so the result is not looked at.
   parseFtnAddress(address, context.session.remoteAddress);
@@ -55,6 +71,7 @@ void takeRemoteAddress(ScanContext& context) {
 
 void takeRemoteMailer(ScanContext& context) {
   CurrentSession& session = context.session;
+  noteOrigin(context, &SessionOrigins::mailer);
   if (const MailerStrings* strings = context.reader.lineMailer()) {
     std::memcpy(session.mailerName, strings->name, sizeof session.mailerName);
     std::memcpy(session.mailerVersion, strings->version, sizeof session.mailerVersion);
@@ -86,11 +103,13 @@ void countSession(ScanContext& context, const SessionBlock& block) {
   const ClockTime endTime = currentLineTime(context);
   CurrentSession& session = context.session;
   session.transferSeconds = elapsed(block.timingMark, endTime);
+  noteOrigin(context, &SessionOrigins::transferSeconds);
   const HourCounter counter =
       block.outgoing ? &HourSlot::outgoingSession : &HourSlot::incomingSession;
   context.hours.spreadOverHours(counter, block.connectTime, endTime,
                                 SameHourRule::asIs);
   session.onlineSeconds = elapsed(block.connectTime, endTime);
+  noteOrigin(context, &SessionOrigins::onlineSeconds);
 }
 
 }  // namespace
@@ -107,6 +126,8 @@ void runSession(ScanContext& context) {
   const LineFields* fields = reader.lineFields();
   session.connectSpeed = fields != nullptr ? fields->connectSpeed : connectSpeedOf(connectLine);
   session.transferSeconds = 0;
+  noteOrigin(context, &SessionOrigins::connectSpeed);
+  noteOrigin(context, &SessionOrigins::transferSeconds);
 
   for (;;) {
     if (block.phase != SessionPhase::awaitingStart) {
@@ -131,24 +152,47 @@ void runSession(ScanContext& context) {
   countSession(context, block);
 }
 
-void handleTrafficLine(ScanContext& context) {
-  const CurrentSession& session = context.session;
+TrafficLine trafficLineOf(const CurrentSession& session, std::int32_t bytesSent,
+                          std::int32_t bytesReceived) {
   TrafficLine traffic;
   traffic.address = session.remoteAddress;
-  if (const LineFields* fields = context.reader.lineFields()) {
-    traffic.bytesSent = fields->bytesSent;
-    traffic.bytesReceived = fields->bytesReceived;
-  } else {
-    takeByteCounts(categoryMatcher(context), currentText(context), traffic.bytesSent,
-                   traffic.bytesReceived);
-  }
+  traffic.bytesSent = bytesSent;
+  traffic.bytesReceived = bytesReceived;
   traffic.transferSeconds = session.transferSeconds;
   traffic.onlineSeconds = session.onlineSeconds;
   traffic.connectSpeed = session.connectSpeed;
   traffic.mailerName = session.mailerName;
   traffic.mailerVersion = session.mailerVersion;
   traffic.mailerInfo = session.mailerInfo;
-  if (!context.sessions.recordTraffic(traffic)) context.storeFailed = true;
+  return traffic;
+}
+
+void handleTrafficLine(ScanContext& context) {
+  std::int32_t bytesSent = 0;
+  std::int32_t bytesReceived = 0;
+  if (const LineFields* fields = context.reader.lineFields()) {
+    bytesSent = fields->bytesSent;
+    bytesReceived = fields->bytesReceived;
+  } else {
+    takeByteCounts(categoryMatcher(context), currentText(context), bytesSent, bytesReceived);
+  }
+  if (ChunkRun* run = context.run) {
+    // A run ahead keeps the line for the scan, which counts it in order.
+    if (run->trafficCount == run->trafficCapacity) {
+      run->full = true;
+      return;
+    }
+    RunTrafficLine& line = run->trafficLines[run->trafficCount++];
+    line.offset = static_cast<std::int64_t>(context.reader.chunkOffset());
+    line.session = context.session;
+    line.origins = run->origins;
+    line.bytesSent = bytesSent;
+    line.bytesReceived = bytesReceived;
+    return;
+  }
+  if (!context.sessions.recordTraffic(trafficLineOf(context.session, bytesSent, bytesReceived))) {
+    context.storeFailed = true;
+  }
 }
 
 }  // namespace quillmet
