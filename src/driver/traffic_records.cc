@@ -54,15 +54,28 @@ bool parseFtnAddress(const char* text, FtnAddress& address) {
   return *text == '\0' || std::strchr(" \t\n\v\f\r,", *text) != nullptr;
 }
 
+// The address's slot of the table, or the empty one where it would go;
+// null when the table is full.
+SessionList::Hint* SessionList::hintFor(std::uint64_t key) const {
+  std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 53) % kHintSlots;
+  for (std::size_t probes = 0; probes < kHintSlots; ++probes) {
+    Hint& hint = lastFound_[slot];
+    if (hint.record == 0 || hint.key == key) return &hint;
+    slot = (slot + 1) % kHintSlots;
+  }
+  return nullptr;
+}
+
 int SessionList::findTrafficRecord(const FtnAddress& address) const {
   const std::uint64_t key = addressKey(address);
-  std::uint16_t& hint = lastFound_[hintSlot(key)];
-  if (hint != 0 && hint <= records.size() && records[hint - 1u].address == address) {
-    return hint - 1;
+  Hint* hint = hintFor(key);
+  if (hint != nullptr && hint->record != 0 && hint->record <= records.size() &&
+      records[hint->record - 1u].address == address) {
+    return hint->record - 1;
   }
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (records[i].address == address) {
-      hint = static_cast<std::uint16_t>(i + 1);
+      if (hint != nullptr) *hint = {key, static_cast<std::uint16_t>(i + 1)};
       return static_cast<int>(i);
     }
   }
@@ -123,7 +136,8 @@ bool SessionList::recordTraffic(const TrafficLine& line) {
   }
   try {
     records.push_back(record);
-    lastFound_[hintSlot(addressKey(record.address))] = static_cast<std::uint16_t>(records.size());
+    const std::uint64_t key = addressKey(record.address);
+    if (Hint* hint = hintFor(key)) *hint = {key, static_cast<std::uint16_t>(records.size())};
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -87,11 +87,15 @@ class SessionList {
   // Where each address was last found, so a busy day does not search the
   // whole list for every traffic line. Only a hint: the records may have
   // been sorted or merged since.
-  static constexpr std::size_t kHintSlots = 1024;
-  static std::size_t hintSlot(std::uint64_t key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 54) % kHintSlots;
-  }
-  mutable std::array<std::uint16_t, kHintSlots> lastFound_{};  // record index + 1, or 0
+  // An open-addressed table from address to record index + 1 (0: an
+  // empty slot), with room for many more addresses than records.
+  static constexpr std::size_t kHintSlots = 2048;
+  struct Hint {
+    std::uint64_t key = 0;
+    std::uint16_t record = 0;
+  };
+  Hint* hintFor(std::uint64_t key) const;
+  mutable std::array<Hint, kHintSlots> lastFound_{};
 };
 
 }  // namespace quillmet

@@ -91,8 +91,10 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Sca
     std::memcpy(prefetcher->carry_, carry.data(), carry.size());
     prefetcher->carryLength_ = carry.size();
     // Two chunks more than workers: one with the scan, one being read.
-    prefetcher->slots_.resize(workers + 2);
-    for (Slot& slot : prefetcher->slots_) {
+    prefetcher->slotCount_ = workers + 2;
+    prefetcher->slots_ = std::make_unique<Slot[]>(prefetcher->slotCount_);
+    for (std::size_t i = 0; i < prefetcher->slotCount_; ++i) {
+      Slot& slot = prefetcher->slots_[i];
       slot.bytes = std::make_unique<char[]>(prefetcher->chunkSize_ + kPieceLimit);
       slot.records = std::make_unique<LineRecord[]>(prefetcher->recordCapacity_);
       slot.fields = std::make_unique<LineFields[]>(prefetcher->fieldsCapacity_);
@@ -104,19 +106,22 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Sca
     for (unsigned i = 0; i < workers; ++i) {
       prefetcher->matchers_.push_back(std::make_unique<CategoryMatcher>(*scan.table));
     }
-    for (unsigned i = 0; i < workers; ++i) {
-      const CategoryMatcher& matcher = *prefetcher->matchers_[i];
-      prefetcher->threads_.emplace_back([raw = prefetcher.get(), &matcher] { raw->work(matcher); });
+    // The workers wait for the reading turn until all of them run.
+    const std::lock_guard<std::mutex> turn(prefetcher->readTurn_);
+    try {
+      for (unsigned i = 0; i < workers; ++i) {
+        const CategoryMatcher& matcher = *prefetcher->matchers_[i];
+        prefetcher->threads_.emplace_back(
+            [raw = prefetcher.get(), &matcher] { raw->work(matcher); });
+      }
+    } catch (...) {
+      // Those that did start have read nothing, and stop.
+      prefetcher->stopping_.store(true);
+      throw;
     }
   } catch (...) {
-    // Threads that did start have read nothing yet: they wait for all.
     return nullptr;
   }
-  {
-    const std::lock_guard<std::mutex> lock(prefetcher->mutex_);
-    prefetcher->started_ = true;
-  }
-  prefetcher->workerWake_.notify_all();
   return prefetcher;
 }
 
@@ -131,62 +136,55 @@ LinePrefetcher::LinePrefetcher(std::FILE* file, const Scan& scan,
       trafficCapacity_(std::max<std::size_t>(options.trafficCapacity, 1)) {}
 
 LinePrefetcher::~LinePrefetcher() {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+  stopping_.store(true);
+  // A worker waiting for a slot to come free wakes to the stop.
+  for (std::size_t i = 0; i < slotCount_; ++i) {
+    slots_[i].state.store(kStopped, std::memory_order_release);
+    slots_[i].state.notify_all();
   }
-  workerWake_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
 const LinePrefetcher::Chunk& LinePrefetcher::next() {
-  std::unique_lock<std::mutex> lock(mutex_);
   if (taken_ != nullptr) {
-    taken_->state = SlotState::free;
+    taken_->state.store(kFree, std::memory_order_release);
+    taken_->state.notify_all();
     taken_ = nullptr;
-    workerWake_.notify_one();
   }
-  Slot& slot = slots_[nextToTake_ % slots_.size()];
-  waitingFor_ = nextToTake_;
-  consumerWake_.wait(lock,
-                     [&] { return slot.state == SlotState::ready && slot.index == nextToTake_; });
+  // The slot of the next chunk holds it or is being filled with it: the
+  // one it held before has been handed back.
+  Slot& slot = slots_[nextToTake_ % slotCount_];
+  for (int state = slot.state.load(std::memory_order_acquire); state != kReady;
+       state = slot.state.load(std::memory_order_acquire)) {
+    slot.state.wait(state, std::memory_order_acquire);
+  }
   ++nextToTake_;
-  slot.state = SlotState::taken;
+  slot.state.store(kTaken, std::memory_order_relaxed);
   taken_ = &slot;
   return slot.chunk;
 }
 
 void LinePrefetcher::work(const CategoryMatcher& matcher) {
-  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     // Chunks are read one at a time and in order: each begins with what
     // the one before left of its last piece.
-    workerWake_.wait(lock, [&] {
-      return stopping_ || (started_ && (ended_ || (!reading_ &&
-                                                   slots_[nextToRead_ % slots_.size()].state ==
-                                                       SlotState::free)));
-    });
-    if (stopping_ || ended_) return;
-    Slot& slot = slots_[nextToRead_ % slots_.size()];
-    slot.index = nextToRead_++;
-    slot.state = SlotState::classifying;
-    reading_ = true;
-    lock.unlock();
-    readInto(slot);
-    lock.lock();
-    reading_ = false;
-    if (slot.chunk.last) {
-      ended_ = true;
-      workerWake_.notify_all();
-    } else {
-      workerWake_.notify_one();
+    std::unique_lock<std::mutex> turn(readTurn_);
+    if (stopping_.load() || ended_) return;
+    Slot& slot = slots_[nextToRead_ % slotCount_];
+    for (int state = slot.state.load(std::memory_order_acquire); state != kFree;
+         state = slot.state.load(std::memory_order_acquire)) {
+      if (state == kStopped) return;
+      slot.state.wait(state, std::memory_order_acquire);
     }
-    lock.unlock();
+    slot.state.store(kBusy, std::memory_order_relaxed);
+    ++nextToRead_;
+    readInto(slot);
+    if (slot.chunk.last) ended_ = true;
+    turn.unlock();
     classify(slot, matcher);
     runDispatch(slot, matcher);
-    lock.lock();
-    slot.state = SlotState::ready;
-    if (slot.index == waitingFor_) consumerWake_.notify_one();
+    slot.state.store(kReady, std::memory_order_release);
+    slot.state.notify_all();
   }
 }
 

@@ -5,7 +5,7 @@
 #ifndef QUILLMET_SCAN_LINE_PREFETCH_H_
 #define QUILLMET_SCAN_LINE_PREFETCH_H_
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -166,7 +166,9 @@ class LinePrefetcher {
   const Chunk& next();
 
  private:
-  enum class SlotState { free, classifying, ready, taken };
+  // A slot is free, then filled by a worker, then ready for the scan, then
+  // taken by it until it asks for the next chunk.
+  static constexpr int kFree = 0, kBusy = 1, kReady = 2, kTaken = 3, kStopped = 4;
   struct Slot {
     std::unique_ptr<char[]> bytes;
     std::unique_ptr<LineRecord[]> records;
@@ -174,8 +176,7 @@ class LinePrefetcher {
     std::unique_ptr<MailerStrings[]> mailers;
     std::unique_ptr<ChunkRun> run;
     Chunk chunk;
-    std::uint64_t index = 0;
-    SlotState state = SlotState::free;
+    std::atomic<int> state{kFree};
   };
 
   LinePrefetcher(std::FILE* file, const Scan& scan, const PrefetchOptions& options);
@@ -191,21 +192,18 @@ class LinePrefetcher {
   std::size_t fieldsCapacity_;
   std::size_t mailerCapacity_;
   std::size_t trafficCapacity_;
-  std::vector<Slot> slots_;
+  std::unique_ptr<Slot[]> slots_;
+  std::size_t slotCount_ = 0;
   std::vector<std::unique_ptr<CategoryMatcher>> matchers_;
   std::vector<std::thread> threads_;
 
-  std::mutex mutex_;
-  std::condition_variable workerWake_;    // a slot is free, a read is done, or the end
-  std::condition_variable consumerWake_;  // the chunk waited for is ready
-  std::uint64_t waitingFor_ = 0;
-  std::uint64_t nextToRead_ = 0;
-  std::uint64_t nextToTake_ = 0;
-  Slot* taken_ = nullptr;
-  bool started_ = false;   // every thread is running
-  bool reading_ = false;   // a worker is reading a chunk
-  bool ended_ = false;     // the last chunk has been read
-  bool stopping_ = false;
+  // The worker that holds the turn reads the next chunk.
+  std::mutex readTurn_;
+  std::uint64_t nextToRead_ = 0;  // with the turn
+  bool ended_ = false;            // with the turn: the last chunk has been read
+  std::atomic<bool> stopping_{false};
+  std::uint64_t nextToTake_ = 0;  // the scan's
+  Slot* taken_ = nullptr;         // the scan's
   // The start of a piece that the last chunk read ended in.
   char carry_[256] = {};
   std::size_t carryLength_ = 0;
