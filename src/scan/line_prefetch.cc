@@ -28,6 +28,24 @@ void takeFields(const CategoryMatcher& matcher, std::string_view text, std::uint
   }
 }
 
+// The time fields of a line in the form "hh:mm:ss" followed by something
+// other than a digit, as lineHour, lineOffset and isTimeLine read them
+// (but for the range of the hour); false for any other line.
+bool readUsualTime(std::string_view line, ClockTime& time) {
+  if (line.size() < 9) return false;
+  const auto digit = [&line](std::size_t column) {
+    return static_cast<unsigned>(static_cast<unsigned char>(line[column])) - unsigned{'0'};
+  };
+  if (digit(0) > 9 || digit(1) > 9 || digit(2) <= 9 || digit(3) > 9 || digit(4) > 9 ||
+      digit(5) <= 9 || digit(6) > 9 || digit(7) > 9 || digit(8) <= 9) {
+    return false;
+  }
+  time.hour = static_cast<int>(digit(0) * 10 + digit(1));
+  time.offset =
+      static_cast<std::int32_t>((digit(3) * 10 + digit(4)) * 60 + digit(6) * 10 + digit(7));
+  return true;
+}
+
 }  // namespace
 
 // Which fields of an address its text sets: parsing it over two addresses
@@ -165,6 +183,8 @@ const LinePrefetcher::Chunk& LinePrefetcher::next() {
 }
 
 void LinePrefetcher::work(const CategoryMatcher& matcher) {
+  // A run keeps its traffic lines, so this list stays empty.
+  SessionList unused;
   for (;;) {
     // Chunks are read one at a time and in order: each begins with what
     // the one before left of its last piece.
@@ -182,7 +202,7 @@ void LinePrefetcher::work(const CategoryMatcher& matcher) {
     if (slot.chunk.last) ended_ = true;
     turn.unlock();
     classify(slot, matcher);
-    runDispatch(slot, matcher);
+    runDispatch(slot, matcher, unused);
     slot.state.store(kReady, std::memory_order_release);
     slot.state.notify_all();
   }
@@ -255,17 +275,24 @@ void LinePrefetcher::classify(Slot& slot, const CategoryMatcher& matcher) const 
     record.flags = connect ? LineRecord::kConnect : 0;
     // The scan reads the time of the lines of a session whether they have
     // one or not, but most lines without one it passes over.
-    if (!isTimeLine(text)) {
+    ClockTime time;
+    bool timeLine = false;
+    if (!readUsualTime(text, time)) {
+      timeLine = isTimeLine(text);
+      if (timeLine) time = ClockTime{lineHour(text), lineOffset(text)};
+    } else {
+      timeLine = time.hour <= 23;
+    }
+    if (!timeLine) {
       if (text.empty() || text.front() != kDaySeparatorMark.front()) {
         record.flags |= LineRecord::kSilent | LineRecord::kQuiet;
       }
     } else {
       if ((categories & scan_.dispatched) == 0 && !connect) record.flags |= LineRecord::kQuiet;
       record.flags |= LineRecord::kTimeLine;
-      const std::int32_t offset = lineOffset(text);
-      record.hour = static_cast<std::uint8_t>(lineHour(text));
-      record.offset = static_cast<std::uint16_t>(offset);
-      if (offset >= 0 && offset <= 0xFFFF) record.flags |= LineRecord::kTimeKnown;
+      record.hour = static_cast<std::uint8_t>(time.hour);
+      record.offset = static_cast<std::uint16_t>(time.offset);
+      if (time.offset >= 0 && time.offset <= 0xFFFF) record.flags |= LineRecord::kTimeKnown;
     }
     records[count++] = record;
     position += length;
@@ -300,7 +327,8 @@ class SilentConsole : public Console {
 // offline stretch open and after some session with a speed: right wherever
 // the scan's own dispatch reaches the same state at the same line, which it
 // can check at the points the run notes.
-void LinePrefetcher::runDispatch(Slot& slot, const CategoryMatcher& matcher) const {
+void LinePrefetcher::runDispatch(Slot& slot, const CategoryMatcher& matcher,
+                                 SessionList& sessions) const {
   ChunkRun& run = *slot.run;
   run.clear();
   slot.chunk.run = &run;
@@ -308,7 +336,6 @@ void LinePrefetcher::runDispatch(Slot& slot, const CategoryMatcher& matcher) con
   LogReader reader(console);
   reader.readChunk(slot.chunk);
   HourTable hours;
-  SessionList sessions;
   CurrentSession session;
   session.connectSpeed = 1;
   ScanContext context{reader, *scan_.table, *scan_.window, hours, sessions, session};

@@ -183,7 +183,7 @@ class LinePrefetcher {
   void work(const CategoryMatcher& matcher);
   void readInto(Slot& slot);
   void classify(Slot& slot, const CategoryMatcher& matcher) const;
-  void runDispatch(Slot& slot, const CategoryMatcher& matcher) const;
+  void runDispatch(Slot& slot, const CategoryMatcher& matcher, SessionList& sessions) const;
 
   std::FILE* file_;
   Scan scan_;
