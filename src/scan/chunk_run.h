@@ -51,6 +51,7 @@ struct RunPoint {
   std::int64_t offset = 0;     // in the chunk, just after the line before
   std::size_t records = 0;     // pieces read from the chunk's records
   std::size_t trafficLines = 0;
+  std::size_t steps = 0;
   std::uint32_t hourFills = 0;  // HourTable::fills
   bool speedKnown = false;      // connectSpeed != 0, which the dispatch tests
   HourTable hours;
@@ -80,7 +81,12 @@ struct ChunkRun {
   std::unique_ptr<RunTrafficLine[]> trafficLines;
   std::size_t trafficCapacity = 0;
   std::size_t trafficCount = 0;
-  bool full = false;  // a traffic line found no room: the run takes no more points
+  // The offsets after the lines at which the dispatch steps began, where
+  // the progress on a terminal would be shown.
+  std::unique_ptr<std::uint32_t[]> steps;
+  std::size_t stepCapacity = 0;
+  std::size_t stepCount = 0;
+  bool full = false;  // a traffic line or a step found no room: the run takes no more points
 
   SessionOrigins origins;  // of the run's current session
 
@@ -88,6 +94,7 @@ struct ChunkRun {
     earlyCount = 0;
     hasLast = false;
     trafficCount = 0;
+    stepCount = 0;
     full = false;
     origins = SessionOrigins();
   }

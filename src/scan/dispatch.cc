@@ -79,6 +79,13 @@ Step dispatchStep(ScanContext& context) {
   LogReader& reader = context.reader;
   if (reader.atEnd()) return Step::end;
   reader.showProgress();
+  if (ChunkRun* run = context.run) {
+    if (run->stepCount == run->stepCapacity) {
+      run->full = true;
+    } else {
+      run->steps[run->stepCount++] = static_cast<std::uint32_t>(reader.chunkOffset());
+    }
+  }
   std::string_view& line = reader.line();
   if (isWindowEnd(context, line)) {
     if (context.offlineState == OfflineState::none) return Step::finished;
@@ -183,6 +190,7 @@ void noteRunPoint(ScanContext& context) {
   point.offset = static_cast<std::int64_t>(context.reader.chunkOffset());
   point.records = context.reader.recordIndex();
   point.trafficLines = run.trafficCount;
+  point.steps = run.stepCount;
   point.hourFills = context.hours.fills;
   point.speedKnown = context.session.connectSpeed != 0;
   point.hours = context.hours;
@@ -222,13 +230,22 @@ bool takeOverRun(ScanContext& context) {
   }
   const RunPoint& to = run.last;
   if (from == nullptr || from->speedKnown != (context.session.connectSpeed != 0) ||
-      from->hourFills != to.hourFills ||
-      reader.progressMayGrowBefore(static_cast<std::size_t>(to.offset))) {
+      from->hourFills != to.hourFills) {
     return false;
   }
   addHours(context.hours, to.hours, from->hours);
+  // The progress is shown where the dispatch steps would show it, up to
+  // each traffic line and after the last.
+  std::size_t step = from->steps;
+  const auto showProgressUpTo = [&](std::int64_t offset) {
+    if (!reader.showsProgress()) return;
+    for (; step < to.steps && run.steps[step] <= offset; ++step) {
+      reader.showProgressAt(run.steps[step]);
+    }
+  };
   for (std::size_t i = from->trafficLines; i < to.trafficLines; ++i) {
     const RunTrafficLine& line = run.trafficLines[i];
+    showProgressUpTo(line.offset);
     CurrentSession session = context.session;
     mergeSession(session, line.session, line.origins, here);
     if (!context.sessions.recordTraffic(
@@ -237,6 +254,7 @@ bool takeOverRun(ScanContext& context) {
       return true;
     }
   }
+  showProgressUpTo(to.offset);
   mergeSession(context.session, run.sessionAtLast, run.originsAtLast, here);
   reader.jumpInChunk(static_cast<std::size_t>(to.offset), to.records);
   return false;

@@ -120,6 +120,8 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Sca
       slot.run = std::make_unique<ChunkRun>();
       slot.run->trafficLines = std::make_unique<RunTrafficLine[]>(prefetcher->trafficCapacity_);
       slot.run->trafficCapacity = prefetcher->trafficCapacity_;
+      slot.run->steps = std::make_unique<std::uint32_t[]>(prefetcher->recordCapacity_);
+      slot.run->stepCapacity = prefetcher->recordCapacity_;
     }
     for (unsigned i = 0; i < workers; ++i) {
       prefetcher->matchers_.push_back(std::make_unique<CategoryMatcher>(*scan.table));

@@ -9,6 +9,9 @@ namespace quillmet {
 
 namespace {
 
+// The least of the log left to read for each thread that reads ahead.
+constexpr std::int64_t kBytesPerWorker = std::int64_t{1} << 20;
+
 // Big reads keep the system calls few on logs of hundreds of megabytes.
 constexpr std::size_t kChunkSize = std::size_t{256} << 10;
 constexpr std::size_t kSeparatorDateColumn = 12;
@@ -85,8 +88,17 @@ void LogReader::stopPrefetch() {
 // again.
 bool LogReader::nextChunk() {
   if (!prefetcher_) {
-    prefetcher_ = LinePrefetcher::start(file_, prefetchScan_, prefetchOptions_,
-                                        {data_ + next_, end_ - next_});
+    // Threads are worth starting only for a good part of a megabyte each.
+    const std::int64_t rest = fileLength(file_) - fetched_;
+    PrefetchOptions options = prefetchOptions_;
+    if (options.workers < 0) {
+      options.workers = static_cast<int>(
+          std::min<std::int64_t>(defaultPrefetchWorkers(), rest / kBytesPerWorker));
+    }
+    if (options.workers > 0) {
+      prefetcher_ = LinePrefetcher::start(file_, prefetchScan_, options,
+                                          {data_ + next_, end_ - next_});
+    }
     if (!prefetcher_) {
       prefetchWanted_ = false;
       return refill();
@@ -289,10 +301,10 @@ bool LogReader::readLineStartingWith(std::string_view mark) {
 // read of it and what it measured last. While the percentage against that
 // bound has not grown, the real one has not either, and the length need not
 // be asked for.
-bool LogReader::percentMayHaveGrown() {
+bool LogReader::percentMayHaveGrown(std::int64_t position) {
   const std::int64_t lowerBound = std::max(fetched_, knownLength_);
   if (lowerBound <= 0) return true;
-  if (consumed_ * 100 / lowerBound > lastPercent_) return true;
+  if (position * 100 / lowerBound > lastPercent_) return true;
   // The first position whose percentage against the bound exceeds the one
   // shown; the bound only grows, so the real one comes no sooner.
   nextProgressCheck_ = ((lastPercent_ + 1) * lowerBound + 99) / 100;
@@ -307,11 +319,11 @@ std::int64_t LogReader::currentLength() {
   return knownLength_;
 }
 
-void LogReader::updateProgress() {
-  if (!percentMayHaveGrown()) return;
+void LogReader::updateProgress(std::int64_t position) {
+  if (!percentMayHaveGrown(position)) return;
   const std::int64_t length = currentLength();
   if (length <= 0) return;
-  const auto percent = static_cast<int>(consumed_ * 100 / length);
+  const auto percent = static_cast<int>(position * 100 / length);
   if (percent <= lastPercent_) return;
   lastPercent_ = percent;
   char text[64];

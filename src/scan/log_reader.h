@@ -101,12 +101,6 @@ class LogReader {
     record_ = chunk_->records + records;
     classified_ = false;
   }
-  // Whether showing the progress could show more at a step before the
-  // read position has moved on to the offset of the current chunk.
-  bool progressMayGrowBefore(std::size_t offset) const {
-    return progressOnTerminal_ &&
-           consumed_ + static_cast<std::int64_t>(offset - next_) >= nextProgressCheck_;
-  }
   // Reads lines until one whose text begins with the mark, as readLine
   // would one by one; false when the log ends first. Without progress on
   // the terminal it skips the lines between at the speed of a byte search.
@@ -128,8 +122,16 @@ class LogReader {
   // Shows "Processing log file NN% done..." on the terminal when standard
   // output is one and the percentage has grown.
   void showProgress() {
-    if (progressOnTerminal_ && consumed_ >= nextProgressCheck_) updateProgress();
+    if (progressOnTerminal_ && consumed_ >= nextProgressCheck_) updateProgress(consumed_);
   }
+  // showProgress as it would run with the reading at an offset of the
+  // current chunk, for a scan that passes over the lines up to it.
+  void showProgressAt(std::size_t chunkOffset) {
+    const std::int64_t position = consumed_ + static_cast<std::int64_t>(chunkOffset) -
+                                  static_cast<std::int64_t>(next_);
+    if (progressOnTerminal_ && position >= nextProgressCheck_) updateProgress(position);
+  }
+  bool showsProgress() const { return progressOnTerminal_; }
   void close();
   // Blanks the progress text on the terminal.
   void eraseProgress();
@@ -143,8 +145,8 @@ class LogReader {
   void skipTo(std::size_t position);
   std::size_t pieceStartOf(std::size_t position) const;
   bool holdsPieceAt(std::size_t position) const;
-  void updateProgress();
-  bool percentMayHaveGrown();
+  void updateProgress(std::int64_t position);
+  bool percentMayHaveGrown(std::int64_t position);
   std::int64_t currentLength();
 
   Console& console_;
