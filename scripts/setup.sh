@@ -9,6 +9,10 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 # The terminal tests drive the program on a real terminal.
 command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+# The fuzz targets need clang and its libFuzzer and sanitizer runtimes.
+command -v clang++ >/dev/null 2>&1 || missing+=(clang)
+compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
+  missing+=(libclang-rt-14-dev)
 
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
