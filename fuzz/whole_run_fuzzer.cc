@@ -1,5 +1,7 @@
 // A whole run on one input split into a language file and a log: the load,
-// the scan and all four reports, written to /dev/null.
+// the scan and all four reports, written to /dev/null. The scan is run as
+// for a terminal and as for a file, which read the log differently, and
+// must agree.
 //
 // Input: two control bytes, the language file's length (two bytes, little
 // endian), the language file, then the log.
@@ -7,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -33,6 +36,61 @@ std::FILE* nullOutput() {
     return std::fopen("/dev/null", "w");
   }();
   return stream;
+}
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// One scan of the log, as the program runs it.
+struct ScanRun {
+  ScanRun(quillmet::Console& console, const quillmet::CategoryTable& categories,
+          const quillmet::DayWindow& window, std::string_view log)
+      : reader(console) {
+    reader.openBuffer(log);
+    quillmet::ScanContext scan{reader, categories, window, hours, sessions, session};
+    result = quillmet::scanLog(scan);
+    reader.close();
+    reader.eraseProgress();
+  }
+  quillmet::LogReader reader;
+  quillmet::HourTable hours;
+  quillmet::SessionList sessions;
+  quillmet::CurrentSession session;
+  quillmet::ScanResult result;
+};
+
+bool sameHours(const quillmet::HourTable& a, const quillmet::HourTable& b) {
+  for (std::size_t hour = 0; hour < a.slots.size(); ++hour) {
+    const quillmet::HourSlot& x = a.slots[hour];
+    const quillmet::HourSlot& y = b.slots[hour];
+    if (x.outgoingCall != y.outgoingCall || x.outgoingSession != y.outgoingSession ||
+        x.incomingSession != y.incomingSession || x.spawn != y.spawn || x.offline != y.offline) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool sameSessions(const quillmet::SessionList& a, const quillmet::SessionList& b) {
+  if (a.count() != b.count() || a.averageEfficiency != b.averageEfficiency ||
+      a.totalBytes != b.totalBytes) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.records.size(); ++i) {
+    const quillmet::TrafficRecord& x = a.records[i];
+    const quillmet::TrafficRecord& y = b.records[i];
+    if (!(x.address == y.address) || x.bytesReceived != y.bytesReceived ||
+        x.bytesSent != y.bytesSent || x.transferSeconds != y.transferSeconds ||
+        x.onlineSeconds != y.onlineSeconds || x.maxSpeed != y.maxSpeed ||
+        x.sessions != y.sessions || x.efficiency != y.efficiency ||
+        std::memcmp(x.mailerName, y.mailerName, sizeof x.mailerName) != 0 ||
+        std::memcmp(x.mailerVersion, y.mailerVersion, sizeof x.mailerVersion) != 0 ||
+        std::memcmp(x.mailerInfo, y.mailerInfo, sizeof x.mailerInfo) != 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -70,21 +128,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parseShowList(showLists[(control >> 5) % 6], options);
   options.showGraph = options.showWorkLoad = options.showMailers = true;
 
-  LogReader reader(console);
-  reader.openBuffer(std::string_view(log, logSize));
-  HourTable hours;
-  SessionList sessions;
-  CurrentSession session;
-  ScanContext scan{reader, categories, window, hours, sessions, session};
-  const ScanResult scanned = scanLog(scan);
-  reader.close();
-  reader.eraseProgress();
-  if (scanned == ScanResult::done) {
+  // The scan twice: as for a terminal, which reads every line and shows
+  // the progress, and as for a file, which passes over the lines before
+  // the day at the speed of a byte search. Both must find the same.
+  testing::FakeConsole fileConsole;
+  testing::FakeConsole terminalConsole;
+  terminalConsole.outputIsTerminal = true;
+  const std::string_view logBytes(log, logSize);
+  ScanRun onFile(fileConsole, categories, window, logBytes);
+  ScanRun onTerminal(terminalConsole, categories, window, logBytes);
+  check(onFile.result == onTerminal.result);
+  check(sameHours(onFile.hours, onTerminal.hours));
+  check(sameSessions(onFile.sessions, onTerminal.sessions));
+
+  if (onFile.result == ScanResult::done) {
     const SortOrder& order = sortOrderFor(options.sortKey);
-    sortRecords(sessions, order.compare);
+    sortRecords(onFile.sessions, order.compare);
     ReportOutput out(nullOutput(), (layout & 0x80) != 0);
     ReportContext reports{out, console, options};
-    printReports(reports, hours, sessions, window.startDateText, window.startHour, order.name);
+    printReports(reports, onFile.hours, onFile.sessions, window.startDateText, window.startHour,
+                 order.name);
     std::fflush(nullOutput());
   }
   delete[] log;
