@@ -1,5 +1,6 @@
 // The template matcher on an arbitrary template and text, with the field
-// written into a buffer of a few bytes. The straightforward matcher is the
+// written into a buffer of a few bytes; the template's lines also serve as
+// the templates of a whole table. The straightforward matcher is the
 // reference: the compiled one and the category matcher must give the same
 // result and leave the same fields, since the scan uses the fields whether
 // or not the match succeeded.
@@ -75,30 +76,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(second.text() == alone.text());
   third.text();
 
-  // The template as the only one of its category, against the text as a
-  // log line: the category matcher and the straightforward test agree.
-  if (templateText.empty() || templateText.size() > 255) return 0;
+  // The template's lines as the templates of a table, spread over the
+  // categories, against the text as a log line: the category matcher, with
+  // its tree of leading literals, agrees with the plain test in every
+  // category, and takes the same fields from each category's first template.
   CategoryTable table;
-  const int category = data[0] % kCategoryCount;
-  table.templates[static_cast<std::size_t>(category)].push_back(templateText);
+  std::size_t from = 0;
+  for (int index = 0; from <= templateText.size(); ++index) {
+    std::size_t to = templateText.find('\n', from);
+    if (to == std::string::npos) to = templateText.size();
+    const std::string line = templateText.substr(from, to - from);
+    if (!line.empty() && line.size() <= 255) {
+      table.templates[static_cast<std::size_t>((data[0] + index * 7) % kCategoryCount)].push_back(line);
+    }
+    from = to + 1;
+  }
   const CategoryMatcher matcher(table);
   const std::string line = "01:02:03  " + text;
-  std::string_view plain = line;
   std::string_view walked = line;
-  const bool expected = matchesCategory(plain, table, category);
-  check(matcher.matches(walked, category, 1) == expected);
-  check(plain == walked);
-  for (int other = 0; other < kCategoryCount; ++other) {
-    std::string_view again = walked;
-    check(matcher.matches(again, other, 1) == (other == category && expected));
+  for (int category = 0; category < kCategoryCount; ++category) {
+    std::string_view plain = line;
+    check(matcher.matches(walked, category, 1) == matchesCategory(plain, table, category));
+    check(plain == walked);
+    const auto& templates = table.templates[static_cast<std::size_t>(category)];
+    FieldBuffer extracted(capacity);
+    const FieldRequest request{fieldNumber, extracted.bytes.get(), capacity};
+    const bool firstMatched = matcher.matchFirstTemplate(category, messageText(walked),
+                                                         std::span<const FieldRequest>(&request, 1));
+    // Without a template the buffer is only emptied.
+    FieldBuffer direct(capacity);
+    if (capacity > 0) direct.bytes[0] = '\0';
+    const bool expected = !templates.empty() &&
+        matchTemplate(templates.front(), messageText(walked), fieldNumber, direct.bytes.get(), capacity);
+    check(firstMatched == expected);
+    check(extracted.text() == direct.text());
   }
-  FieldBuffer extracted(capacity);
-  const FieldRequest request{fieldNumber, extracted.bytes.get(), capacity};
-  const bool firstMatched =
-      matcher.matchFirstTemplate(category, messageText(walked), std::span<const FieldRequest>(&request, 1));
-  FieldBuffer direct(capacity);
-  check(matchTemplate(templateText, messageText(walked), fieldNumber, direct.bytes.get(), capacity) ==
-        firstMatched);
-  check(extracted.text() == direct.text());
   return 0;
 }
