@@ -15,7 +15,9 @@ status=0
 for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target" "$build/crashes"
   echo "fuzzing $target for ${seconds}s"
-  if ! "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  dictionary=()
+  [ -f "$source/$target.dict" ] && dictionary=(-dict="$source/$target.dict")
+  if ! "$build/fuzz/${target}_fuzzer" "${dictionary[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" \
       "$build/corpus/$target" "$source/corpus/$target" > "$build/$target.log" 2>&1; then
     tail -n 40 "$build/$target.log"
