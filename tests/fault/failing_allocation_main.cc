@@ -1,14 +1,17 @@
 // quillmet with one of its allocations failing, for the tests of running
 // out of memory:
 //
-//   quillmet_failing_allocation N COUNT-FILE logfile lng-file ...
+//   quillmet_failing_allocation N COUNT-FILE [--terminal] logfile lng-file ...
 //
 // The N-th allocation through operator new after the start of main fails
 // (1 is the first; 0 fails none). The number of allocations the run made is
-// written to COUNT-FILE at its end. The other arguments are quillmet's.
+// written to COUNT-FILE at its end. With --terminal the run takes standard
+// input and output for a UTF-8 terminal that answers every pause at once.
+// The other arguments are quillmet's.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
 #include <vector>
@@ -33,6 +36,18 @@ void* allocateOrThrow(std::size_t size) {
   return block;
 }
 
+// A terminal that takes the progress line and the prompts without showing
+// them and has a key ready whenever one is asked for.
+class AnsweringTerminal : public quillmet::Console {
+ public:
+  bool isTerminal(quillmet::StandardStream) override { return true; }
+  std::int64_t outputFileSize() override { return 0; }
+  int screenRows() override { return 25; }
+  void consoleWrite(const char*) override {}
+  void readKey() override {}
+  void flushAll() override { std::fflush(nullptr); }
+};
+
 }  // namespace
 
 void* operator new(std::size_t size) { return allocateOrThrow(size); }
@@ -53,12 +68,16 @@ int main(int argc, char** argv) {
   }
   failingAllocation = std::strtoull(argv[1], nullptr, 10);
   const char* countPath = argv[2];
+  const bool terminal = argc > 3 && std::strcmp(argv[3], "--terminal") == 0;
   std::vector<const char*> arguments{argv[0]};
-  arguments.insert(arguments.end(), argv + 3, argv + argc);
+  arguments.insert(arguments.end(), argv + (terminal ? 4 : 3), argv + argc);
+  AnsweringTerminal answeringTerminal;
+  if (terminal) setenv("LC_ALL", "C.UTF-8", 1);
+  quillmet::Console& console = terminal ? answeringTerminal : quillmet::systemConsole();
 
   counting = true;
   const int exitCode = quillmet::runQuillmet(static_cast<int>(arguments.size()), arguments.data(),
-                                             std::time(nullptr), quillmet::systemConsole());
+                                             std::time(nullptr), console);
   counting = false;
 
   if (std::FILE* count = std::fopen(countPath, "w")) {

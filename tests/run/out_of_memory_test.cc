@@ -41,13 +41,21 @@ std::string runsPath(const std::string& name) {
   return std::string(QUILLMET_TEST_DATA) + "/runs/" + name;
 }
 
-TEST(OutOfMemory, EveryAllocationOfARunMayFail) {
+// Every n from the first allocation to one past the last, for a run with
+// its reports redirected and for one on a UTF-8 terminal.
+class EveryAllocation : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EveryAllocation, EndsWithTheMessageOfItsStep) {
+  const bool terminal = GetParam();
   ScratchDirectory dir;
   const std::string emptyLog = dir.write("empty.log", "");
-  const std::vector<std::string> day{"12.3.00", "/gwtam"};
-  const auto arguments = [&](const std::string& log) {
-    std::vector<std::string> all{log, englishLanguageFile()};
-    all.insert(all.end(), day.begin(), day.end());
+  const auto arguments = [&](const std::string& log, const char* showList = "/gwtam") {
+    std::vector<std::string> all;
+    if (terminal) all.push_back("--terminal");
+    for (const std::string& argument : {log, englishLanguageFile(), std::string("12.3.00"),
+                                        std::string(showList)}) {
+      all.push_back(argument);
+    }
     return all;
   };
 
@@ -58,12 +66,15 @@ TEST(OutOfMemory, EveryAllocationOfARunMayFail) {
   ASSERT_EQ(loadOnly.result.exitCode, 2);
   const FailingRun empty = runFailing(0, arguments(emptyLog));
   ASSERT_EQ(empty.result.exitCode, 0);
-  const FailingRun scanOnly =
-      runFailing(0, {runsPath("systems.log"), englishLanguageFile(), day[0], "/x"});
+  const FailingRun scanOnly = runFailing(0, arguments(runsPath("systems.log"), "/x"));
   ASSERT_EQ(scanOnly.result.exitCode, 0);
   const FailingRun whole = runFailing(0, arguments(runsPath("systems.log")));
   ASSERT_EQ(whole.result.exitCode, 0) << whole.result.err;
-  EXPECT_EQ(whole.result.out, runProgram(arguments(runsPath("systems.log"))).out);
+  if (terminal) {
+    EXPECT_NE(whole.result.out.find("\u2502"), std::string::npos) << "box lines as UTF-8";
+  } else {
+    EXPECT_EQ(whole.result.out, runProgram(arguments(runsPath("systems.log"))).out);
+  }
   const std::uint64_t loading = loadOnly.allocations;
   const std::uint64_t opening = empty.allocations;
   const std::uint64_t scanning = scanOnly.allocations;
@@ -95,6 +106,11 @@ TEST(OutOfMemory, EveryAllocationOfARunMayFail) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(OutOfMemory, EveryAllocation, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "OnAUtf8Terminal" : "Redirected";
+                         });
 
 // One session with a remote system, and its traffic line.
 std::string sessionWith(int node) {
