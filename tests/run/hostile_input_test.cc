@@ -292,11 +292,13 @@ TEST(ChangingLog, ALogThatGrowsWhileItIsRead) {
   options.whileRunning = [&](int pid) {
     const pid_t writer = fork();
     if (writer == 0) {
+      // At most 500 sessions, so that their count fits its column.
       const int log = open(path.c_str(), O_WRONLY | O_APPEND);
-      for (;;) {
+      for (int written = 0; written < 500; ++written) {
         if (write(log, appended.data(), appended.size()) < 0) _exit(1);
         usleep(50);
       }
+      _exit(0);
     }
     while (isRunning(pid)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     kill(writer, SIGKILL);
