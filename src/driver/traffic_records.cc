@@ -31,6 +31,21 @@ std::int64_t sessionEfficiency(std::int64_t bytes, std::int64_t transferSeconds,
   return bytes * 1000 / (transferSeconds * connectSpeed);
 }
 
+// A mean weighted by bytes: (efficiency × bytes + mean × weight) / total.
+// Absurd counts, billions of bytes at a speed of 1, carry the products past
+// 64 bits; they wrap, as the machine's arithmetic does, instead of
+// overflowing.
+std::int16_t weightedMean(std::int64_t efficiency, std::int64_t bytes, std::int64_t mean,
+                          std::int64_t weight, std::int64_t total) {
+  const std::uint64_t sum =
+      static_cast<std::uint64_t>(efficiency) * static_cast<std::uint64_t>(bytes) +
+      static_cast<std::uint64_t>(mean) * static_cast<std::uint64_t>(weight);
+  // The one quotient that does not fit, INT64_MIN / -1, wraps too.
+  const std::int64_t quotient =
+      total == -1 ? static_cast<std::int64_t>(0 - sum) : static_cast<std::int64_t>(sum) / total;
+  return static_cast<std::int16_t>(quotient);
+}
+
 std::uint64_t addressKey(const FtnAddress& address) {
   return std::uint64_t{static_cast<std::uint16_t>(address.zone)} << 48 |
          std::uint64_t{static_cast<std::uint16_t>(address.net)} << 32 |
@@ -88,8 +103,7 @@ bool SessionList::recordTraffic(const TrafficLine& line) {
   const std::int64_t total = totalBytes + bytes;
   if (divisor != 0 && total != 0) {
     const std::int64_t efficiency = bytes * 1000 / divisor;
-    averageEfficiency = static_cast<std::int16_t>(
-        (efficiency * bytes + std::int64_t{averageEfficiency} * totalBytes) / total);
+    averageEfficiency = weightedMean(efficiency, bytes, averageEfficiency, totalBytes, total);
   }
   totalBytes = total;
 
@@ -103,8 +117,7 @@ bool SessionList::recordTraffic(const TrafficLine& line) {
       if (weight != 0) {
         const std::int64_t efficiency =
             sessionEfficiency(bytes, line.transferSeconds, line.connectSpeed);
-        record.efficiency = static_cast<std::int16_t>(
-            (efficiency * bytes + std::int64_t{record.efficiency} * old) / weight);
+        record.efficiency = weightedMean(efficiency, bytes, record.efficiency, old, weight);
       }
     }
     record.bytesReceived = addWrapping(record.bytesReceived, line.bytesReceived);

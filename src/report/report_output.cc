@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -91,7 +93,16 @@ void ReportOutput::print(const char* format, ...) {
     return;
   }
   // Rare: a line longer than the local buffer (long mailer strings).
-  std::vector<char> large(static_cast<std::size_t>(length) + 1);
+  std::vector<char> large;
+  try {
+    large.resize(static_cast<std::size_t>(length) + 1);
+  } catch (const std::bad_alloc&) {
+    // Without memory for it the line goes out as it is, untranslated.
+    va_start(arguments, format);
+    std::vfprintf(stream_, format, arguments);
+    va_end(arguments);
+    return;
+  }
   va_start(arguments, format);
   std::vsnprintf(large.data(), large.size(), format, arguments);
   va_end(arguments);
@@ -103,12 +114,20 @@ void ReportOutput::write(std::string_view bytes) {
     writeStreamBytes(stream_, bytes.data(), bytes.size());
     return;
   }
-  std::string translated;
-  translated.reserve(bytes.size() * 3);
+  // Translated through a buffer of its own, so that the reports need no
+  // memory on the way to the terminal.
+  char translated[1024];
+  std::size_t used = 0;
   for (char byte : bytes) {
-    translated += cp437ToUtf8(static_cast<unsigned char>(byte));
+    const std::string_view glyph = cp437ToUtf8(static_cast<unsigned char>(byte));
+    if (used + glyph.size() > sizeof translated) {
+      writeStreamBytes(stream_, translated, used);
+      used = 0;
+    }
+    std::memcpy(translated + used, glyph.data(), glyph.size());
+    used += glyph.size();
   }
-  writeStreamBytes(stream_, translated.data(), translated.size());
+  writeStreamBytes(stream_, translated, used);
 }
 
 }  // namespace quillmet

@@ -202,11 +202,16 @@ void printClosing(ReportOutput& out, const SessionList& sessions, const TrafficS
   out.print("Total traffic    : %ld bytes\n\n", static_cast<long>(sums.bytes()));
 }
 
-// Fills a slot; the ranges below keep every text within its 7 characters,
-// and the slot is never overrun whatever the value.
-const char* fillSlot(char* text, const char* format, std::int32_t value) {
+// Fills a slot with the number and its unit, if any; the ranges below keep
+// every text within its 7 characters, and the slot is never overrun
+// whatever the value.
+const char* fillSlot(char* text, std::int32_t value, char unit = '\0') {
   char wide[32];
-  std::snprintf(wide, sizeof wide, format, static_cast<long>(value));
+  if (unit == '\0') {
+    std::snprintf(wide, sizeof wide, "%7ld", static_cast<long>(value));
+  } else {
+    std::snprintf(wide, sizeof wide, "%5ld %c", static_cast<long>(value), unit);
+  }
   std::snprintf(text, kByteCountSize, "%.7s", wide);
   return text;
 }
@@ -216,13 +221,13 @@ const char* fillSlot(char* text, const char* format, std::int32_t value) {
 const char* formatByteCount(std::int32_t value, int slot) {
   static char slots[2][kByteCountSize];
   char* text = slots[slot == 0 ? 0 : 1];
-  if (value >= kLowestPlainCount && value < kFirstScaledCount) return fillSlot(text, "%7ld", value);
+  if (value >= kLowestPlainCount && value < kFirstScaledCount) return fillSlot(text, value);
   std::int32_t scaled = value / 1024;
-  if (scaled >= kLowestScaled && scaled < kFirstOversizedScaled) return fillSlot(text, "%5ld K", scaled);
+  if (scaled >= kLowestScaled && scaled < kFirstOversizedScaled) return fillSlot(text, scaled, 'K');
   scaled /= 1024;
-  if (scaled >= kLowestScaled && scaled < kFirstOversizedScaled) return fillSlot(text, "%5ld M", scaled);
+  if (scaled >= kLowestScaled && scaled < kFirstOversizedScaled) return fillSlot(text, scaled, 'M');
   scaled /= 1024;
-  return fillSlot(text, "%5ld G", scaled);
+  return fillSlot(text, scaled, 'G');
 }
 
 void printTrafficTable(ReportOutput& out, Console& console, const SessionList& sessions,

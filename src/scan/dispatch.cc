@@ -1,6 +1,7 @@
 // The day window and the hour timeline: finding the analysed day's first
 // line, then dispatching each line of the day by its message category.
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "lang/matcher.h"
@@ -304,7 +305,13 @@ void dispatchWindow(ScanContext& context) {
 }
 
 ScanResult scanLog(ScanContext& context) {
-  if (findWindowStart(context)) dispatchWindow(context);
+  // The matcher's tables and the records are the memory the scan takes;
+  // when there is no more, the run cannot store what it finds.
+  try {
+    if (findWindowStart(context)) dispatchWindow(context);
+  } catch (const std::bad_alloc&) {
+    return ScanResult::cannotStore;
+  }
   return context.storeFailed ? ScanResult::cannotStore : ScanResult::done;
 }
 

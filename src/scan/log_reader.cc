@@ -1,7 +1,9 @@
 #include "scan/log_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "scan/line_split.h"
 
@@ -138,9 +140,17 @@ bool LogReader::open(const char* path) {
   // The reader keeps its own chunk buffer; a second one in the stream would
   // only copy every byte once more.
   std::setvbuf(file, nullptr, _IONBF, 0);
+  if (!storage_) {
+    // Without memory for its buffer the log cannot be read at all.
+    storage_.reset(new (std::nothrow) char[kChunkSize]);
+    if (!storage_) {
+      std::fclose(file);
+      errno = ENOMEM;
+      return false;
+    }
+  }
   reset();
   file_ = file;
-  if (!storage_) storage_ = std::make_unique<char[]>(kChunkSize);
   data_ = storage_.get();
   progressOnTerminal_ = console_.isTerminal(StandardStream::output);
   return true;

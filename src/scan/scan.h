@@ -47,6 +47,8 @@ struct ScanContext {
   char replacementLine[16] = {};  // the text that closes an offline stretch at the end
 };
 
+// cannotStore: a new traffic record, or other memory the scan needs, could
+// not be had.
 enum class ScanResult { done, cannotStore };
 
 // The categories the dispatch and the sessions test lines against.

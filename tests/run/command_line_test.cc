@@ -1,7 +1,9 @@
 // The program's banner, usage text, messages and exit codes, as a user or a
 // script sees them.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -151,6 +153,50 @@ TEST(CommandLine, AFullDiskIsReportedNotHidden) {
   const ProgramResult run = runProgram({log, englishLanguageFile(), "1.1.00"}, "/dev/full");
   EXPECT_EQ(run.exitCode, 4);
   EXPECT_EQ(run.err, "cannot write reports: No space left on device\n");
+}
+
+// Reports longer than the output buffer meet the full disk while they are
+// printed, not only at the end.
+TEST(CommandLine, AFullDiskMidwayThroughLongReports) {
+  ScratchDirectory dir;
+  std::string log = std::string(10, '\xC4') + "  5 Mar 2000\n00:00:05  Mailer ready, line 1\n";
+  for (int node = 1; node <= 300; ++node) {
+    const std::string address = "2:5020/" + std::to_string(node);
+    log += "10:00:05  MDM CONNECT 33600/ARQ/V34\n10:00:06  Handshake started\n"
+           "10:00:07  Remote address " + address + "\n10:00:20  Session ended normally\n"
+           "10:00:21  Sent 1000 bytes, received 2000 bytes\n";
+  }
+  const std::string path = dir.write("busy.log", log);
+  const ProgramResult toFile = runProgram({path, englishLanguageFile(), "5.3.00"});
+  ASSERT_EQ(toFile.exitCode, 0);
+  ASSERT_GT(toFile.out.size(), 16384u);
+  const ProgramResult run = runProgram({path, englishLanguageFile(), "5.3.00"}, "/dev/full");
+  EXPECT_EQ(run.exitCode, 4);
+  EXPECT_EQ(run.err, "cannot write reports: No space left on device\n");
+}
+
+// A reader that has gone: the usual end by SIGPIPE, or, where the signal is
+// ignored, the write error.
+TEST(CommandLine, AClosedPipe) {
+  ScratchDirectory dir;
+  const std::string log = dir.write("empty.log", "");
+  for (const bool ignored : {false, true}) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    RunOptions options;
+    options.stdoutDescriptor = ends[1];
+    options.ignoreBrokenPipe = ignored;
+    const ProgramResult run = runProgramWith({log, englishLanguageFile(), "1.1.00"}, options);
+    close(ends[1]);
+    if (ignored) {
+      EXPECT_EQ(run.exitCode, 4);
+      EXPECT_EQ(run.err, "cannot write reports: Broken pipe\n");
+    } else {
+      EXPECT_EQ(run.exitCode, 128 + SIGPIPE);
+      EXPECT_EQ(run.err, "");
+    }
+  }
 }
 
 TEST(CommandLine, AnEmptyLogGivesADayOffline) {

@@ -1,6 +1,7 @@
 #include "support/program_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,17 +42,46 @@ std::string readFile(const std::string& path) {
 
 ProgramResult runCommand(const std::string& binary, const std::vector<std::string>& arguments,
                          const std::string& stdoutPath) {
+  RunOptions options;
+  options.stdoutPath = stdoutPath;
+  return runCommandWith(binary, arguments, options);
+}
+
+ProgramResult runCommandWith(const std::string& binary, const std::vector<std::string>& arguments,
+                             const RunOptions& options) {
   ScratchDirectory streams;
-  const std::string outPath = stdoutPath.empty() ? streams.file("out") : stdoutPath;
+  const bool toFile = options.stdoutDescriptor < 0;
+  const std::string outPath =
+      !toFile ? "" : options.stdoutPath.empty() ? streams.file("out") : options.stdoutPath;
   const std::string errPath = streams.file("err");
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (toFile) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, options.stdoutDescriptor, STDOUT_FILENO);
+  }
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+  // An ignored signal stays ignored across exec; a default one is set so.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t brokenPipe;
+  sigemptyset(&brokenPipe);
+  sigaddset(&brokenPipe, SIGPIPE);
+  struct sigaction previous {};
+  if (options.ignoreBrokenPipe) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+  } else {
+    posix_spawnattr_setsigdefault(&attributes, &brokenPipe);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  }
 
   std::vector<std::string> argvText{binary};
   argvText.insert(argvText.end(), arguments.begin(), arguments.end());
@@ -70,22 +100,37 @@ ProgramResult runCommand(const std::string& binary, const std::vector<std::strin
 
   ProgramResult result;
   pid_t child = 0;
-  if (posix_spawn(&child, binary.c_str(), &actions, nullptr, argv.data(), environment.data()) == 0) {
+  const bool started = posix_spawn(&child, binary.c_str(), &actions, &attributes, argv.data(),
+                                   environment.data()) == 0;
+  if (options.ignoreBrokenPipe) sigaction(SIGPIPE, &previous, nullptr);
+  if (started) {
+    if (options.whileRunning) options.whileRunning(child);
     int status = 0;
     waitpid(child, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   // A device such as /dev/full has no content to give back.
-  if (std::filesystem::is_regular_file(outPath)) result.out = readFile(outPath);
+  if (toFile && std::filesystem::is_regular_file(outPath)) result.out = readFile(outPath);
   result.err = readFile(errPath);
   return result;
+}
+
+bool isRunning(int pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
 }
 
 ProgramResult runProgram(const std::vector<std::string>& arguments, const std::string& stdoutPath) {
   const char* other = std::getenv("QUILLMET_PROGRAM");
   return runCommand(other != nullptr && *other != '\0' ? other : QUILLMET_BINARY, arguments,
                     stdoutPath);
+}
+
+ProgramResult runProgramWith(const std::vector<std::string>& arguments, const RunOptions& options) {
+  return runCommandWith(QUILLMET_BINARY, arguments, options);
 }
 
 std::string loggenBinary() {

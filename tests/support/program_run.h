@@ -3,6 +3,7 @@
 #ifndef QUILLMET_TESTS_SUPPORT_PROGRAM_RUN_H_
 #define QUILLMET_TESTS_SUPPORT_PROGRAM_RUN_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,31 @@ std::string readFile(const std::string& path);
 ProgramResult runCommand(const std::string& binary, const std::vector<std::string>& arguments,
                          const std::string& stdoutPath = "");
 
+// How a run's standard output is connected and what the test does while
+// the program runs.
+struct RunOptions {
+  std::string stdoutPath;  // as for runCommand
+  int stdoutDescriptor = -1;  // when not -1: standard output is this descriptor
+  // Broken pipes: false gives the program the default action of SIGPIPE,
+  // true starts it with SIGPIPE ignored.
+  bool ignoreBrokenPipe = false;
+  // Called with the program's process id right after it started; the run
+  // is waited for when it returns.
+  std::function<void(int pid)> whileRunning;
+};
+
+ProgramResult runCommandWith(const std::string& binary, const std::vector<std::string>& arguments,
+                             const RunOptions& options);
+
+// True while the process has not ended; it is not reaped.
+bool isRunning(int pid);
+
 // runCommand of quillmet: the program of this build, or the one that the
 // environment variable QUILLMET_PROGRAM names (another build of it, such as
 // the Windows program behind a script that runs it under wine).
 ProgramResult runProgram(const std::vector<std::string>& arguments,
                          const std::string& stdoutPath = "");
+ProgramResult runProgramWith(const std::vector<std::string>& arguments, const RunOptions& options);
 
 // The log generator, built beside quillmet.
 std::string loggenBinary();

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Writes the seed corpora of the fuzz targets from the test fixtures:
+#   bash fuzz/make-seeds.sh
+# Inputs found by fuzzing are kept beside the seeds in the same directories.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+corpus=fuzz/corpus
+mkdir -p "$corpus"/language_file "$corpus"/template_match "$corpus"/whole_run
+
+# The language file: the example's, and its first bytes, header and index.
+cp examples/english.lng "$corpus"/language_file/seed-english
+head -c 32 examples/english.lng > "$corpus"/language_file/seed-header
+head -c 120 examples/english.lng > "$corpus"/language_file/seed-index
+
+# The matcher: field byte, capacity byte, template, NUL, text.
+i=0
+seed_match() {
+  printf '%s%s%s\0%s' "$1" "$2" "$3" "$4" > "$corpus"/template_match/seed-$i
+  i=$((i + 1))
+}
+seed_match '1' '9' 'Sent %1 bytes, received %2 bytes' 'Sent 1024 bytes, received 77 bytes'
+seed_match '2' '5' 'Sent %1 bytes, received %2 bytes' 'Sent 1024 bytes, received 77 bytes.'
+seed_match '1' '!' 'Remote %1' 'Remote 1:234/56 ok'
+seed_match '3' '(' '%1 %2 %3' 'Prog 1.0 extra words'
+seed_match '1' '2' 'Call to %1' 'Call to '
+seed_match '1' '2' '5%%1' '5%x'
+seed_match '2' '3' '%1%2x' 'abcx'
+seed_match '0' '0' '50% off' '50% off'
+seed_match '2' '#' 'Remote uses %1 %2 (%3)' 'Remote uses FrontDoor 2.33 (registered)'
+
+# A whole run: control bytes, the language file's length, the language
+# file, the log. The first control byte picks the date of the log's day.
+seed_run() {
+  local name=$1 control=$2 log=$3
+  local size
+  size=$(stat -c %s examples/english.lng)
+  {
+    printf "\\x$(printf %02x "$control")\\x11"
+    printf "\\x$(printf %02x $((size & 255)))\\x$(printf %02x $((size >> 8)))"
+    cat examples/english.lng "$log"
+  } > "$corpus"/whole_run/seed-$name
+}
+seed_run day 0x30 tests/data/runs/day.log
+seed_run systems 0x71 tests/data/runs/systems.log
+seed_run station 0x9e examples/station.log
+seed_run next-day 0x13 tests/data/runs/day.log

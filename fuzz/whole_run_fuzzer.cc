@@ -1,0 +1,155 @@
+// A whole run on one input split into a language file and a log: the load,
+// the scan and all four reports, written to /dev/null. The scan is run as
+// for a terminal and as for a file, which read the log differently, and
+// must agree.
+//
+// Input: two control bytes, the language file's length (two bytes, little
+// endian), the language file, then the log.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "driver/day_window.h"
+#include "driver/hour_table.h"
+#include "driver/sort_order.h"
+#include "driver/traffic_records.h"
+#include "lang/language_file.h"
+#include "report/report_output.h"
+#include "report/reports.h"
+#include "scan/log_reader.h"
+#include "scan/scan.h"
+#include "support/fake_console.h"
+
+namespace {
+
+// The days of the test logs, so that their seeds open a window.
+constexpr const char* kDates[] = {"5.3.00", "12.3.00", "20.12.26", "6.3.00"};
+
+std::FILE* nullOutput() {
+  static std::FILE* const stream = [] {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    return std::fopen("/dev/null", "w");
+  }();
+  return stream;
+}
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// One scan of the log, as the program runs it.
+struct ScanRun {
+  ScanRun(quillmet::Console& console, const quillmet::CategoryTable& categories,
+          const quillmet::DayWindow& window, std::string_view log)
+      : reader(console) {
+    reader.openBuffer(log);
+    quillmet::ScanContext scan{reader, categories, window, hours, sessions, session};
+    result = quillmet::scanLog(scan);
+    reader.close();
+    reader.eraseProgress();
+  }
+  quillmet::LogReader reader;
+  quillmet::HourTable hours;
+  quillmet::SessionList sessions;
+  quillmet::CurrentSession session;
+  quillmet::ScanResult result;
+};
+
+bool sameHours(const quillmet::HourTable& a, const quillmet::HourTable& b) {
+  for (std::size_t hour = 0; hour < a.slots.size(); ++hour) {
+    const quillmet::HourSlot& x = a.slots[hour];
+    const quillmet::HourSlot& y = b.slots[hour];
+    if (x.outgoingCall != y.outgoingCall || x.outgoingSession != y.outgoingSession ||
+        x.incomingSession != y.incomingSession || x.spawn != y.spawn || x.offline != y.offline) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool sameSessions(const quillmet::SessionList& a, const quillmet::SessionList& b) {
+  if (a.count() != b.count() || a.averageEfficiency != b.averageEfficiency ||
+      a.totalBytes != b.totalBytes) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.records.size(); ++i) {
+    const quillmet::TrafficRecord& x = a.records[i];
+    const quillmet::TrafficRecord& y = b.records[i];
+    if (!(x.address == y.address) || x.bytesReceived != y.bytesReceived ||
+        x.bytesSent != y.bytesSent || x.transferSeconds != y.transferSeconds ||
+        x.onlineSeconds != y.onlineSeconds || x.maxSpeed != y.maxSpeed ||
+        x.sessions != y.sessions || x.efficiency != y.efficiency ||
+        std::memcmp(x.mailerName, y.mailerName, sizeof x.mailerName) != 0 ||
+        std::memcmp(x.mailerVersion, y.mailerVersion, sizeof x.mailerVersion) != 0 ||
+        std::memcmp(x.mailerInfo, y.mailerInfo, sizeof x.mailerInfo) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quillmet;
+  if (size < 4) return 0;
+  const std::uint8_t control = data[0];
+  const std::uint8_t layout = data[1];
+  const std::size_t languageSize = std::min<std::size_t>(data[2] | (data[3] << 8), size - 4);
+  const std::uint8_t* language = data + 4;
+
+  CategoryTable categories;
+  if (loadLanguageBytes(language, languageSize, categories) != LoadStatus::ok) return 0;
+
+  testing::FakeConsole console;
+  console.outputIsTerminal = (control & 0x04) != 0;
+  console.inputIsTerminal = (control & 0x08) != 0;
+  console.rows = layout % 40;
+
+  // The log in a block of its own size, so that a read past it is caught.
+  const std::size_t logSize = size - 4 - languageSize;
+  char* log = new char[logSize == 0 ? 1 : logSize];
+  std::memcpy(log, language + languageSize, logSize);
+
+  std::int64_t windowEnd = 0;
+  bool explicitDate = false;
+  // Without a date: the day after the chosen one, at a time from the input.
+  const std::time_t now = 952214400 + (layout % 64) * 7200;
+  windowEndFromArgument((control & 0x10) != 0 ? kDates[control & 3] : nullptr, now, windowEnd,
+                        explicitDate);
+  const DayWindow window = computeDayWindow(windowEnd, explicitDate);
+  ShowOptions options;
+  const char showLists[][4] = {"/tt", "/tc", "/to", "/ts", "/te", "/ta"};
+  parseShowList(showLists[(control >> 5) % 6], options);
+  options.showGraph = options.showWorkLoad = options.showMailers = true;
+
+  // The scan twice: as for a terminal, which reads every line and shows
+  // the progress, and as for a file, which passes over the lines before
+  // the day at the speed of a byte search. Both must find the same.
+  testing::FakeConsole fileConsole;
+  testing::FakeConsole terminalConsole;
+  terminalConsole.outputIsTerminal = true;
+  const std::string_view logBytes(log, logSize);
+  ScanRun onFile(fileConsole, categories, window, logBytes);
+  ScanRun onTerminal(terminalConsole, categories, window, logBytes);
+  check(onFile.result == onTerminal.result);
+  check(sameHours(onFile.hours, onTerminal.hours));
+  check(sameSessions(onFile.sessions, onTerminal.sessions));
+
+  if (onFile.result == ScanResult::done) {
+    const SortOrder& order = sortOrderFor(options.sortKey);
+    sortRecords(onFile.sessions, order.compare);
+    ReportOutput out(nullOutput(), (layout & 0x80) != 0);
+    ReportContext reports{out, console, options};
+    printReports(reports, onFile.hours, onFile.sessions, window.startDateText, window.startHour,
+                 order.name);
+    std::fflush(nullOutput());
+  }
+  delete[] log;
+  return 0;
+}
