@@ -322,7 +322,7 @@ CategoryMatcher::CategoryMatcher(const CategoryTable& table) : nodes_(1) {
   }
 }
 
-void CategoryMatcher::findCandidates(std::string_view text) const {
+std::size_t CategoryMatcher::deepestNode(std::string_view text) const {
   std::size_t node = 0;
   while (!text.empty()) {
     const std::size_t next = nodes_[node].childByFirstByte[static_cast<unsigned char>(text.front())];
@@ -335,8 +335,12 @@ void CategoryMatcher::findCandidates(std::string_view text) const {
     text.remove_prefix(label.size());
     node = next;
   }
-  walked_ = node;
-  candidateCategories_ = nodes_[node].categoriesInReach;
+  return node;
+}
+
+void CategoryMatcher::findCandidates(std::string_view text) const {
+  walked_ = deepestNode(text);
+  candidateCategories_ = nodes_[walked_].categoriesInReach;
 }
 
 bool CategoryMatcher::matchesWalked(std::string_view& line, int category,
@@ -367,11 +371,10 @@ std::uint32_t CategoryMatcher::matchingCategories(std::string_view line,
                                                  std::uint32_t wanted) const {
   if (!cutLineEnd(line)) return 0;
   const std::string_view text = messageText(line);
-  findCandidates(text);
-  candidatesKey_ = 0;  // the walk belongs to no counted line
+  const Node& reached = nodes_[deepestNode(text)];
   std::uint32_t found = 0;
-  std::uint32_t open = candidateCategories_ & wanted;
-  for (const Candidate& candidate : nodes_[walked_].inReach) {
+  std::uint32_t open = reached.categoriesInReach & wanted;
+  for (const Candidate& candidate : reached.inReach) {
     const std::uint32_t bit = 1u << candidate.category;
     if ((open & bit) != 0 && candidate.compiled->matchAfterLeadingLiteral(text)) {
       found |= bit;

@@ -120,7 +120,8 @@ class CategoryMatcher {
   }
 
   // A bit for each of the wanted categories whose test on the line, as
-  // read with its line end, would be true.
+  // read with its line end, would be true. It leaves the matcher as it
+  // was, so threads may share it for this and for matchFirstTemplate.
   std::uint32_t matchingCategories(std::string_view line, std::uint32_t wanted) const;
 
   // matchTemplate with the category's first template, which the values of
@@ -148,6 +149,7 @@ class CategoryMatcher {
     std::uint32_t categoriesInReach = 0;
   };
   bool matchesWalked(std::string_view& line, int category, std::uint64_t lineKey) const;
+  std::size_t deepestNode(std::string_view text) const;
   void findCandidates(std::string_view text) const;
 
   std::array<std::vector<CompiledTemplate>, kCategoryCount> templates_;  // as in the table

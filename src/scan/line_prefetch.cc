@@ -12,7 +12,7 @@ namespace quillmet {
 
 namespace {
 
-constexpr unsigned kMostWorkers = 10;
+constexpr unsigned kMostWorkers = 14;
 
 constexpr std::size_t kByteCountFieldSize = 24;
 
@@ -123,16 +123,12 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Sca
       slot.run->steps = std::make_unique<std::uint32_t[]>(prefetcher->recordCapacity_);
       slot.run->stepCapacity = prefetcher->recordCapacity_;
     }
-    for (unsigned i = 0; i < workers; ++i) {
-      prefetcher->matchers_.push_back(std::make_unique<CategoryMatcher>(*scan.table));
-    }
+    prefetcher->matcher_ = std::make_unique<CategoryMatcher>(*scan.table);
     // The workers wait for the reading turn until all of them run.
     const std::lock_guard<std::mutex> turn(prefetcher->readTurn_);
     try {
       for (unsigned i = 0; i < workers; ++i) {
-        const CategoryMatcher& matcher = *prefetcher->matchers_[i];
-        prefetcher->threads_.emplace_back(
-            [raw = prefetcher.get(), &matcher] { raw->work(matcher); });
+        prefetcher->threads_.emplace_back([raw = prefetcher.get()] { raw->work(); });
       }
     } catch (...) {
       // Those that did start have read nothing, and stop.
@@ -184,9 +180,8 @@ const LinePrefetcher::Chunk& LinePrefetcher::next() {
   return slot.chunk;
 }
 
-void LinePrefetcher::work(const CategoryMatcher& matcher) {
-  // A run keeps its traffic lines, so this list stays empty.
-  SessionList unused;
+void LinePrefetcher::work() {
+  const CategoryMatcher& matcher = *matcher_;
   for (;;) {
     // Chunks are read one at a time and in order: each begins with what
     // the one before left of its last piece.
@@ -204,7 +199,7 @@ void LinePrefetcher::work(const CategoryMatcher& matcher) {
     if (slot.chunk.last) ended_ = true;
     turn.unlock();
     classify(slot, matcher);
-    runDispatch(slot, matcher, unused);
+    runDispatch(slot);
     slot.state.store(kReady, std::memory_order_release);
     slot.state.notify_all();
   }
@@ -329,8 +324,7 @@ class SilentConsole : public Console {
 // offline stretch open and after some session with a speed: right wherever
 // the scan's own dispatch reaches the same state at the same line, which it
 // can check at the points the run notes.
-void LinePrefetcher::runDispatch(Slot& slot, const CategoryMatcher& matcher,
-                                 SessionList& sessions) const {
+void LinePrefetcher::runDispatch(Slot& slot) {
   ChunkRun& run = *slot.run;
   run.clear();
   slot.chunk.run = &run;
@@ -340,8 +334,9 @@ void LinePrefetcher::runDispatch(Slot& slot, const CategoryMatcher& matcher,
   HourTable hours;
   CurrentSession session;
   session.connectSpeed = 1;
-  ScanContext context{reader, *scan_.table, *scan_.window, hours, sessions, session};
-  context.sharedMatcher = &matcher;
+  // A run keeps its traffic lines, so the list stays empty. Its own
+  // matcher, for lines that were not classified, is made only for them.
+  ScanContext context{reader, *scan_.table, *scan_.window, hours, unusedSessions_, session};
   context.run = &run;
   context.prefetch.workers = 0;
   dispatchWindow(context);

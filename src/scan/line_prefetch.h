@@ -180,10 +180,10 @@ class LinePrefetcher {
   };
 
   LinePrefetcher(std::FILE* file, const Scan& scan, const PrefetchOptions& options);
-  void work(const CategoryMatcher& matcher);
+  void work();
   void readInto(Slot& slot);
   void classify(Slot& slot, const CategoryMatcher& matcher) const;
-  void runDispatch(Slot& slot, const CategoryMatcher& matcher, SessionList& sessions) const;
+  void runDispatch(Slot& slot);
 
   std::FILE* file_;
   Scan scan_;
@@ -194,7 +194,8 @@ class LinePrefetcher {
   std::size_t trafficCapacity_;
   std::unique_ptr<Slot[]> slots_;
   std::size_t slotCount_ = 0;
-  std::vector<std::unique_ptr<CategoryMatcher>> matchers_;
+  std::unique_ptr<CategoryMatcher> matcher_;  // shared: the workers only classify with it
+  SessionList unusedSessions_;  // what the runs would count into: they keep their lines instead
   std::vector<std::thread> threads_;
 
   // The worker that holds the turn reads the next chunk.
