@@ -186,7 +186,9 @@ bool skipToStartHour(ScanContext& context) {
 // the scan could take it over.
 void noteRunPoint(ScanContext& context) {
   ChunkRun& run = *context.run;
-  if (run.full) return;
+  // The scan reaches a chunk only by reading its first line, so its start
+  // is no point to take over at.
+  if (run.full || context.reader.chunkOffset() == 0) return;
   RunPoint& point = run.earlyCount < ChunkRun::kEarlyPoints ? run.early[run.earlyCount++] : run.last;
   point.offset = static_cast<std::int64_t>(context.reader.chunkOffset());
   point.records = context.reader.recordIndex();
