@@ -134,7 +134,9 @@ for line in open(f"{scratch}/rss.txt"):
 def verdict(ok):
     return "ok" if ok else "MISSED"
 
+import os
 print()
+print(f"Machine: {os.cpu_count()} cores")
 print("Medians in seconds; targets: A/C <= 1.5, B/C <= 3.0, D <= 10% over B,")
 print("peak RSS < 8 MiB and within 1 MiB between the 10 MiB and the 1 GiB logs.")
 for label in ("10M", "1G"):

@@ -154,28 +154,32 @@ LinePrefetcher::LinePrefetcher(std::FILE* file, const Scan& scan,
 LinePrefetcher::~LinePrefetcher() {
   stopping_.store(true);
   // A worker waiting for a slot to come free wakes to the stop.
-  for (std::size_t i = 0; i < slotCount_; ++i) {
-    slots_[i].state.store(kStopped, std::memory_order_release);
-    slots_[i].state.notify_all();
-  }
+  for (std::size_t i = 0; i < slotCount_; ++i) setState(slots_[i], kStopped);
   for (std::thread& thread : threads_) thread.join();
+}
+
+void LinePrefetcher::setState(Slot& slot, int state) {
+  {
+    const std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.state = state;
+  }
+  slot.changed.notify_all();
 }
 
 const LinePrefetcher::Chunk& LinePrefetcher::next() {
   if (taken_ != nullptr) {
-    taken_->state.store(kFree, std::memory_order_release);
-    taken_->state.notify_all();
+    setState(*taken_, kFree);
     taken_ = nullptr;
   }
   // The slot of the next chunk holds it or is being filled with it: the
   // one it held before has been handed back.
   Slot& slot = slots_[nextToTake_ % slotCount_];
-  for (int state = slot.state.load(std::memory_order_acquire); state != kReady;
-       state = slot.state.load(std::memory_order_acquire)) {
-    slot.state.wait(state, std::memory_order_acquire);
+  {
+    std::unique_lock<std::mutex> lock(slot.mutex);
+    slot.changed.wait(lock, [&slot] { return slot.state == kReady; });
+    slot.state = kTaken;
   }
   ++nextToTake_;
-  slot.state.store(kTaken, std::memory_order_relaxed);
   taken_ = &slot;
   return slot.chunk;
 }
@@ -188,20 +192,19 @@ void LinePrefetcher::work() {
     std::unique_lock<std::mutex> turn(readTurn_);
     if (stopping_.load() || ended_) return;
     Slot& slot = slots_[nextToRead_ % slotCount_];
-    for (int state = slot.state.load(std::memory_order_acquire); state != kFree;
-         state = slot.state.load(std::memory_order_acquire)) {
-      if (state == kStopped) return;
-      slot.state.wait(state, std::memory_order_acquire);
+    {
+      std::unique_lock<std::mutex> lock(slot.mutex);
+      slot.changed.wait(lock, [&slot] { return slot.state == kFree || slot.state == kStopped; });
+      if (slot.state == kStopped) return;
+      slot.state = kBusy;
     }
-    slot.state.store(kBusy, std::memory_order_relaxed);
     ++nextToRead_;
     readInto(slot);
     if (slot.chunk.last) ended_ = true;
     turn.unlock();
     classify(slot, matcher);
     runDispatch(slot);
-    slot.state.store(kReady, std::memory_order_release);
-    slot.state.notify_all();
+    setState(slot, kReady);
   }
 }
 

@@ -6,6 +6,7 @@
 #define QUILLMET_SCAN_LINE_PREFETCH_H_
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -176,7 +177,9 @@ class LinePrefetcher {
     std::unique_ptr<MailerStrings[]> mailers;
     std::unique_ptr<ChunkRun> run;
     Chunk chunk;
-    std::atomic<int> state{kFree};
+    std::mutex mutex;
+    std::condition_variable changed;
+    int state = kFree;  // with the mutex
   };
 
   LinePrefetcher(std::FILE* file, const Scan& scan, const PrefetchOptions& options);
@@ -184,6 +187,7 @@ class LinePrefetcher {
   void readInto(Slot& slot);
   void classify(Slot& slot, const CategoryMatcher& matcher) const;
   void runDispatch(Slot& slot);
+  static void setState(Slot& slot, int state);
 
   std::FILE* file_;
   Scan scan_;
