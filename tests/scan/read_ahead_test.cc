@@ -88,6 +88,16 @@ std::vector<std::string> oddLines() {
   };
 }
 
+// Drops some lines that set a session's values, so that later traffic
+// lines count with values from sessions before.
+bool dropped(std::string_view line, std::mt19937& random) {
+  for (const std::string_view message : {"Remote uses", "Remote address", "Handshake started",
+                                         "File transfer started", "Session ended normally"}) {
+    if (line.size() > 10 && line.substr(10).starts_with(message)) return random() % 4 == 0;
+  }
+  return false;
+}
+
 std::string damaged(const std::string& log) {
   const std::vector<std::string> odd = oddLines();
   std::mt19937 random(7);
@@ -97,7 +107,8 @@ std::string damaged(const std::string& log) {
   while (start < log.size()) {
     std::size_t end = log.find('\n', start);
     end = end == std::string::npos ? log.size() : end + 1;
-    out.append(log, start, end - start);
+    const std::string_view line = std::string_view(log).substr(start, end - start);
+    if (!dropped(line, random)) out += line;
     start = end;
     if (random() % 23 == 0) out += odd[next++ % odd.size()];
   }
@@ -135,11 +146,15 @@ testing::ScratchDirectory* ReadAheadTest::directory_ = nullptr;
 TEST_F(ReadAheadTest, GivesTheFiguresOfReadingLineByLine) {
   const ReadAhead variants[] = {
       {"machine's own", 0, {}},
-      {"one worker, smallest chunks", 256, {256, 8192, 1024, 512, 1}},
-      {"records run out", 300, {1000, 3, 1024, 512, 2}},
-      {"values run out", 4096, {4096, 100, 1, 512, 3}},
-      {"mailer strings run out", 4096, {4096, 100, 1024, 1, 3}},
-      {"many workers", 256, {65536, 8192, 1024, 512, 4}},
+      {"one worker, smallest chunks", 256, {.chunkSize = 256, .workers = 1}},
+      {"records run out", 300, {.chunkSize = 1000, .recordCapacity = 3, .workers = 2}},
+      {"values run out", 4096, {.chunkSize = 4096, .recordCapacity = 100, .fieldsCapacity = 1,
+                                .workers = 3}},
+      {"mailer strings run out", 4096,
+       {.chunkSize = 4096, .recordCapacity = 100, .mailerCapacity = 1, .workers = 3}},
+      {"traffic lines run out", 4096,
+       {.chunkSize = 4096, .trafficCapacity = 1, .workers = 2}},
+      {"many workers", 256, {.chunkSize = 65536, .workers = 4}},
   };
   const DayWindow windows[] = {
       testing::dateWindow("15 Mar 2000", "16 Mar 2000"),
