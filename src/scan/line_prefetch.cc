@@ -90,8 +90,9 @@ void takeByteCounts(const CategoryMatcher& matcher, std::string_view text, std::
 
 unsigned defaultPrefetchWorkers() {
   const unsigned cores = std::thread::hardware_concurrency();
-  // The scan's own thread keeps one core busy.
-  return cores <= 1 ? 0 : std::min(cores - 1, kMostWorkers);
+  // The scan's own thread keeps one core busy. A single worker does more
+  // than the scan would do alone, so it takes two to gain.
+  return cores < 3 ? 0 : std::min(cores - 1, kMostWorkers);
 }
 
 std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Scan& scan,

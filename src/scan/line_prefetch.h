@@ -1,7 +1,8 @@
 // Reading ahead of the scan: worker threads read the log in chunks, cut
-// each chunk into the pieces that are read as lines, and run every
-// category test on each piece, so that the scan's own thread only looks up
-// the answers.
+// each chunk into the pieces that are read as lines, run every category
+// test on each piece and take out the values of the lines that have them,
+// and then run the dispatch over the chunk (chunk_run.h), so that the
+// scan's own thread mostly looks up answers and takes runs over.
 #ifndef QUILLMET_SCAN_LINE_PREFETCH_H_
 #define QUILLMET_SCAN_LINE_PREFETCH_H_
 
