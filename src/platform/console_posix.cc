@@ -171,6 +171,26 @@ std::int64_t fileLength(std::FILE* file) {
   return static_cast<std::int64_t>(status.st_size);
 }
 
+std::int64_t readFileAt(std::FILE* file, std::int64_t offset, char* buffer, std::size_t size) {
+  const int descriptor = ::fileno(file);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(descriptor, buffer + done, size - done,
+                                static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+bool setFilePosition(std::FILE* file, std::int64_t position) {
+  return ::fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
+}
+
 void prepareStandardStreams() {
   // POSIX streams pass their bytes through unchanged already.
 }

@@ -207,6 +207,32 @@ std::int64_t fileLength(std::FILE* file) {
   return static_cast<std::int64_t>(size.QuadPart);
 }
 
+std::int64_t readFileAt(std::FILE* file, std::int64_t offset, char* buffer, std::size_t size) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  std::size_t done = 0;
+  while (done < size) {
+    const std::int64_t at = offset + static_cast<std::int64_t>(done);
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(at) & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(at) >> 32);
+    const std::size_t rest = size - done;
+    const DWORD want = rest > 0x40000000u ? 0x40000000u : static_cast<DWORD>(rest);
+    DWORD got = 0;
+    if (!ReadFile(handle, buffer + done, want, &got, &where)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return -1;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+bool setFilePosition(std::FILE* file, std::int64_t position) {
+  return _fseeki64(file, position, SEEK_SET) == 0;
+}
+
 bool terminalTakesUtf8() { return GetConsoleOutputCP() == CP_UTF8; }
 
 std::tm localTimeOf(std::int64_t time) {

@@ -69,6 +69,15 @@ std::FILE* openInputFile(const char* path);
 // Current length in bytes of an open file, or -1 when it cannot be told.
 std::int64_t fileLength(std::FILE* file);
 
+// Reads up to size bytes of an open, unbuffered file from an offset, without
+// moving its position, so that threads may read parts of it at the same
+// time. Returns the bytes read, fewer only at the end of the file, or -1 on
+// an error.
+std::int64_t readFileAt(std::FILE* file, std::int64_t offset, char* buffer, std::size_t size);
+
+// Moves the position of an open, unbuffered file; false on an error.
+bool setFilePosition(std::FILE* file, std::int64_t position);
+
 // True when text shown on the terminal must be UTF-8: the character set of
 // the locale taken from the environment is, or the console's output code
 // page is 65001.

@@ -97,6 +97,7 @@ unsigned defaultPrefetchWorkers() {
 
 std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Scan& scan,
                                                       const PrefetchOptions& options,
+                                                      std::int64_t position,
                                                       std::string_view carry) noexcept {
   const unsigned workers = options.workers < 0 ? defaultPrefetchWorkers()
                                                : static_cast<unsigned>(options.workers);
@@ -109,6 +110,7 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Sca
     prefetcher.reset(new LinePrefetcher(file, scan, options));
     std::memcpy(prefetcher->carry_, carry.data(), carry.size());
     prefetcher->carryLength_ = carry.size();
+    prefetcher->base_ = position;
     // Two chunks more than workers: one with the scan, one being read.
     prefetcher->slotCount_ = workers + 2;
     prefetcher->slots_ = std::make_unique<Slot[]>(prefetcher->slotCount_);
@@ -125,8 +127,8 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Sca
       slot.run->stepCapacity = prefetcher->recordCapacity_;
     }
     prefetcher->matcher_ = std::make_unique<CategoryMatcher>(*scan.table);
-    // The workers wait for the reading turn until all of them run.
-    const std::lock_guard<std::mutex> turn(prefetcher->readTurn_);
+    // The workers wait for their first turn until all of them run.
+    const std::lock_guard<std::mutex> turn(prefetcher->claimTurn_);
     try {
       for (unsigned i = 0; i < workers; ++i) {
         prefetcher->threads_.emplace_back([raw = prefetcher.get()] { raw->work(); });
@@ -154,8 +156,13 @@ LinePrefetcher::LinePrefetcher(std::FILE* file, const Scan& scan,
 
 LinePrefetcher::~LinePrefetcher() {
   stopping_.store(true);
-  // A worker waiting for a slot to come free wakes to the stop.
+  // A worker waiting for a slot to come free, or for its turn to cut its
+  // chunk, wakes to the stop.
   for (std::size_t i = 0; i < slotCount_; ++i) setState(slots_[i], kStopped);
+  {
+    const std::lock_guard<std::mutex> lock(orderTurn_);
+  }
+  orderChanged_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -188,38 +195,59 @@ const LinePrefetcher::Chunk& LinePrefetcher::next() {
 void LinePrefetcher::work() {
   const CategoryMatcher& matcher = *matcher_;
   for (;;) {
-    // Chunks are read one at a time and in order: each begins with what
-    // the one before left of its last piece.
-    std::unique_lock<std::mutex> turn(readTurn_);
-    if (stopping_.load() || ended_) return;
-    Slot& slot = slots_[nextToRead_ % slotCount_];
+    // Each worker takes the next block of the file and its slot.
+    std::uint64_t index = 0;
+    Slot* slot = nullptr;
     {
-      std::unique_lock<std::mutex> lock(slot.mutex);
-      slot.changed.wait(lock, [&slot] { return slot.state == kFree || slot.state == kStopped; });
-      if (slot.state == kStopped) return;
-      slot.state = kBusy;
+      const std::lock_guard<std::mutex> claim(claimTurn_);
+      if (stopping_.load() || ended_.load()) return;
+      index = nextToRead_;
+      slot = &slots_[index % slotCount_];
+      std::unique_lock<std::mutex> lock(slot->mutex);
+      slot->changed.wait(lock, [slot] { return slot->state == kFree || slot->state == kStopped; });
+      if (slot->state == kStopped) return;
+      slot->state = kBusy;
+      ++nextToRead_;
     }
-    ++nextToRead_;
-    readInto(slot);
-    if (slot.chunk.last) ended_ = true;
-    turn.unlock();
-    classify(slot, matcher);
-    runDispatch(slot);
-    setState(slot, kReady);
+    // The blocks are read at once, each at its place, after room for what
+    // the chunk before leaves of its last piece.
+    char* block = slot->bytes.get() + kPieceLimit;
+    const std::int64_t got = readFileAt(
+        file_, base_ + static_cast<std::int64_t>(index * chunkSize_), block, chunkSize_);
+    {
+      // The chunks are cut in order: each begins with that rest.
+      std::unique_lock<std::mutex> lock(orderTurn_);
+      orderChanged_.wait(lock, [&] { return ordered_ == index || stopping_.load(); });
+      if (stopping_.load()) return;
+      if (ended_.load()) {
+        // A block after the end of the file as the last chunk found it.
+        ++ordered_;
+        lock.unlock();
+        orderChanged_.notify_all();
+        setState(*slot, kFree);
+        return;
+      }
+      cut(*slot, got);
+      if (slot->chunk.last) ended_.store(true);
+      ++ordered_;
+    }
+    orderChanged_.notify_all();
+    classify(*slot, matcher);
+    runDispatch(*slot);
+    setState(*slot, kReady);
   }
 }
 
-void LinePrefetcher::readInto(Slot& slot) {
-  char* bytes = slot.bytes.get();
-  std::memcpy(bytes, carry_, carryLength_);
-  std::clearerr(file_);
-  const std::size_t got = std::fread(bytes + carryLength_, 1, chunkSize_, file_);
+void LinePrefetcher::cut(Slot& slot, std::int64_t got) {
   Chunk& chunk = slot.chunk;
+  char* bytes = slot.bytes.get() + kPieceLimit - carryLength_;
+  std::memcpy(bytes, carry_, carryLength_);
+  const std::size_t fresh = got > 0 ? static_cast<std::size_t>(got) : 0;
   chunk.bytes = bytes;
-  chunk.size = carryLength_ + got;
-  chunk.fresh = got;
-  chunk.readError = std::ferror(file_) != 0;
-  chunk.last = got < chunkSize_;
+  chunk.size = carryLength_ + fresh;
+  chunk.fresh = fresh;
+  chunk.readError = got < 0;
+  chunk.last = fresh < chunkSize_;
   // The chunk begins a piece; whole pieces end at its last line feed, and
   // after it every 255 bytes.
   const char* lineFeed = findLastByte(bytes, chunk.size, '\n');

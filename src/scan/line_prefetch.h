@@ -142,10 +142,6 @@ class LinePrefetcher {
     const ChunkRun* run = nullptr;  // the dispatch over the chunk, made ahead
   };
 
-  // Starts reading at the file's position; the first chunk begins with the
-  // carried bytes, which begin a piece and are shorter than one. Only the
-  // wanted categories are tested. Null when the threads or the buffers
-  // cannot be had. The file and the table must outlive the prefetcher.
   // What the scan works with: its categories and its day, the categories
   // it tests lines against, and those of them that the dispatch between
   // sessions tests.
@@ -156,8 +152,14 @@ class LinePrefetcher {
     std::uint32_t dispatched = 0;
   };
 
+  // Starts reading at the position in the file, the end of what the scan
+  // has read; the first chunk begins with the carried bytes, which begin a
+  // piece and are shorter than one. Null when the threads or the buffers
+  // cannot be had. The file, the table and the day must outlive the
+  // prefetcher.
   static std::unique_ptr<LinePrefetcher> start(std::FILE* file, const Scan& scan,
                                                const PrefetchOptions& options,
+                                               std::int64_t position,
                                                std::string_view carry) noexcept;
   ~LinePrefetcher();
   LinePrefetcher(const LinePrefetcher&) = delete;
@@ -185,7 +187,7 @@ class LinePrefetcher {
 
   LinePrefetcher(std::FILE* file, const Scan& scan, const PrefetchOptions& options);
   void work();
-  void readInto(Slot& slot);
+  void cut(Slot& slot, std::int64_t got);
   void classify(Slot& slot, const CategoryMatcher& matcher) const;
   void runDispatch(Slot& slot);
   static void setState(Slot& slot, int state);
@@ -203,14 +205,20 @@ class LinePrefetcher {
   SessionList unusedSessions_;  // what the runs would count into: they keep their lines instead
   std::vector<std::thread> threads_;
 
-  // The worker that holds the turn reads the next chunk.
-  std::mutex readTurn_;
-  std::uint64_t nextToRead_ = 0;  // with the turn
-  bool ended_ = false;            // with the turn: the last chunk has been read
+  std::int64_t base_ = 0;  // where in the file the first block begins
+  // The worker that holds the claim takes the next block and its slot.
+  std::mutex claimTurn_;
+  std::uint64_t nextToRead_ = 0;  // with the claim
+  // The blocks are cut into chunks in order, each with the order turn.
+  std::mutex orderTurn_;
+  std::condition_variable orderChanged_;
+  std::uint64_t ordered_ = 0;          // with the order turn: blocks cut so far
+  std::atomic<bool> ended_{false};     // the last chunk has been cut
   std::atomic<bool> stopping_{false};
   std::uint64_t nextToTake_ = 0;  // the scan's
   Slot* taken_ = nullptr;         // the scan's
-  // The start of a piece that the last chunk read ended in.
+  // With the order turn: the start of a piece that the last chunk cut
+  // ended in.
   char carry_[256] = {};
   std::size_t carryLength_ = 0;
 };

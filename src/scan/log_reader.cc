@@ -98,7 +98,7 @@ bool LogReader::nextChunk() {
           std::min<std::int64_t>(defaultPrefetchWorkers(), rest / kBytesPerWorker));
     }
     if (options.workers > 0) {
-      prefetcher_ = LinePrefetcher::start(file_, prefetchScan_, options,
+      prefetcher_ = LinePrefetcher::start(file_, prefetchScan_, options, fetched_,
                                           {data_ + next_, end_ - next_});
     }
     if (!prefetcher_) {
@@ -117,6 +117,9 @@ bool LogReader::nextChunk() {
     data_ = storage_.get();
     next_ = 0;
     end_ = rest;
+    // The threads read the file without moving its position: reading goes
+    // on after the last chunk.
+    if (!setFilePosition(file_, fetched_)) readError_ = true;
     return refill();
   }
   // Every piece of the chunk before has been read, so nothing is lost
