@@ -101,8 +101,9 @@ bool SessionList::recordTraffic(const TrafficLine& line) {
   const std::int64_t bytes = std::int64_t{line.bytesSent} + line.bytesReceived;
   const std::int64_t divisor = std::int64_t{line.transferSeconds} * line.connectSpeed;
   const std::int64_t total = totalBytes + bytes;
+  // The line's own efficiency, which both means take.
+  const std::int64_t efficiency = divisor != 0 ? bytes * 1000 / divisor : 0;
   if (divisor != 0 && total != 0) {
-    const std::int64_t efficiency = bytes * 1000 / divisor;
     averageEfficiency = weightedMean(efficiency, bytes, averageEfficiency, totalBytes, total);
   }
   totalBytes = total;
@@ -115,9 +116,10 @@ bool SessionList::recordTraffic(const TrafficLine& line) {
       const std::int64_t old = std::int64_t{record.bytesReceived} + record.bytesSent;
       const std::int64_t weight = old + bytes;
       if (weight != 0) {
-        const std::int64_t efficiency =
-            sessionEfficiency(bytes, line.transferSeconds, line.connectSpeed);
-        record.efficiency = weightedMean(efficiency, bytes, record.efficiency, old, weight);
+        const std::int64_t own =
+            divisor != 0 ? efficiency
+                         : sessionEfficiency(bytes, line.transferSeconds, line.connectSpeed);
+        record.efficiency = weightedMean(own, bytes, record.efficiency, old, weight);
       }
     }
     record.bytesReceived = addWrapping(record.bytesReceived, line.bytesReceived);
