@@ -58,10 +58,24 @@ void LogReader::setReadSize(std::size_t bytes) {
 }
 
 void LogReader::prefetchLines(const LinePrefetcher::Scan& scan, const PrefetchOptions& options) {
-  if (inMemory_ || file_ == nullptr || prefetcher_ || options.workers == 0) return;
-  prefetchWanted_ = true;
-  prefetchScan_ = scan;
-  prefetchOptions_ = options;
+  if (inMemory_ || file_ == nullptr || prefetcher_ || atEnd_ || readError_ ||
+      options.workers == 0) {
+    return;
+  }
+  // The threads read on from the line after the current one, which is
+  // where the reading stands; what the reader holds after it, they read
+  // again. Threads are worth starting only for a megabyte of log each.
+  const std::int64_t from = consumed_;
+  PrefetchOptions chosen = options;
+  if (chosen.workers < 0) {
+    chosen.workers = static_cast<int>(std::min<std::int64_t>(
+        defaultPrefetchWorkers(), (fileLength(file_) - from) / kBytesPerWorker));
+  }
+  if (chosen.workers <= 0) return;
+  prefetcher_ = LinePrefetcher::start(file_, scan, chosen, from, {});
+  if (!prefetcher_) return;
+  next_ = end_;
+  fetched_ = from;
 }
 
 void LogReader::readChunk(const LinePrefetcher::Chunk& chunk) {
@@ -80,7 +94,6 @@ void LogReader::readChunk(const LinePrefetcher::Chunk& chunk) {
 void LogReader::stopPrefetch() {
   prefetcher_.reset();
   chunk_ = nullptr;
-  prefetchWanted_ = false;
   record_ = recordsEnd_ = nullptr;
   classified_ = false;
 }
@@ -89,25 +102,7 @@ void LogReader::stopPrefetch() {
 // last chunk, or when they cannot start, the reader reads the file itself
 // again.
 bool LogReader::nextChunk() {
-  if (!prefetcher_) {
-    // Threads are worth starting only for a good part of a megabyte each.
-    const std::int64_t rest = fileLength(file_) - fetched_;
-    PrefetchOptions options = prefetchOptions_;
-    if (options.workers < 0) {
-      options.workers = static_cast<int>(
-          std::min<std::int64_t>(defaultPrefetchWorkers(), rest / kBytesPerWorker));
-    }
-    if (options.workers > 0) {
-      prefetcher_ = LinePrefetcher::start(file_, prefetchScan_, options, fetched_,
-                                          {data_ + next_, end_ - next_});
-    }
-    if (!prefetcher_) {
-      prefetchWanted_ = false;
-      return refill();
-    }
-    // The unread rest begins the first chunk.
-    next_ = end_;
-  } else if (chunk_ != nullptr && chunk_->last) {
+  if (chunk_ != nullptr && chunk_->last) {
     // What the last chunk holds after its whole pieces begins a piece that
     // the file may still complete.
     const std::size_t rest = chunk_->size - next_;
@@ -189,7 +184,7 @@ void LogReader::reset() {
 // it. False when the log had nothing more to give.
 bool LogReader::refill() {
   if (inMemory_ || file_ == nullptr || readError_) return false;
-  if (prefetchWanted_) return nextChunk();
+  if (prefetcher_) return nextChunk();
   const std::size_t rest = end_ - next_;
   std::memmove(storage_.get(), storage_.get() + next_, rest);
   next_ = 0;
@@ -272,7 +267,7 @@ bool LogReader::holdsPieceAt(std::size_t position) const {
 
 bool LogReader::readLineStartingWith(std::string_view mark) {
   // Passing over pieces would lose count of the ones read ahead.
-  if (!progressOnTerminal_ && !mark.empty() && !prefetchWanted_) {
+  if (!progressOnTerminal_ && !mark.empty() && !prefetcher_) {
     // Only pieces that begin with the mark's first byte can begin with the
     // mark; the pieces between are passed over without being cut out.
     while (!atEnd_) {

@@ -42,9 +42,9 @@ class LogReader {
     ++lineCount_;
     return true;
   }
-  // From the next read of the file on, threads read ahead and test each
-  // line against the wanted categories, when the machine has the cores
-  // and the options allow it.
+  // From the next line on, threads read the file ahead and prepare its
+  // lines for the scan, when the machine has the cores, enough of the log
+  // is left and the options allow it.
   void prefetchLines(const LinePrefetcher::Scan& scan,
                      const PrefetchOptions& options = PrefetchOptions());
   // Passes over the lines read ahead, up to the first with one of the
@@ -176,9 +176,7 @@ class LogReader {
   LineRecord currentRecord_{};
   std::unique_ptr<LinePrefetcher> prefetcher_;
   const LinePrefetcher::Chunk* chunk_ = nullptr;
-  bool prefetchWanted_ = false;  // set while reading ahead is to start
-  LinePrefetcher::Scan prefetchScan_{};
-  PrefetchOptions prefetchOptions_;
+
 };
 
 }  // namespace quillmet
