@@ -25,6 +25,22 @@ void copyMailerString(char (&field)[kMailerStringSize], const char* text) {
   std::memset(field + length, 0, kMailerStringSize - length);
 }
 
+void copyMailerStrings(TrafficRecord& record, const TrafficLine& line) {
+  if (line.mailerPadded) {
+    std::memcpy(record.mailerName, line.mailerName, kMailerStringSize);
+    std::memcpy(record.mailerVersion, line.mailerVersion, kMailerStringSize);
+    std::memcpy(record.mailerInfo, line.mailerInfo, kMailerStringSize);
+    // At most 31 bytes of each, as copyMailerString keeps.
+    record.mailerName[kMailerStringSize - 1] = '\0';
+    record.mailerVersion[kMailerStringSize - 1] = '\0';
+    record.mailerInfo[kMailerStringSize - 1] = '\0';
+    return;
+  }
+  copyMailerString(record.mailerName, line.mailerName);
+  copyMailerString(record.mailerVersion, line.mailerVersion);
+  copyMailerString(record.mailerInfo, line.mailerInfo);
+}
+
 // Bytes per second as a percentage of a tenth of the line speed.
 std::int64_t sessionEfficiency(std::int64_t bytes, std::int64_t transferSeconds,
                                std::int64_t connectSpeed) {
@@ -127,9 +143,7 @@ bool SessionList::recordTraffic(const TrafficLine& line) {
     record.transferSeconds = addWrapping(record.transferSeconds, line.transferSeconds);
     record.onlineSeconds = addWrapping(record.onlineSeconds, line.onlineSeconds);
     if (record.maxSpeed < line.connectSpeed) record.maxSpeed = line.connectSpeed;
-    copyMailerString(record.mailerName, line.mailerName);
-    copyMailerString(record.mailerVersion, line.mailerVersion);
-    copyMailerString(record.mailerInfo, line.mailerInfo);
+    copyMailerStrings(record, line);
     return true;
   }
 
@@ -142,9 +156,7 @@ bool SessionList::recordTraffic(const TrafficLine& line) {
   record.onlineSeconds = line.onlineSeconds;
   record.maxSpeed = line.connectSpeed;
   record.sessions = 1;
-  copyMailerString(record.mailerName, line.mailerName);
-  copyMailerString(record.mailerVersion, line.mailerVersion);
-  copyMailerString(record.mailerInfo, line.mailerInfo);
+  copyMailerStrings(record, line);
   if (line.transferSeconds != 0 && bytes != 0) {
     record.efficiency = static_cast<std::int16_t>(
         sessionEfficiency(bytes, line.transferSeconds, line.connectSpeed));

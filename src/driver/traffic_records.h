@@ -61,6 +61,9 @@ struct TrafficLine {
   const char* mailerName = "";
   const char* mailerVersion = "";
   const char* mailerInfo = "";
+  // The mailer strings are buffers of kMailerStringSize bytes that hold
+  // zeros from the end of the string on, and can be copied whole.
+  bool mailerPadded = false;
 };
 
 class SessionList {

@@ -17,6 +17,7 @@ namespace quillmet {
 struct CurrentSession {
   std::int32_t connectSpeed = 0;
   FtnAddress remoteAddress;
+  // Each string is followed by zeros to the end of its buffer.
   char mailerName[kMailerStringSize] = {};
   char mailerVersion[kMailerStringSize] = {};
   char mailerInfo[kMailerStringSize] = {};

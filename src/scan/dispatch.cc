@@ -230,6 +230,7 @@ TrafficLine takenOverTrafficLine(const RunTrafficLine& line, const CurrentSessio
   traffic.mailerName = mailer.mailerName;
   traffic.mailerVersion = mailer.mailerVersion;
   traffic.mailerInfo = mailer.mailerInfo;
+  traffic.mailerPadded = true;
   return traffic;
 }
 

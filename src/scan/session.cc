@@ -78,6 +78,10 @@ void takeRemoteMailer(ScanContext& context) {
     std::memcpy(session.mailerInfo, strings->info, sizeof session.mailerInfo);
     return;
   }
+  // Zeros after each string keep the buffers whole to copy.
+  std::memset(session.mailerName, 0, sizeof session.mailerName);
+  std::memset(session.mailerVersion, 0, sizeof session.mailerVersion);
+  std::memset(session.mailerInfo, 0, sizeof session.mailerInfo);
   takeMailerStrings(categoryMatcher(context), currentText(context), session.mailerName,
                     session.mailerVersion, session.mailerInfo);
 }
@@ -164,6 +168,7 @@ TrafficLine trafficLineOf(const CurrentSession& session, std::int32_t bytesSent,
   traffic.mailerName = session.mailerName;
   traffic.mailerVersion = session.mailerVersion;
   traffic.mailerInfo = session.mailerInfo;
+  traffic.mailerPadded = true;
   return traffic;
 }
 

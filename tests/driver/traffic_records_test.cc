@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace quillmet {
@@ -121,6 +122,30 @@ TEST(SessionList, LastSessionsMailerStringsAreKeptCutTo31) {
   ASSERT_TRUE(list.recordTraffic(line({1, 1, 1, 0}, 10, 10, 1, 9600, longName.c_str())));
   EXPECT_EQ(std::string(list.records[0].mailerName), std::string(31, 'n'));
   for (std::size_t i = 31; i < kMailerStringSize; ++i) EXPECT_EQ(list.records[0].mailerName[i], '\0');
+}
+
+TEST(SessionList, PaddedMailerBuffersAreKeptAsTheStringsInThem) {
+  // Buffers as a session holds them: the string, then zeros; one of 31
+  // bytes fills its buffer but for the last byte.
+  char name[kMailerStringSize] = {};
+  char version[kMailerStringSize] = {};
+  char info[kMailerStringSize] = {};
+  std::memset(name, 'n', kMailerStringSize - 1);
+  std::memcpy(version, "2.33", 4);
+  for (const bool padded : {false, true}) {
+    SessionList list;
+    TrafficLine traffic = line({1, 1, 1, 0}, 10, 10, 1, 9600);
+    traffic.mailerName = name;
+    traffic.mailerVersion = version;
+    traffic.mailerInfo = info;
+    traffic.mailerPadded = padded;
+    ASSERT_TRUE(list.recordTraffic(traffic));
+    ASSERT_TRUE(list.recordTraffic(traffic));
+    const TrafficRecord& record = list.records[0];
+    EXPECT_EQ(std::memcmp(record.mailerName, name, kMailerStringSize), 0) << padded;
+    EXPECT_EQ(std::memcmp(record.mailerVersion, version, kMailerStringSize), 0) << padded;
+    EXPECT_EQ(std::memcmp(record.mailerInfo, info, kMailerStringSize), 0) << padded;
+  }
 }
 
 TEST(SessionList, LargeByteCountsWeighWithoutOverflow) {
