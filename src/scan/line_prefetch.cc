@@ -12,7 +12,7 @@ namespace quillmet {
 
 namespace {
 
-constexpr unsigned kMostWorkers = 14;
+constexpr unsigned kMostWorkers = 12;
 
 constexpr std::size_t kByteCountFieldSize = 24;
 
@@ -90,9 +90,12 @@ void takeByteCounts(const CategoryMatcher& matcher, std::string_view text, std::
 
 unsigned defaultPrefetchWorkers() {
   const unsigned cores = std::thread::hardware_concurrency();
-  // The scan's own thread keeps one core busy. A single worker does more
-  // than the scan would do alone, so it takes two to gain.
-  return cores < 3 ? 0 : std::min(cores - 1, kMostWorkers);
+  // A single worker does more than the scan would do alone, so it takes
+  // two to gain. The scan's own thread keeps a core busy, and threads on
+  // every core are slowed down, now and then a great deal, by whatever
+  // else runs, so a couple of cores are left to it.
+  if (cores < 3) return 0;
+  return std::min(std::max(cores, 5u) - 3, kMostWorkers);
 }
 
 std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Scan& scan,
@@ -110,7 +113,10 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Sca
     prefetcher.reset(new LinePrefetcher(file, scan, options));
     std::memcpy(prefetcher->carry_, carry.data(), carry.size());
     prefetcher->carryLength_ = carry.size();
-    prefetcher->base_ = position;
+    prefetcher->nextOffset_ = position;
+    const std::int64_t length = fileLength(file);
+    prefetcher->expectedEnd_ = length > position ? length : position;
+    prefetcher->workers_ = workers;
     // Two chunks more than workers: one with the scan, one being read.
     prefetcher->slotCount_ = workers + 2;
     prefetcher->slots_ = std::make_unique<Slot[]>(prefetcher->slotCount_);
@@ -203,6 +209,9 @@ void LinePrefetcher::work() {
       if (stopping_.load() || ended_.load()) return;
       index = nextToRead_;
       slot = &slots_[index % slotCount_];
+      slot->blockOffset = nextOffset_;
+      slot->blockSize = blockSizeAt(index, nextOffset_);
+      nextOffset_ += static_cast<std::int64_t>(slot->blockSize);
       std::unique_lock<std::mutex> lock(slot->mutex);
       slot->changed.wait(lock, [slot] { return slot->state == kFree || slot->state == kStopped; });
       if (slot->state == kStopped) return;
@@ -212,8 +221,7 @@ void LinePrefetcher::work() {
     // The blocks are read at once, each at its place, after room for what
     // the chunk before leaves of its last piece.
     char* block = slot->bytes.get() + kPieceLimit;
-    const std::int64_t got = readFileAt(
-        file_, base_ + static_cast<std::int64_t>(index * chunkSize_), block, chunkSize_);
+    const std::int64_t got = readFileAt(file_, slot->blockOffset, block, slot->blockSize);
     {
       // The chunks are cut in order: each begins with that rest.
       std::unique_lock<std::mutex> lock(orderTurn_);
@@ -238,6 +246,20 @@ void LinePrefetcher::work() {
   }
 }
 
+// The first blocks are small, so that the scan has its first chunk soon,
+// and so are those of the last stretch of the log as it was at the start,
+// so that the workers end together.
+std::size_t LinePrefetcher::blockSizeAt(std::uint64_t index, std::int64_t offset) const {
+  const std::size_t smallest = std::max(kLineCapacity, chunkSize_ / 8);
+  std::size_t size = chunkSize_;
+  if (index < 3) size = std::min(size, smallest << index);
+  const std::int64_t left = expectedEnd_ - offset;
+  if (left < static_cast<std::int64_t>(chunkSize_ * workers_)) {
+    size = std::min(size, std::max(smallest, chunkSize_ / 4));
+  }
+  return size;
+}
+
 void LinePrefetcher::cut(Slot& slot, std::int64_t got) {
   Chunk& chunk = slot.chunk;
   char* bytes = slot.bytes.get() + kPieceLimit - carryLength_;
@@ -247,7 +269,7 @@ void LinePrefetcher::cut(Slot& slot, std::int64_t got) {
   chunk.size = carryLength_ + fresh;
   chunk.fresh = fresh;
   chunk.readError = got < 0;
-  chunk.last = fresh < chunkSize_;
+  chunk.last = fresh < slot.blockSize;
   // The chunk begins a piece; whole pieces end at its last line feed, and
   // after it every 255 bytes.
   const char* lineFeed = findLastByte(bytes, chunk.size, '\n');

@@ -179,6 +179,8 @@ class LinePrefetcher {
     std::unique_ptr<LineFields[]> fields;
     std::unique_ptr<MailerStrings[]> mailers;
     std::unique_ptr<ChunkRun> run;
+    std::int64_t blockOffset = 0;  // the block of the file read into it
+    std::size_t blockSize = 0;
     Chunk chunk;
     std::mutex mutex;
     std::condition_variable changed;
@@ -187,6 +189,7 @@ class LinePrefetcher {
 
   LinePrefetcher(std::FILE* file, const Scan& scan, const PrefetchOptions& options);
   void work();
+  std::size_t blockSizeAt(std::uint64_t index, std::int64_t offset) const;
   void cut(Slot& slot, std::int64_t got);
   void classify(Slot& slot, const CategoryMatcher& matcher) const;
   void runDispatch(Slot& slot);
@@ -205,7 +208,9 @@ class LinePrefetcher {
   SessionList unusedSessions_;  // what the runs would count into: they keep their lines instead
   std::vector<std::thread> threads_;
 
-  std::int64_t base_ = 0;  // where in the file the first block begins
+  std::int64_t expectedEnd_ = 0;  // the length of the file at the start
+  unsigned workers_ = 0;
+  std::int64_t nextOffset_ = 0;   // with the claim: where the next block begins
   // The worker that holds the claim takes the next block and its slot.
   std::mutex claimTurn_;
   std::uint64_t nextToRead_ = 0;  // with the claim
