@@ -27,14 +27,11 @@ enum class Step { read, dispatch, connectTest, end, finished };
 // Reads the next line; a failed read ends the window as the end of the log.
 Step readStep(ScanContext& context) {
   // Lines read ahead that the dispatch would examine and leave are passed
-  // over together; not in a run ahead, which notes the step of each line
-  // for the progress the scan shows.
-  if (context.run == nullptr) {
-    const std::uint8_t passedOver = context.offlineState == OfflineState::none
-                                        ? LineRecord::kQuiet
-                                        : LineRecord::kSilent;
-    context.reader.skipLines(passedOver, 0, true);
-  }
+  // over together; a run ahead notes their steps, for the progress the
+  // scan shows.
+  const std::uint8_t passedOver =
+      context.offlineState == OfflineState::none ? LineRecord::kQuiet : LineRecord::kSilent;
+  context.reader.skipLines(passedOver, 0, true, context.run);
   context.afterOutgoingCall = false;
   if (context.reader.atEnd()) return Step::end;
   return context.reader.readLine() ? Step::dispatch : Step::end;

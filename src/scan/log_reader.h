@@ -51,15 +51,20 @@ class LogReader {
   // flags missing or one of the categories, as reading them one by one and
   // doing nothing with them would. With the progress shown, it stops at a
   // line whose dispatch could show more.
-  void skipLines(std::uint8_t flags, std::uint32_t categories, bool forDispatch) {
+  // In a run ahead, the step of each line passed over by the dispatch is
+  // noted as the dispatch would note it.
+  void skipLines(std::uint8_t flags, std::uint32_t categories, bool forDispatch,
+                 ChunkRun* run = nullptr) {
     const bool watchProgress = forDispatch && progressOnTerminal_;
     while (record_ != recordsEnd_ && (record_->flags & flags) == flags &&
            (record_->categories & categories) == 0) {
       if (watchProgress && consumed_ + record_->pieceLength >= nextProgressCheck_) break;
+      if (run != nullptr && run->stepCount == run->stepCapacity) break;
       next_ += record_->pieceLength;
       consumed_ += record_->pieceLength;
       ++record_;
       ++lineCount_;
+      if (run != nullptr) run->steps[run->stepCount++] = static_cast<std::uint32_t>(next_);
     }
   }
   // Whether the categories of the current line, as it was read, are known;
