@@ -111,7 +111,7 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Sca
   std::unique_ptr<LinePrefetcher> prefetcher;
   try {
     prefetcher.reset(new LinePrefetcher(file, scan, options));
-    std::memcpy(prefetcher->carry_, carry.data(), carry.size());
+    if (!carry.empty()) std::memcpy(prefetcher->carry_, carry.data(), carry.size());
     prefetcher->carryLength_ = carry.size();
     prefetcher->nextOffset_ = position;
     const std::int64_t length = fileLength(file);
