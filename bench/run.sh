@@ -14,14 +14,14 @@
 # SCRATCH_DIR (default /tmp/quillmet-bench, or $QUILLMET_BENCH_DIR) holds the
 # logs while the benchmark runs, and the reports, hyperfine's JSON files and
 # the summary afterwards. QUILLMET_BENCH_RUNS sets the runs per command on
-# the 1 GiB logs (default 5), QUILLMET_BENCH_SMALL_RUNS on the 10 MiB logs
+# the 1 GiB logs (default 10), QUILLMET_BENCH_SMALL_RUNS on the 10 MiB logs
 # (default 20: their runs are short and vary more); QUILLMET_BENCH_KEEP=1
 # keeps the logs.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 scratch=${1:-${QUILLMET_BENCH_DIR:-/tmp/quillmet-bench}}
-runs=${QUILLMET_BENCH_RUNS:-5}
+runs=${QUILLMET_BENCH_RUNS:-10}
 small_runs=${QUILLMET_BENCH_SMALL_RUNS:-20}
 build="$root/build-bench"
 quillmet="$build/quillmet"

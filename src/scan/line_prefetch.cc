@@ -122,14 +122,15 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Sca
     prefetcher->slots_ = std::make_unique<Slot[]>(prefetcher->slotCount_);
     for (std::size_t i = 0; i < prefetcher->slotCount_; ++i) {
       Slot& slot = prefetcher->slots_[i];
-      slot.bytes = std::make_unique<char[]>(prefetcher->chunkSize_ + kPieceLimit);
-      slot.records = std::make_unique<LineRecord[]>(prefetcher->recordCapacity_);
+      // Buffers that are written before they are read are not cleared.
+      slot.bytes = std::make_unique_for_overwrite<char[]>(prefetcher->chunkSize_ + kPieceLimit);
+      slot.records = std::make_unique_for_overwrite<LineRecord[]>(prefetcher->recordCapacity_);
       slot.fields = std::make_unique<LineFields[]>(prefetcher->fieldsCapacity_);
       slot.mailers = std::make_unique<MailerStrings[]>(prefetcher->mailerCapacity_);
       slot.run = std::make_unique<ChunkRun>();
       slot.run->trafficLines = std::make_unique<RunTrafficLine[]>(prefetcher->trafficCapacity_);
       slot.run->trafficCapacity = prefetcher->trafficCapacity_;
-      slot.run->steps = std::make_unique<std::uint32_t[]>(prefetcher->recordCapacity_);
+      slot.run->steps = std::make_unique_for_overwrite<std::uint32_t[]>(prefetcher->recordCapacity_);
       slot.run->stepCapacity = prefetcher->recordCapacity_;
     }
     prefetcher->matcher_ = std::make_unique<CategoryMatcher>(*scan.table);
