@@ -89,6 +89,15 @@ struct ChunkRun {
   std::size_t stepCount = 0;
   bool full = false;  // a traffic line or a step found no room: the run takes no more points
 
+  // Notes a dispatch step that begins after the line ending at the offset.
+  void noteStep(std::size_t offset) {
+    if (stepCount == stepCapacity) {
+      full = true;
+      return;
+    }
+    steps[stepCount++] = static_cast<std::uint32_t>(offset);
+  }
+
   SessionOrigins origins;  // of the run's current session
 
   void clear() {

@@ -80,13 +80,7 @@ Step dispatchStep(ScanContext& context) {
   LogReader& reader = context.reader;
   if (reader.atEnd()) return Step::end;
   reader.showProgress();
-  if (ChunkRun* run = context.run) {
-    if (run->stepCount == run->stepCapacity) {
-      run->full = true;
-    } else {
-      run->steps[run->stepCount++] = static_cast<std::uint32_t>(reader.chunkOffset());
-    }
-  }
+  if (context.run != nullptr) context.run->noteStep(reader.chunkOffset());
   std::string_view& line = reader.line();
   if (isWindowEnd(context, line)) {
     if (context.offlineState == OfflineState::none) return Step::finished;
@@ -203,34 +197,6 @@ void noteRunPoint(ScanContext& context) {
   run.originsAtLast = run.origins;
 }
 
-// A traffic line of a run with the values of the session from before the
-// point taken from the scan's own session.
-TrafficLine takenOverTrafficLine(const RunTrafficLine& line, const CurrentSession& scan,
-                                 std::int64_t point) {
-  const CurrentSession& run = line.session;
-  const SessionOrigins& origins = line.origins;
-  const auto pick = [point](std::int32_t origin, const auto& ran, const auto& own) {
-    return origin > point ? ran : own;
-  };
-  TrafficLine traffic;
-  traffic.address.zone = pick(origins.zone, run.remoteAddress.zone, scan.remoteAddress.zone);
-  traffic.address.net = pick(origins.net, run.remoteAddress.net, scan.remoteAddress.net);
-  traffic.address.node = pick(origins.node, run.remoteAddress.node, scan.remoteAddress.node);
-  traffic.address.point = pick(origins.point, run.remoteAddress.point, scan.remoteAddress.point);
-  traffic.bytesSent = line.bytesSent;
-  traffic.bytesReceived = line.bytesReceived;
-  traffic.transferSeconds =
-      pick(origins.transferSeconds, run.transferSeconds, scan.transferSeconds);
-  traffic.onlineSeconds = pick(origins.onlineSeconds, run.onlineSeconds, scan.onlineSeconds);
-  traffic.connectSpeed = pick(origins.connectSpeed, run.connectSpeed, scan.connectSpeed);
-  const CurrentSession& mailer = origins.mailer > point ? run : scan;
-  traffic.mailerName = mailer.mailerName;
-  traffic.mailerVersion = mailer.mailerVersion;
-  traffic.mailerInfo = mailer.mailerInfo;
-  traffic.mailerPadded = true;
-  return traffic;
-}
-
 void addHours(HourTable& hours, const HourTable& to, const HourTable& from) {
   constexpr HourCounter kCounters[] = {&HourSlot::outgoingCall, &HourSlot::outgoingSession,
                                        &HourSlot::incomingSession, &HourSlot::spawn,
@@ -277,7 +243,10 @@ bool takeOverRun(ScanContext& context) {
   for (std::size_t i = from->trafficLines; i < to.trafficLines; ++i) {
     const RunTrafficLine& line = run.trafficLines[i];
     showProgressUpTo(line.offset);
-    if (!context.sessions.recordTraffic(takenOverTrafficLine(line, context.session, here))) {
+    CurrentSession session = context.session;
+    mergeSession(session, line.session, line.origins, here);
+    if (!context.sessions.recordTraffic(
+            trafficLineOf(session, line.bytesSent, line.bytesReceived))) {
       context.storeFailed = true;
       return true;
     }
@@ -294,7 +263,6 @@ bool testLineNow(ScanContext& context, int category) {
   return categoryMatcher(context).matches(context.reader.line(), category,
                                           context.reader.lineCount());
 }
-
 
 bool findWindowStart(ScanContext& context) {
   if (!findStartSeparator(context) || !skipToStartHour(context)) {

@@ -100,19 +100,15 @@ unsigned defaultPrefetchWorkers() {
 
 std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Scan& scan,
                                                       const PrefetchOptions& options,
-                                                      std::int64_t position,
-                                                      std::string_view carry) noexcept {
+                                                      std::int64_t position) noexcept {
   const unsigned workers = options.workers < 0 ? defaultPrefetchWorkers()
                                                : static_cast<unsigned>(options.workers);
-  if (workers == 0 || file == nullptr || scan.table == nullptr || scan.window == nullptr ||
-      carry.size() >= kPieceLimit) {
+  if (workers == 0 || file == nullptr || scan.table == nullptr || scan.window == nullptr) {
     return nullptr;
   }
   std::unique_ptr<LinePrefetcher> prefetcher;
   try {
     prefetcher.reset(new LinePrefetcher(file, scan, options));
-    if (!carry.empty()) std::memcpy(prefetcher->carry_, carry.data(), carry.size());
-    prefetcher->carryLength_ = carry.size();
     prefetcher->nextOffset_ = position;
     const std::int64_t length = fileLength(file);
     prefetcher->expectedEnd_ = length > position ? length : position;

@@ -152,15 +152,12 @@ class LinePrefetcher {
     std::uint32_t dispatched = 0;
   };
 
-  // Starts reading at the position in the file, the end of what the scan
-  // has read; the first chunk begins with the carried bytes, which begin a
-  // piece and are shorter than one. Null when the threads or the buffers
-  // cannot be had. The file, the table and the day must outlive the
-  // prefetcher.
+  // Starts reading at the position in the file, the start of a line.
+  // Null when the threads or the buffers cannot be had. The file, the
+  // table and the day must outlive the prefetcher.
   static std::unique_ptr<LinePrefetcher> start(std::FILE* file, const Scan& scan,
                                                const PrefetchOptions& options,
-                                               std::int64_t position,
-                                               std::string_view carry) noexcept;
+                                               std::int64_t position) noexcept;
   ~LinePrefetcher();
   LinePrefetcher(const LinePrefetcher&) = delete;
   LinePrefetcher& operator=(const LinePrefetcher&) = delete;

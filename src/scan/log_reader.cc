@@ -72,7 +72,7 @@ void LogReader::prefetchLines(const LinePrefetcher::Scan& scan, const PrefetchOp
         defaultPrefetchWorkers(), (fileLength(file_) - from) / kBytesPerWorker));
   }
   if (chosen.workers <= 0) return;
-  prefetcher_ = LinePrefetcher::start(file_, scan, chosen, from, {});
+  prefetcher_ = LinePrefetcher::start(file_, scan, chosen, from);
   if (!prefetcher_) return;
   next_ = end_;
   fetched_ = from;
@@ -98,9 +98,8 @@ void LogReader::stopPrefetch() {
   classified_ = false;
 }
 
-// Takes the next chunk that the threads read ahead, or starts them; at the
-// last chunk, or when they cannot start, the reader reads the file itself
-// again.
+// Takes the next chunk that the threads read ahead; after the last one the
+// reader reads the file itself again.
 bool LogReader::nextChunk() {
   if (chunk_ != nullptr && chunk_->last) {
     // What the last chunk holds after its whole pieces begins a piece that

@@ -59,12 +59,11 @@ class LogReader {
     while (record_ != recordsEnd_ && (record_->flags & flags) == flags &&
            (record_->categories & categories) == 0) {
       if (watchProgress && consumed_ + record_->pieceLength >= nextProgressCheck_) break;
-      if (run != nullptr && run->stepCount == run->stepCapacity) break;
       next_ += record_->pieceLength;
       consumed_ += record_->pieceLength;
       ++record_;
       ++lineCount_;
-      if (run != nullptr) run->steps[run->stepCount++] = static_cast<std::uint32_t>(next_);
+      if (run != nullptr) run->noteStep(next_);
     }
   }
   // Whether the categories of the current line, as it was read, are known;

@@ -35,10 +35,8 @@ struct ScanContext {
   bool afterOutgoingCall = false;
   bool storeFailed = false;  // a new traffic record could not be stored
 
-  // The categories made ready for testing lines, on the first test, or
-  // one that the context shares.
+  // The categories made ready for testing lines, on the first test.
   std::optional<CategoryMatcher> matcher;
-  const CategoryMatcher* sharedMatcher = nullptr;
   // Set for a run of the dispatch over one chunk ahead of the scan: it
   // notes its points and its traffic lines there instead of counting them.
   ChunkRun* run = nullptr;
@@ -68,7 +66,6 @@ inline constexpr std::uint32_t kDispatchedCategories =
 
 // The context's categories made ready for matching, on first use.
 inline const CategoryMatcher& categoryMatcher(ScanContext& context) {
-  if (context.sharedMatcher != nullptr) return *context.sharedMatcher;
   if (!context.matcher) context.matcher.emplace(context.categories);
   return *context.matcher;
 }

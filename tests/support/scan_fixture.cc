@@ -73,24 +73,12 @@ DayWindow dateWindow(const char* date, const char* nextDate) {
   return window;
 }
 
-ScanOutcome scanText(std::string_view log, const DayWindow& window, const ScanSetup& setup) {
-  FakeConsole console;
-  console.outputIsTerminal = setup.outputIsTerminal;
-  const CategoryTable& categories =
-      setup.categories != nullptr ? *setup.categories : englishCategories();
-  ScanOutcome outcome;
-  outcome.session = setup.session;
-  outcome.sessions = setup.sessions;
-  LogReader reader(console);
-  reader.openBuffer(log);
-  ScanContext context{reader,         categories,       window,
-                      outcome.hours,  outcome.sessions, outcome.session};
-  outcome.result = scanLog(context);
-  outcome.terminal = console.terminal;
-  return outcome;
-}
+namespace {
 
-ScanOutcome scanFile(const std::string& path, const DayWindow& window, const ScanSetup& setup) {
+// The scan with the setup's categories and earlier state, over a reader
+// that `open` makes ready; nothing is scanned when it returns false.
+template <typename Open>
+ScanOutcome scanWith(const DayWindow& window, const ScanSetup& setup, Open open) {
   FakeConsole console;
   console.outputIsTerminal = setup.outputIsTerminal;
   const CategoryTable& categories =
@@ -99,11 +87,7 @@ ScanOutcome scanFile(const std::string& path, const DayWindow& window, const Sca
   outcome.session = setup.session;
   outcome.sessions = setup.sessions;
   LogReader reader(console);
-  if (!reader.open(path.c_str())) {
-    ADD_FAILURE() << "cannot open " << path;
-    return outcome;
-  }
-  if (setup.readSize != 0) reader.setReadSize(setup.readSize);
+  if (!open(reader)) return outcome;
   ScanContext context{reader,         categories,       window,
                       outcome.hours,  outcome.sessions, outcome.session};
   context.prefetch = setup.prefetch;
@@ -111,6 +95,26 @@ ScanOutcome scanFile(const std::string& path, const DayWindow& window, const Sca
   reader.close();
   outcome.terminal = console.terminal;
   return outcome;
+}
+
+}  // namespace
+
+ScanOutcome scanText(std::string_view log, const DayWindow& window, const ScanSetup& setup) {
+  return scanWith(window, setup, [log](LogReader& reader) {
+    reader.openBuffer(log);
+    return true;
+  });
+}
+
+ScanOutcome scanFile(const std::string& path, const DayWindow& window, const ScanSetup& setup) {
+  return scanWith(window, setup, [&path, &setup](LogReader& reader) {
+    if (!reader.open(path.c_str())) {
+      ADD_FAILURE() << "cannot open " << path;
+      return false;
+    }
+    if (setup.readSize != 0) reader.setReadSize(setup.readSize);
+    return true;
+  });
 }
 
 namespace {
