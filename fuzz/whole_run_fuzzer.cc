@@ -13,10 +13,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "driver/day_window.h"
-#include "driver/hour_table.h"
-#include "driver/sort_order.h"
-#include "driver/traffic_records.h"
+#include "day/day_window.h"
+#include "day/show_options.h"
+#include "day/hour_table.h"
+#include "day/sort_order.h"
+#include "day/traffic_records.h"
 #include "lang/language_file.h"
 #include "report/report_output.h"
 #include "report/reports.h"
@@ -55,7 +56,7 @@ struct ScanRun {
   }
   quillmet::LogReader reader;
   quillmet::HourTable hours;
-  quillmet::SessionList sessions;
+  quillmet::TrafficRecordList sessions;
   quillmet::CurrentSession session;
   quillmet::ScanResult result;
 };
@@ -72,7 +73,7 @@ bool sameHours(const quillmet::HourTable& a, const quillmet::HourTable& b) {
   return true;
 }
 
-bool sameSessions(const quillmet::SessionList& a, const quillmet::SessionList& b) {
+bool sameSessions(const quillmet::TrafficRecordList& a, const quillmet::TrafficRecordList& b) {
   if (a.count() != b.count() || a.averageEfficiency != b.averageEfficiency ||
       a.totalBytes != b.totalBytes) {
     return false;
@@ -84,9 +85,7 @@ bool sameSessions(const quillmet::SessionList& a, const quillmet::SessionList& b
         x.bytesSent != y.bytesSent || x.transferSeconds != y.transferSeconds ||
         x.onlineSeconds != y.onlineSeconds || x.maxSpeed != y.maxSpeed ||
         x.sessions != y.sessions || x.efficiency != y.efficiency ||
-        std::memcmp(x.mailerName, y.mailerName, sizeof x.mailerName) != 0 ||
-        std::memcmp(x.mailerVersion, y.mailerVersion, sizeof x.mailerVersion) != 0 ||
-        std::memcmp(x.mailerInfo, y.mailerInfo, sizeof x.mailerInfo) != 0) {
+        std::memcmp(&x.mailer, &y.mailer, sizeof x.mailer) != 0) {
       return false;
     }
   }

@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/day_window.h"
-#include "driver/hour_table.h"
-#include "driver/sort_order.h"
-#include "driver/traffic_records.h"
+#include "day/day_window.h"
+#include "day/show_options.h"
+#include "day/hour_table.h"
+#include "day/sort_order.h"
+#include "day/traffic_records.h"
 #include "lang/language_file.h"
 #include "report/report_output.h"
 #include "report/reports.h"
@@ -109,7 +110,7 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& con
   const DayWindow window = computeDayWindow(windowEnd, explicitDate);
 
   HourTable hours;
-  SessionList sessions;
+  TrafficRecordList sessions;
   CurrentSession session;
   ScanContext scan{reader, categories, window, hours, sessions, session};
   const ScanResult scanned = scanLog(scan);

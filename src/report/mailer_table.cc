@@ -12,13 +12,9 @@ namespace {
 constexpr std::size_t kRowContentWidth = 52;
 
 // The name as stored: at most 31 characters before its terminator.
-std::string_view mailerName(const TrafficRecord& record) {
-  const char* begin = record.mailerName;
-  return std::string_view(begin, static_cast<std::size_t>(
-                                     std::find(begin, begin + kMailerStringSize - 1, '\0') - begin));
-}
+std::string_view mailerName(const TrafficRecord& record) { return mailerText(record.mailer.name); }
 
-void sortBy(SessionList& sessions, int (*compare)(const TrafficRecord&, const TrafficRecord&)) {
+void sortBy(TrafficRecordList& sessions, int (*compare)(const TrafficRecord&, const TrafficRecord&)) {
   std::sort(sessions.records.begin(), sessions.records.end(),
             [compare](const TrafficRecord& a, const TrafficRecord& b) {
               return compare(a, b) < 0;
@@ -51,7 +47,7 @@ int compareMailerCount(const TrafficRecord& a, const TrafficRecord& b) {
   return compareMailerName(a, b);
 }
 
-void mergeMailers(SessionList& sessions) {
+void mergeMailers(TrafficRecordList& sessions) {
   sortBy(sessions, compareMailerName);
   std::vector<TrafficRecord>& records = sessions.records;
   for (TrafficRecord& record : records) record.sessions = 1;
@@ -69,7 +65,7 @@ void mergeMailers(SessionList& sessions) {
   sortBy(sessions, compareMailerCount);
 }
 
-void printMailerTable(ReportOutput& out, SessionList& sessions, const char* startDateText) {
+void printMailerTable(ReportOutput& out, TrafficRecordList& sessions, const char* startDateText) {
   mergeMailers(sessions);
   out.print("Mailer usage statistics for %s\n", startDateText);
   out.print("\xDA"

@@ -37,7 +37,7 @@ void pauseForKey(Console& console) {
 
 void writeNewline(ReportOutput& out) { out.write("\n"); }
 
-void printReports(ReportContext& context, HourTable& hours, SessionList& sessions,
+void printReports(ReportContext& context, HourTable& hours, TrafficRecordList& sessions,
                   const char* startDateText, int startHour, const char* sortKeyName) {
   const ShowOptions& options = context.options;
   const WorkloadTotals totals = printWorkloadGraph(

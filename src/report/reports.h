@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-#include "driver/day_window.h"
-#include "driver/hour_table.h"
-#include "driver/traffic_records.h"
+#include "day/day_window.h"
+#include "day/show_options.h"
+#include "day/hour_table.h"
+#include "day/traffic_records.h"
 #include "platform/platform.h"
 #include "report/report_output.h"
 
@@ -30,7 +31,7 @@ struct ReportContext {
 
 // Prints the chosen reports: graph, work-load table, traffic table, mailer
 // table. Alters the hour table and, for the mailer table, the session list.
-void printReports(ReportContext& context, HourTable& hours, SessionList& sessions,
+void printReports(ReportContext& context, HourTable& hours, TrafficRecordList& sessions,
                   const char* startDateText, int startHour, const char* sortKeyName);
 
 // Waits for a key under "Press any key to continue..." when standard
@@ -61,16 +62,16 @@ void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
 const char* formatByteCount(std::int32_t value, int slot);
 
 void printTrafficTable(ReportOutput& out, Console& console,
-                       const SessionList& sessions, const char* startDateText,
+                       const TrafficRecordList& sessions, const char* startDateText,
                        const char* sortKeyName);
 
 int compareMailerName(const TrafficRecord& a, const TrafficRecord& b);
 int compareMailerCount(const TrafficRecord& a, const TrafficRecord& b);
 // One record per mailer name, with sessions counting its addresses, sorted
 // by that count, most first.
-void mergeMailers(SessionList& sessions);
+void mergeMailers(TrafficRecordList& sessions);
 
-void printMailerTable(ReportOutput& out, SessionList& sessions,
+void printMailerTable(ReportOutput& out, TrafficRecordList& sessions,
                       const char* startDateText);
 
 }  // namespace quillmet

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/sort_order.h"
+#include "day/sort_order.h"
 #include "report/reports.h"
 
 namespace quillmet {
@@ -151,8 +151,8 @@ void printRecordLine(ReportOutput& out, const TrafficRecord& record, int marker)
   // The strings hold at most 31 characters; the precision keeps a field
   // that lacks its terminator inside the record.
   char mailer[3 * 31 + 3];
-  std::snprintf(mailer, sizeof mailer, "%.31s %.31s %.31s", record.mailerName,
-                record.mailerVersion, record.mailerInfo);
+  std::snprintf(mailer, sizeof mailer, "%.31s %.31s %.31s", record.mailer.name,
+                record.mailer.version, record.mailer.info);
   if (std::strlen(mailer) > kMailerWidth) mailer[kMailerWidth - 1] = static_cast<char>(kCutMarkerByte);
   mailer[kMailerWidth] = '\0';
 
@@ -165,7 +165,7 @@ void printRecordLine(ReportOutput& out, const TrafficRecord& record, int marker)
   writeNewline(out);
 }
 
-void printClosing(ReportOutput& out, const SessionList& sessions, const TrafficSums& sums) {
+void printClosing(ReportOutput& out, const TrafficRecordList& sessions, const TrafficSums& sums) {
   const char* separator =
       "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
       "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
@@ -230,7 +230,7 @@ const char* formatByteCount(std::int32_t value, int slot) {
   return fillSlot(text, scaled, 'G');
 }
 
-void printTrafficTable(ReportOutput& out, Console& console, const SessionList& sessions,
+void printTrafficTable(ReportOutput& out, Console& console, const TrafficRecordList& sessions,
                        const char* startDateText, const char* sortKeyName) {
   const CpsMarks marks = findCpsMarks(sessions.records);
   printHeading(out, startDateText, sortKeyName);

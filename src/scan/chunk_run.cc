@@ -12,9 +12,7 @@ void mergeSession(CurrentSession& scan, const CurrentSession& run, const Session
   if (origins.node > point) scan.remoteAddress.node = run.remoteAddress.node;
   if (origins.point > point) scan.remoteAddress.point = run.remoteAddress.point;
   if (origins.mailer > point) {
-    std::memcpy(scan.mailerName, run.mailerName, sizeof scan.mailerName);
-    std::memcpy(scan.mailerVersion, run.mailerVersion, sizeof scan.mailerVersion);
-    std::memcpy(scan.mailerInfo, run.mailerInfo, sizeof scan.mailerInfo);
+    scan.mailer = run.mailer;
   }
   if (origins.transferSeconds > point) scan.transferSeconds = run.transferSeconds;
   if (origins.onlineSeconds > point) scan.onlineSeconds = run.onlineSeconds;

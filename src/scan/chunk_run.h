@@ -8,22 +8,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "driver/hour_table.h"
-#include "driver/traffic_records.h"
+#include "day/hour_table.h"
+#include "day/current_session.h"
+#include "day/traffic_records.h"
 
 namespace quillmet {
-
-// What one session leaves for the traffic line that follows it.
-struct CurrentSession {
-  std::int32_t connectSpeed = 0;
-  FtnAddress remoteAddress;
-  // Each string is followed by zeros to the end of its buffer.
-  char mailerName[kMailerStringSize] = {};
-  char mailerVersion[kMailerStringSize] = {};
-  char mailerInfo[kMailerStringSize] = {};
-  std::int32_t transferSeconds = 0;
-  std::int32_t onlineSeconds = 0;
-};
 
 // Where in a chunk each value of the current session was last set: the
 // offset just after the line that set it, or kInherited for a value from

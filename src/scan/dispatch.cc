@@ -151,7 +151,10 @@ bool findStartSeparator(ScanContext& context) {
     // Only a day separator matters here; the lines between are passed over.
     if (!reader.readLineStartingWith(kDaySeparatorMark)) return false;
     const std::string_view line = reader.line();
-    if (separatorDateIs(line, window.startDateText)) return true;
+    if (separatorDateIs(line, window.startDateText)) {
+      context.startSeparatorFound = true;
+      return true;
+    }
     if (separatorDateIs(line, window.endDateText)) return !window.explicitDate;
   }
   return true;

@@ -17,8 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "driver/day_window.h"
-#include "driver/traffic_records.h"
+#include "day/day_window.h"
+#include "day/mailer_strings.h"
+#include "day/traffic_records.h"
 #include "lang/language_file.h"
 #include "lang/matcher.h"
 #include "scan/chunk_run.h"
@@ -71,13 +72,6 @@ struct LineFields {
     if ((addressFields & kNode) != 0) target.node = address.node;
     if ((addressFields & kPoint) != 0) target.point = address.point;
   }
-};
-
-// The strings of the remote mailer, which are kept apart: few lines have them.
-struct MailerStrings {
-  char name[kMailerStringSize] = {};
-  char version[kMailerStringSize] = {};
-  char info[kMailerStringSize] = {};
 };
 
 // Which fields of an address the text sets, and to what.
@@ -202,7 +196,7 @@ class LinePrefetcher {
   std::unique_ptr<Slot[]> slots_;
   std::size_t slotCount_ = 0;
   std::unique_ptr<CategoryMatcher> matcher_;  // shared: the workers only classify with it
-  SessionList unusedSessions_;  // what the runs would count into: they keep their lines instead
+  TrafficRecordList unusedSessions_;  // what the runs would count into: they keep their lines instead
   std::vector<std::thread> threads_;
 
   std::int64_t expectedEnd_ = 0;  // the length of the file at the start

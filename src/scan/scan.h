@@ -8,9 +8,9 @@
 #include <optional>
 #include <string_view>
 
-#include "driver/day_window.h"
-#include "driver/hour_table.h"
-#include "driver/traffic_records.h"
+#include "day/day_window.h"
+#include "day/hour_table.h"
+#include "day/traffic_records.h"
 #include "lang/language_file.h"
 #include "lang/matcher.h"
 #include "scan/chunk_run.h"
@@ -26,7 +26,7 @@ struct ScanContext {
   const CategoryTable& categories;
   const DayWindow& window;
   HourTable& hours;
-  SessionList& sessions;
+  TrafficRecordList& sessions;
   CurrentSession& session;
 
   // Dispatch state.
@@ -34,6 +34,10 @@ struct ScanContext {
   ClockTime offlineSince;
   bool afterOutgoingCall = false;
   bool storeFailed = false;  // a new traffic record could not be stored
+
+  // What the scan found, for the warnings about an empty report.
+  bool startSeparatorFound = false;  // the separator of the window's first date
+  bool anyLineMatched = false;       // some line of the window matched a template
 
   // The categories made ready for testing lines, on the first test.
   std::optional<CategoryMatcher> matcher;
@@ -76,9 +80,13 @@ inline bool lineMatchesCategory(ScanContext& context, int category) {
   LogReader& reader = context.reader;
   if (((kTestedCategories >> category) & 1u) != 0 && reader.lineClassified()) {
     // The answers were found ahead, and the line end is off already.
-    return ((reader.lineRecord().categories >> category) & 1u) != 0;
+    const bool matched = ((reader.lineRecord().categories >> category) & 1u) != 0;
+    context.anyLineMatched = context.anyLineMatched || matched;
+    return matched;
   }
-  return testLineNow(context, category);
+  const bool matched = testLineNow(context, category);
+  context.anyLineMatched = context.anyLineMatched || matched;
+  return matched;
 }
 
 // The time fields of the line in the reader's buffer.

@@ -73,17 +73,13 @@ void takeRemoteMailer(ScanContext& context) {
   CurrentSession& session = context.session;
   noteOrigin(context, &SessionOrigins::mailer);
   if (const MailerStrings* strings = context.reader.lineMailer()) {
-    std::memcpy(session.mailerName, strings->name, sizeof session.mailerName);
-    std::memcpy(session.mailerVersion, strings->version, sizeof session.mailerVersion);
-    std::memcpy(session.mailerInfo, strings->info, sizeof session.mailerInfo);
+    session.mailer = *strings;
     return;
   }
   // Zeros after each string keep the buffers whole to copy.
-  std::memset(session.mailerName, 0, sizeof session.mailerName);
-  std::memset(session.mailerVersion, 0, sizeof session.mailerVersion);
-  std::memset(session.mailerInfo, 0, sizeof session.mailerInfo);
-  takeMailerStrings(categoryMatcher(context), currentText(context), session.mailerName,
-                    session.mailerVersion, session.mailerInfo);
+  session.mailer.clear();
+  takeMailerStrings(categoryMatcher(context), currentText(context), session.mailer.name,
+                    session.mailer.version, session.mailer.info);
 }
 
 // The tests on a line of a running session; true at its end line.
@@ -165,10 +161,7 @@ TrafficLine trafficLineOf(const CurrentSession& session, std::int32_t bytesSent,
   traffic.transferSeconds = session.transferSeconds;
   traffic.onlineSeconds = session.onlineSeconds;
   traffic.connectSpeed = session.connectSpeed;
-  traffic.mailerName = session.mailerName;
-  traffic.mailerVersion = session.mailerVersion;
-  traffic.mailerInfo = session.mailerInfo;
-  traffic.mailerPadded = true;
+  traffic.mailer = session.mailer;
   return traffic;
 }
 

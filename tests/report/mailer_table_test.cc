@@ -21,15 +21,15 @@ struct MailerSeen {
 };
 
 // One record per address, numbered in the order given.
-SessionList sessionsOf(const std::vector<MailerSeen>& mailers) {
-  SessionList sessions;
+TrafficRecordList sessionsOf(const std::vector<MailerSeen>& mailers) {
+  TrafficRecordList sessions;
   std::int16_t node = 1;
   for (const MailerSeen& mailer : mailers) {
     TrafficRecord record;
     record.address = {2, 5020, node++, 0};
     record.sessions = mailer.sessions;
-    std::snprintf(record.mailerName, sizeof record.mailerName, "%s", mailer.name);
-    std::snprintf(record.mailerVersion, sizeof record.mailerVersion, "%s", mailer.version);
+    std::snprintf(record.mailer.name, sizeof record.mailer.name, "%s", mailer.name);
+    std::snprintf(record.mailer.version, sizeof record.mailer.version, "%s", mailer.version);
     sessions.records.push_back(record);
   }
   return sessions;
@@ -37,10 +37,10 @@ SessionList sessionsOf(const std::vector<MailerSeen>& mailers) {
 
 using NameCounts = std::vector<std::pair<std::string, int>>;
 
-NameCounts nameCounts(const SessionList& sessions) {
+NameCounts nameCounts(const TrafficRecordList& sessions) {
   NameCounts counts;
   for (const TrafficRecord& record : sessions.records) {
-    counts.emplace_back(record.mailerName, record.sessions);
+    counts.emplace_back(record.mailer.name, record.sessions);
   }
   return counts;
 }
@@ -74,7 +74,7 @@ TEST(MailerMerge, CountsAddressesPerMailerName) {
   };
   for (const MergeCase& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    SessionList sessions = sessionsOf(testCase.mailers);
+    TrafficRecordList sessions = sessionsOf(testCase.mailers);
     mergeMailers(sessions);
     EXPECT_EQ(nameCounts(sessions), testCase.merged);
     EXPECT_EQ(sessions.count(), testCase.merged.size());
@@ -85,7 +85,7 @@ TEST(MailerMerge, NamesCompareAsUnsignedBytes) {
   const std::pair<const char*, const char*> ordered[] = {
       {"", "A"}, {"A", "a"}, {"Mail", "Mailer"}, {"z", "\xE9"}, {"\x7F", "\x80"}};
   for (const auto& [first, second] : ordered) {
-    SessionList sessions = sessionsOf({{first, "", 1}, {second, "", 1}});
+    TrafficRecordList sessions = sessionsOf({{first, "", 1}, {second, "", 1}});
     const TrafficRecord& a = sessions.records[0];
     const TrafficRecord& b = sessions.records[1];
     EXPECT_LT(compareMailerName(a, b), 0) << first << " " << second;
@@ -95,7 +95,7 @@ TEST(MailerMerge, NamesCompareAsUnsignedBytes) {
 }
 
 TEST(MailerMerge, CountOrderIsMostFirstThenByName) {
-  SessionList sessions = sessionsOf({{"B", "", 2}, {"A", "", 2}, {"C", "", 5}});
+  TrafficRecordList sessions = sessionsOf({{"B", "", 2}, {"A", "", 2}, {"C", "", 5}});
   const TrafficRecord& b = sessions.records[0];
   const TrafficRecord& a = sessions.records[1];
   const TrafficRecord& c = sessions.records[2];
@@ -105,7 +105,7 @@ TEST(MailerMerge, CountOrderIsMostFirstThenByName) {
   EXPECT_EQ(compareMailerCount(b, b), 0);
 }
 
-std::vector<std::string> tableLines(SessionList& sessions) {
+std::vector<std::string> tableLines(TrafficRecordList& sessions) {
   CapturedReport report;
   printMailerTable(report.out, sessions, "3 Apr 2001");
   std::vector<std::string> lines;
@@ -118,7 +118,7 @@ std::vector<std::string> tableLines(SessionList& sessions) {
 }
 
 TEST(MailerTable, EmptyListPrintsOnlyTheBox) {
-  SessionList sessions;
+  TrafficRecordList sessions;
   const std::vector<std::string> expected = {
       "Mailer usage statistics for 3 Apr 2001",
       "\xDA" + std::string(52, '\xC4') + "\xBF",
@@ -133,7 +133,7 @@ TEST(MailerTable, RowsAreDottedToTheRightEdge) {
   std::vector<MailerSeen> twelve(12, MailerSeen{longName.c_str(), "", 1});
   twelve.push_back({"", "", 1});
   twelve.push_back({"Qico", "0.57", 1});
-  SessionList sessions = sessionsOf(twelve);
+  TrafficRecordList sessions = sessionsOf(twelve);
   const std::vector<std::string> lines = tableLines(sessions);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[2], "\xB3" + longName + std::string(19, '.') + "12\xB3");
@@ -143,7 +143,7 @@ TEST(MailerTable, RowsAreDottedToTheRightEdge) {
 }
 
 TEST(MailerTable, PrintsTheWholeTable) {
-  SessionList sessions =
+  TrafficRecordList sessions =
       sessionsOf({{"Qico", "0.57", 4}, {"BinkleyTerm", "2.60", 9}, {"Qico", "0.59", 1},
                   {"Qico", "", 2}});
   CapturedReport report(true);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "report/reports.h"
+#include "day/show_options.h"
 #include "support/captured_report.h"
 #include "support/fake_console.h"
 
@@ -75,7 +76,7 @@ class ReportConsole : public testing::FakeConsole {
 
 struct RunInput {
   HourTable hours;
-  SessionList sessions;
+  TrafficRecordList sessions;
 
   RunInput() {
     hours.slots[3] = HourSlot{1800, 0, 0, 0, 1800};
@@ -86,7 +87,7 @@ struct RunInput {
       record.bytesSent = 1000 * node;
       record.transferSeconds = 10;
       record.sessions = 1;
-      std::snprintf(record.mailerName, sizeof record.mailerName, "Qico");
+      std::snprintf(record.mailer.name, sizeof record.mailer.name, "Qico");
       sessions.records.push_back(record);
     }
   }

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/sort_order.h"
+#include "day/sort_order.h"
 #include "report/reports.h"
 #include "support/captured_report.h"
 #include "support/fake_console.h"
@@ -33,12 +33,12 @@ TrafficRecord makeRecord(FtnAddress address, std::int32_t bytesSent,
 
 void setMailer(TrafficRecord& record, const char* name, const char* version,
                const char* info) {
-  std::snprintf(record.mailerName, sizeof record.mailerName, "%s", name);
-  std::snprintf(record.mailerVersion, sizeof record.mailerVersion, "%s", version);
-  std::snprintf(record.mailerInfo, sizeof record.mailerInfo, "%s", info);
+  std::snprintf(record.mailer.name, sizeof record.mailer.name, "%s", name);
+  std::snprintf(record.mailer.version, sizeof record.mailer.version, "%s", version);
+  std::snprintf(record.mailer.info, sizeof record.mailer.info, "%s", info);
 }
 
-std::vector<std::string> tableLines(const SessionList& sessions, bool toUtf8 = false,
+std::vector<std::string> tableLines(const TrafficRecordList& sessions, bool toUtf8 = false,
                                     const char* sortKeyName = "address") {
   CapturedReport report(toUtf8);
   testing::FakeConsole console;
@@ -47,7 +47,7 @@ std::vector<std::string> tableLines(const SessionList& sessions, bool toUtf8 = f
 }
 
 // The record lines stand between the four heading lines and the separator.
-std::vector<std::string> recordLines(const SessionList& sessions) {
+std::vector<std::string> recordLines(const TrafficRecordList& sessions) {
   const std::vector<std::string> lines = tableLines(sessions);
   return std::vector<std::string>(lines.begin() + 4, lines.end() - 5);
 }
@@ -98,7 +98,7 @@ TEST(ByteCount, TwoSlotsHoldTwoResults) {
 }
 
 TEST(TrafficTable, EmptyListPrintsFramesAndZeroTotals) {
-  SessionList sessions;
+  TrafficRecordList sessions;
   const std::vector<std::string> expected = {
       "Traffic statistics for 3 Apr 2001 (sorted by address)",
       "┌──────────────┬───────┬───────┬───┬─────┬────┬───┬────────┬──────────────────┐",
@@ -117,7 +117,7 @@ TEST(TrafficTable, EmptyListPrintsFramesAndZeroTotals) {
 }
 
 TEST(TrafficTable, RowShowsTheRecordsFigures) {
-  SessionList sessions;
+  TrafficRecordList sessions;
   TrafficRecord record = makeRecord({2, 5020, 52, 0}, 1234567, 20000000, 10000);
   record.sessions = 3;
   record.maxSpeed = 28800;
@@ -138,7 +138,7 @@ TEST(TrafficTable, RowShowsTheRecordsFigures) {
 }
 
 TEST(TrafficTable, TotalLineSumsTheRows) {
-  SessionList sessions;
+  TrafficRecordList sessions;
   TrafficRecord first = makeRecord({1, 1, 1, 0}, 1000, 2000, 10);
   first.sessions = 2;
   first.maxSpeed = 9600;
@@ -175,7 +175,7 @@ TEST(TrafficTable, MarksHighestAndLowestCps) {
   };
   for (const MarkerCase& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    SessionList sessions;
+    TrafficRecordList sessions;
     std::int16_t node = 1;
     for (std::int32_t cps : testCase.cps) {
       // Bytes without transfer time still give no rate.
@@ -204,7 +204,7 @@ TEST(TrafficTable, LongAddressesAreCutWithAPointer) {
       {{-1, -2, -3, -4}, "\xB3-1:-2/-3.-4   \xB3"},
   };
   for (const AddressCase& testCase : cases) {
-    SessionList sessions;
+    TrafficRecordList sessions;
     sessions.records.push_back(makeRecord(testCase.address, 1, 1, 0));
     const std::vector<std::string> rows = recordLines(sessions);
     ASSERT_EQ(rows.size(), 1u);
@@ -231,7 +231,7 @@ TEST(TrafficTable, LongMailerTextsAreCutWithAPointer) {
   };
   for (const MailerTextCase& testCase : cases) {
     SCOPED_TRACE(testCase.column);
-    SessionList sessions;
+    TrafficRecordList sessions;
     TrafficRecord record = makeRecord({1, 1, 1, 0}, 1, 1, 0);
     setMailer(record, testCase.name, testCase.version, testCase.info);
     sessions.records.push_back(record);
@@ -247,7 +247,7 @@ TEST(TrafficTable, OnlineTimeIsHoursMinutesSeconds) {
   const std::pair<std::int32_t, std::string> cases[] = {
       {0, "00:00:00"}, {3661, "01:01:01"}, {86399, "23:59:59"}, {360000, "100:00:00"}};
   for (const auto& [seconds, text] : cases) {
-    SessionList sessions;
+    TrafficRecordList sessions;
     TrafficRecord record = makeRecord({1, 1, 1, 0}, 1, 1, 0);
     record.onlineSeconds = seconds;
     sessions.records.push_back(record);
@@ -256,7 +256,7 @@ TEST(TrafficTable, OnlineTimeIsHoursMinutesSeconds) {
 }
 
 TEST(TrafficTable, LinesAreSeventyNineBytesWide) {
-  SessionList sessions;
+  TrafficRecordList sessions;
   for (std::int16_t node = 1; node <= 3; ++node) {
     TrafficRecord record = makeRecord({2, 5020, node, 0}, node * 100000, 70000, 60);
     record.maxSpeed = 33600;
@@ -274,7 +274,7 @@ TEST(TrafficTable, LinesAreSeventyNineBytesWide) {
 }
 
 TEST(TrafficTable, TrafficOrderPutsEqualTrafficInAddressOrder) {
-  SessionList sessions;
+  TrafficRecordList sessions;
   sessions.records = {
       makeRecord({2, 5020, 10, 0}, 600, 400, 0), makeRecord({1, 100, 5, 1}, 500, 500, 0),
       makeRecord({3, 1, 1, 0}, 250, 250, 0),     makeRecord({1, 100, 5, 0}, 1000, 0, 0),
@@ -339,7 +339,7 @@ TEST(TrafficTable, PausesWhenThePageIsFull) {
   };
   for (const PagingCase& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    SessionList sessions;
+    TrafficRecordList sessions;
     for (int i = 0; i < testCase.records; ++i) {
       sessions.records.push_back(
           makeRecord({1, 1, static_cast<std::int16_t>(i + 1), 0}, 10, 10, 1));

@@ -40,13 +40,13 @@ std::string describe(const ScanOutcome& outcome) {
     out << r.address.zone << ':' << r.address.net << '/' << r.address.node << '.'
         << r.address.point << " r" << r.bytesReceived << " s" << r.bytesSent << " t"
         << r.transferSeconds << " o" << r.onlineSeconds << " m" << r.maxSpeed << " n"
-        << r.sessions << " e" << r.efficiency << " [" << r.mailerName << "|" << r.mailerVersion
-        << "|" << r.mailerInfo << "]\n";
+        << r.sessions << " e" << r.efficiency << " [" << r.mailer.name << "|" << r.mailer.version
+        << "|" << r.mailer.info << "]\n";
   }
   const CurrentSession& s = outcome.session;
   out << "session " << s.connectSpeed << ' ' << s.remoteAddress.zone << ':'
       << s.remoteAddress.net << '/' << s.remoteAddress.node << '.' << s.remoteAddress.point
-      << " [" << s.mailerName << "|" << s.mailerVersion << "|" << s.mailerInfo << "] "
+      << " [" << s.mailer.name << "|" << s.mailer.version << "|" << s.mailer.info << "] "
       << s.transferSeconds << ' ' << s.onlineSeconds << "\n"
       << "terminal " << ::testing::PrintToString(outcome.terminal) << "\n";
   return out.str();

@@ -29,11 +29,11 @@ std::string describe(const TrafficRecord& r) {
                 "mailer=%s|%s|%s",
                 r.address.zone, r.address.net, r.address.node, r.address.point, r.bytesSent,
                 r.bytesReceived, r.transferSeconds, r.onlineSeconds, r.maxSpeed, r.sessions,
-                r.mailerName, r.mailerVersion, r.mailerInfo);
+                r.mailer.name, r.mailer.version, r.mailer.info);
   return text;
 }
 
-std::vector<std::string> describe(const SessionList& sessions) {
+std::vector<std::string> describe(const TrafficRecordList& sessions) {
   std::vector<std::string> records;
   for (const TrafficRecord& record : sessions.records) records.push_back(describe(record));
   return records;
@@ -157,9 +157,9 @@ TEST(SessionAccounting, AbandonedSessionKeepsThePreviousSessionsValues) {
   EXPECT_EQ(session.transferSeconds, 0);
   EXPECT_EQ(session.onlineSeconds, 620);
   EXPECT_EQ(session.remoteAddress, (FtnAddress{2, 5020, 1, 0}));
-  EXPECT_STREQ(session.mailerName, "Qmail");
-  EXPECT_STREQ(session.mailerVersion, "1.2");
-  EXPECT_STREQ(session.mailerInfo, "registered");
+  EXPECT_STREQ(session.mailer.name, "Qmail");
+  EXPECT_STREQ(session.mailer.version, "1.2");
+  EXPECT_STREQ(session.mailer.info, "registered");
 }
 
 TEST(SessionAccounting, ADaySeparatorInsideASessionIsPassedOver) {
@@ -322,7 +322,7 @@ TEST(TrafficAccounting, FieldsComeFromTheFirstTemplateOfTheCategory) {
 
 TEST(TrafficAccounting, AFullSessionListEndsTheScan) {
   std::string log = day({});
-  for (int node = 1; node <= SessionList::kMaxRecords + 1; ++node) {
+  for (int node = 1; node <= TrafficRecordList::kMaxRecords + 1; ++node) {
     char address[64];
     std::snprintf(address, sizeof address, "10:00:02  Remote address 1:1/%d", node);
     log += logOf({"10:00:00  MDM CONNECT 9600", "10:00:01  Handshake started", address,
@@ -331,10 +331,10 @@ TEST(TrafficAccounting, AFullSessionListEndsTheScan) {
   log += logOf({"11:00:00  Calling 2:5020/1 (phone)", "11:10:00  Waiting for calls"});
   const testing::ScanOutcome outcome = scanText(log, kLastDay);
   EXPECT_EQ(outcome.result, ScanResult::cannotStore);
-  EXPECT_EQ(outcome.sessions.count(), SessionList::kMaxRecords);
+  EXPECT_EQ(outcome.sessions.count(), TrafficRecordList::kMaxRecords);
   // Every session up to the failing traffic line was counted, nothing after it.
   EXPECT_EQ(hourSummary(outcome.hours),
-            "in10=" + std::to_string((SessionList::kMaxRecords + 1) * 10));
+            "in10=" + std::to_string((TrafficRecordList::kMaxRecords + 1) * 10));
 }
 
 }  // namespace

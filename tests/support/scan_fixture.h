@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "driver/day_window.h"
-#include "driver/hour_table.h"
-#include "driver/traffic_records.h"
+#include "day/day_window.h"
+#include "day/hour_table.h"
+#include "day/traffic_records.h"
 #include "lang/language_file.h"
 #include "scan/scan.h"
 
@@ -35,7 +35,7 @@ DayWindow dateWindow(const char* date, const char* nextDate);
 
 struct ScanOutcome {
   HourTable hours;
-  SessionList sessions;
+  TrafficRecordList sessions;
   CurrentSession session;
   ScanResult result = ScanResult::done;
   std::string terminal;  // what the scan wrote to the console
@@ -45,7 +45,7 @@ struct ScanSetup {
   const CategoryTable* categories = nullptr;  // englishCategories() when not given
   bool outputIsTerminal = false;
   CurrentSession session;  // what earlier sessions left behind
-  SessionList sessions;    // the records before the scan
+  TrafficRecordList sessions;    // the records before the scan
   // For a log read from a file: how the file is read, and read ahead.
   std::size_t readSize = 0;  // 0: the reader's own
   PrefetchOptions prefetch;

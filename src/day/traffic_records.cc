@@ -1,4 +1,4 @@
-#include "driver/traffic_records.h"
+#include "day/traffic_records.h"
 
 #include <cstring>
 #include <new>
@@ -7,38 +7,12 @@ namespace quillmet {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Reads a run of digits as a 16-bit number; false when there is none.
-bool readNumber(const char*& text, std::int16_t& number) {
-  if (!isDigit(*text)) return false;
-  std::uint16_t value = 0;
-  while (isDigit(*text)) value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*text++ - '0'));
-  number = static_cast<std::int16_t>(value);
-  return true;
-}
-
-// The text's first 31 bytes, or all of it, and zeros after them.
-void copyMailerString(char (&field)[kMailerStringSize], const char* text) {
-  const std::size_t length = strnlen(text, kMailerStringSize - 1);
-  std::memcpy(field, text, length);
-  std::memset(field + length, 0, kMailerStringSize - length);
-}
-
+// At most 31 bytes of each string, followed by zeros.
 void copyMailerStrings(TrafficRecord& record, const TrafficLine& line) {
-  if (line.mailerPadded) {
-    std::memcpy(record.mailerName, line.mailerName, kMailerStringSize);
-    std::memcpy(record.mailerVersion, line.mailerVersion, kMailerStringSize);
-    std::memcpy(record.mailerInfo, line.mailerInfo, kMailerStringSize);
-    // At most 31 bytes of each, as copyMailerString keeps.
-    record.mailerName[kMailerStringSize - 1] = '\0';
-    record.mailerVersion[kMailerStringSize - 1] = '\0';
-    record.mailerInfo[kMailerStringSize - 1] = '\0';
-    return;
-  }
-  copyMailerString(record.mailerName, line.mailerName);
-  copyMailerString(record.mailerVersion, line.mailerVersion);
-  copyMailerString(record.mailerInfo, line.mailerInfo);
+  record.mailer = line.mailer;
+  record.mailer.name[kMailerStringSize - 1] = '\0';
+  record.mailer.version[kMailerStringSize - 1] = '\0';
+  record.mailer.info[kMailerStringSize - 1] = '\0';
 }
 
 // Bytes per second as a percentage of a tenth of the line speed.
@@ -71,23 +45,9 @@ std::uint64_t addressKey(const FtnAddress& address) {
 
 }  // namespace
 
-bool parseFtnAddress(const char* text, FtnAddress& address) {
-  address.point = 0;
-  if (!readNumber(text, address.zone)) return false;
-  if (*text++ != ':') return false;
-  if (!readNumber(text, address.net)) return false;
-  if (*text++ != '/') return false;
-  if (!readNumber(text, address.node)) return false;
-  if (*text == '.') {
-    ++text;
-    readNumber(text, address.point);
-  }
-  return *text == '\0' || std::strchr(" \t\n\v\f\r,", *text) != nullptr;
-}
-
 // The address's slot of the table, or the empty one where it would go;
 // null when the table is full.
-SessionList::Hint* SessionList::hintFor(std::uint64_t key) const {
+TrafficRecordList::Hint* TrafficRecordList::hintFor(std::uint64_t key) const {
   std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 53) % kHintSlots;
   for (std::size_t probes = 0; probes < kHintSlots; ++probes) {
     Hint& hint = lastFound_[slot];
@@ -97,7 +57,7 @@ SessionList::Hint* SessionList::hintFor(std::uint64_t key) const {
   return nullptr;
 }
 
-int SessionList::findTrafficRecord(const FtnAddress& address) const {
+int TrafficRecordList::findTrafficRecord(const FtnAddress& address) const {
   const std::uint64_t key = addressKey(address);
   Hint* hint = hintFor(key);
   if (hint != nullptr && hint->record != 0 && hint->record <= records.size() &&
@@ -113,7 +73,7 @@ int SessionList::findTrafficRecord(const FtnAddress& address) const {
   return -1;
 }
 
-bool SessionList::recordTraffic(const TrafficLine& line) {
+bool TrafficRecordList::recordTraffic(const TrafficLine& line) {
   const std::int64_t bytes = std::int64_t{line.bytesSent} + line.bytesReceived;
   const std::int64_t divisor = std::int64_t{line.transferSeconds} * line.connectSpeed;
   const std::int64_t total = totalBytes + bytes;

@@ -1,4 +1,4 @@
-#include "driver/sort_order.h"
+#include "day/sort_order.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TrafficRecord record(FtnAddress address, std::int32_t sent, std::int32_t receive
   return r;
 }
 
-std::string orderOf(SessionList list, char key) {
+std::string orderOf(TrafficRecordList list, char key) {
   sortRecords(list, sortOrderFor(key).compare);
   std::string nodes;
   for (const TrafficRecord& r : list.records) nodes += std::to_string(r.address.node) + " ";
@@ -29,7 +29,7 @@ std::string orderOf(SessionList list, char key) {
 }
 
 TEST(SortOrder, EveryKeyIsAscendingWithTheAddressBreakingTies) {
-  SessionList list;
+  TrafficRecordList list;
   list.records = {
       record({2, 5020, 3, 0}, 500, 500, 10, 300, 2, 40),   // cps 100
       record({2, 5020, 1, 0}, 900, 100, 5, 100, 1, 90),    // cps 200

@@ -1,4 +1,4 @@
-#include "driver/hour_table.h"
+#include "day/hour_table.h"
 
 #include <gtest/gtest.h>
 

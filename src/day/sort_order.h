@@ -1,10 +1,10 @@
 // The orders of the traffic table.
-#ifndef QUILLMET_DRIVER_SORT_ORDER_H_
-#define QUILLMET_DRIVER_SORT_ORDER_H_
+#ifndef QUILLMET_DAY_SORT_ORDER_H_
+#define QUILLMET_DAY_SORT_ORDER_H_
 
 #include <cstdint>
 
-#include "driver/traffic_records.h"
+#include "day/traffic_records.h"
 
 namespace quillmet {
 
@@ -36,8 +36,8 @@ struct SortOrder {
 const SortOrder& sortOrderFor(char key);
 
 // Sorts the records in place.
-void sortRecords(SessionList& sessions, RecordComparator compare);
+void sortRecords(TrafficRecordList& sessions, RecordComparator compare);
 
 }  // namespace quillmet
 
-#endif  // QUILLMET_DRIVER_SORT_ORDER_H_
+#endif  // QUILLMET_DAY_SORT_ORDER_H_

@@ -1,4 +1,4 @@
-#include "driver/sort_order.h"
+#include "day/sort_order.h"
 
 #include <algorithm>
 #include <iterator>
@@ -80,7 +80,7 @@ const SortOrder& sortOrderFor(char key) {
   return kSortOrders[0];
 }
 
-void sortRecords(SessionList& sessions, RecordComparator compare) {
+void sortRecords(TrafficRecordList& sessions, RecordComparator compare) {
   std::sort(sessions.records.begin(), sessions.records.end(),
             [compare](const TrafficRecord& a, const TrafficRecord& b) { return compare(a, b) < 0; });
 }

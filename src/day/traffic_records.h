@@ -1,39 +1,22 @@
 // Traffic per remote address: the records that the session accounting fills
 // and the traffic and mailer tables print.
-#ifndef QUILLMET_DRIVER_TRAFFIC_RECORDS_H_
-#define QUILLMET_DRIVER_TRAFFIC_RECORDS_H_
+#ifndef QUILLMET_DAY_TRAFFIC_RECORDS_H_
+#define QUILLMET_DAY_TRAFFIC_RECORDS_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "day/ftn_address.h"
+#include "day/mailer_strings.h"
+
 namespace quillmet {
-
-// A FidoNet 4D address, written zone:net/node, with ".point" when the point
-// is not zero.
-struct FtnAddress {
-  std::int16_t zone = 0;
-  std::int16_t net = 0;
-  std::int16_t node = 0;
-  std::int16_t point = 0;
-
-  friend bool operator==(const FtnAddress&, const FtnAddress&) = default;
-};
-
-// Reads an address text into an existing address, field by field. The
-// point becomes 0 first; numbers read before a mismatch stay stored, and
-// each number wraps at 16 bits. Returns true when the text ends right after
-// the address, or a blank or a comma follows it.
-bool parseFtnAddress(const char* text, FtnAddress& address);
 
 // 32-bit sums of byte counts and seconds wrap like the counters they are.
 inline std::int32_t addWrapping(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
-
-// Size of each mailer string: at most 31 characters and a terminator.
-inline constexpr std::size_t kMailerStringSize = 32;
 
 struct TrafficRecord {
   FtnAddress address;
@@ -44,9 +27,7 @@ struct TrafficRecord {
   std::int32_t maxSpeed = 0;
   std::int16_t sessions = 0;
   std::int16_t efficiency = 0;
-  char mailerName[kMailerStringSize] = {};
-  char mailerVersion[kMailerStringSize] = {};
-  char mailerInfo[kMailerStringSize] = {};
+  MailerStrings mailer;
 };
 
 // What one traffic line and the session before it tell about a remote
@@ -58,15 +39,12 @@ struct TrafficLine {
   std::int32_t transferSeconds = 0;
   std::int32_t onlineSeconds = 0;
   std::int32_t connectSpeed = 0;  // never 0 for a counted line
-  const char* mailerName = "";
-  const char* mailerVersion = "";
-  const char* mailerInfo = "";
-  // The mailer strings are buffers of kMailerStringSize bytes that hold
-  // zeros from the end of the string on, and can be copied whole.
-  bool mailerPadded = false;
+  MailerStrings mailer;
 };
 
-class SessionList {
+// The traffic records of the day, one per remote address, with the day's
+// byte total and average efficiency.
+class TrafficRecordList {
  public:
   // The most records the list can hold.
   static constexpr std::uint16_t kMaxRecords = 511;
@@ -103,4 +81,4 @@ class SessionList {
 
 }  // namespace quillmet
 
-#endif  // QUILLMET_DRIVER_TRAFFIC_RECORDS_H_
+#endif  // QUILLMET_DAY_TRAFFIC_RECORDS_H_

@@ -1,4 +1,5 @@
-#include "driver/day_window.h"
+#include "day/day_window.h"
+#include "day/show_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Seconds per clock hour of the analysed day, by what the station did.
-#ifndef QUILLMET_DRIVER_HOUR_TABLE_H_
-#define QUILLMET_DRIVER_HOUR_TABLE_H_
+#ifndef QUILLMET_DAY_HOUR_TABLE_H_
+#define QUILLMET_DAY_HOUR_TABLE_H_
 
 #include <array>
 #include <cstdint>
@@ -49,4 +49,4 @@ struct HourTable {
 
 }  // namespace quillmet
 
-#endif  // QUILLMET_DRIVER_HOUR_TABLE_H_
+#endif  // QUILLMET_DAY_HOUR_TABLE_H_

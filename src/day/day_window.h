@@ -1,6 +1,6 @@
-// The analysed 24 hours and the reports chosen on the command line.
-#ifndef QUILLMET_DRIVER_DAY_WINDOW_H_
-#define QUILLMET_DRIVER_DAY_WINDOW_H_
+// The analysed day: the stretch of time whose log lines are reported.
+#ifndef QUILLMET_DAY_DAY_WINDOW_H_
+#define QUILLMET_DAY_DAY_WINDOW_H_
 
 #include <cstdint>
 #include <ctime>
@@ -31,17 +31,6 @@ DayWindow computeDayWindow(std::int64_t windowEnd, bool explicitDate);
 // "5 Mar 2000": the local date of a calendar time, day without leading 0.
 void formatDateText(std::int64_t time, char (&text)[kDateTextSize]);
 
-struct ShowOptions {
-  bool showGraph = true;
-  bool showWorkLoad = true;
-  bool showTraffic = true;
-  bool showMailers = true;
-  char sortKey = 'a';  // one of "atcose"
-};
-
-// Reads a show-list such as "/gwtcm" into the options.
-void parseShowList(const char* showList, ShowOptions& options);
-
 }  // namespace quillmet
 
-#endif  // QUILLMET_DRIVER_DAY_WINDOW_H_
+#endif  // QUILLMET_DAY_DAY_WINDOW_H_

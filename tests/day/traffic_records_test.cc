@@ -1,4 +1,4 @@
-#include "driver/traffic_records.h"
+#include "day/traffic_records.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +47,14 @@ TrafficLine line(FtnAddress address, std::int32_t sent, std::int32_t received,
   traffic.transferSeconds = transfer;
   traffic.onlineSeconds = transfer + 10;
   traffic.connectSpeed = speed;
-  traffic.mailerName = mailer;
-  traffic.mailerVersion = "1.0";
-  traffic.mailerInfo = "info";
+  setMailerString(traffic.mailer.name, mailer);
+  setMailerString(traffic.mailer.version, "1.0");
+  setMailerString(traffic.mailer.info, "info");
   return traffic;
 }
 
-TEST(SessionList, FirstLineCreatesRecordWithItsEfficiency) {
-  SessionList list;
+TEST(TrafficRecordList, FirstLineCreatesRecordWithItsEfficiency) {
+  TrafficRecordList list;
   // 2880 bytes in 10 s at 28800 bps: 2880 * 1000 / 288000 = 10 %.
   ASSERT_TRUE(list.recordTraffic(line({2, 5020, 1, 0}, 1880, 1000, 10, 28800)));
   ASSERT_EQ(list.count(), 1);
@@ -66,13 +66,13 @@ TEST(SessionList, FirstLineCreatesRecordWithItsEfficiency) {
   EXPECT_EQ(record.transferSeconds, 10);
   EXPECT_EQ(record.onlineSeconds, 20);
   EXPECT_EQ(record.maxSpeed, 28800);
-  EXPECT_STREQ(record.mailerName, "Mailer");
+  EXPECT_STREQ(record.mailer.name, "Mailer");
   EXPECT_EQ(list.totalBytes, 2880);
   EXPECT_EQ(list.averageEfficiency, 10);
 }
 
-TEST(SessionList, EfficiencyIsTrafficWeighted) {
-  SessionList list;
+TEST(TrafficRecordList, EfficiencyIsTrafficWeighted) {
+  TrafficRecordList list;
   const FtnAddress address{1, 2, 3, 0};
   // 1000 bytes, 10 s, 1250 bps gives 1000 * 1000 / 12500 = 80.
   ASSERT_TRUE(list.recordTraffic(line(address, 1000, 0, 10, 1250)));
@@ -85,8 +85,8 @@ TEST(SessionList, EfficiencyIsTrafficWeighted) {
   EXPECT_EQ(list.totalBytes, 4000);
 }
 
-TEST(SessionList, NoTransferTimeLeavesEfficiencyButCountsTheRest) {
-  SessionList list;
+TEST(TrafficRecordList, NoTransferTimeLeavesEfficiencyButCountsTheRest) {
+  TrafficRecordList list;
   const FtnAddress address{1, 2, 3, 0};
   ASSERT_TRUE(list.recordTraffic(line(address, 500, 500, 0, 2400)));
   EXPECT_EQ(list.records[0].efficiency, 0);
@@ -100,56 +100,49 @@ TEST(SessionList, NoTransferTimeLeavesEfficiencyButCountsTheRest) {
   EXPECT_EQ(list.records[0].maxSpeed, 9600);
 }
 
-TEST(SessionList, ZeroBytesOnNewAddressGiveZeroEfficiency) {
-  SessionList list;
+TEST(TrafficRecordList, ZeroBytesOnNewAddressGiveZeroEfficiency) {
+  TrafficRecordList list;
   ASSERT_TRUE(list.recordTraffic(line({1, 1, 1, 0}, 0, 0, 30, 9600)));
   EXPECT_EQ(list.records[0].efficiency, 0);
   EXPECT_EQ(list.averageEfficiency, 0);
 }
 
-TEST(SessionList, MaxSpeedIsTheHighest) {
-  SessionList list;
+TEST(TrafficRecordList, MaxSpeedIsTheHighest) {
+  TrafficRecordList list;
   for (std::int32_t speed : {14400, 28800, 9600}) {
     ASSERT_TRUE(list.recordTraffic(line({1, 1, 1, 0}, 10, 10, 1, speed)));
   }
   EXPECT_EQ(list.records[0].maxSpeed, 28800);
 }
 
-TEST(SessionList, LastSessionsMailerStringsAreKeptCutTo31) {
-  SessionList list;
+TEST(TrafficRecordList, LastSessionsMailerStringsAreKeptCutTo31) {
+  TrafficRecordList list;
   const std::string longName(40, 'n');
   ASSERT_TRUE(list.recordTraffic(line({1, 1, 1, 0}, 10, 10, 1, 9600, "First")));
   ASSERT_TRUE(list.recordTraffic(line({1, 1, 1, 0}, 10, 10, 1, 9600, longName.c_str())));
-  EXPECT_EQ(std::string(list.records[0].mailerName), std::string(31, 'n'));
-  for (std::size_t i = 31; i < kMailerStringSize; ++i) EXPECT_EQ(list.records[0].mailerName[i], '\0');
+  EXPECT_EQ(std::string(list.records[0].mailer.name), std::string(31, 'n'));
+  for (std::size_t i = 31; i < kMailerStringSize; ++i) EXPECT_EQ(list.records[0].mailer.name[i], '\0');
 }
 
-TEST(SessionList, PaddedMailerBuffersAreKeptAsTheStringsInThem) {
-  // Buffers as a session holds them: the string, then zeros; one of 31
-  // bytes fills its buffer but for the last byte.
-  char name[kMailerStringSize] = {};
-  char version[kMailerStringSize] = {};
-  char info[kMailerStringSize] = {};
-  std::memset(name, 'n', kMailerStringSize - 1);
-  std::memcpy(version, "2.33", 4);
-  for (const bool padded : {false, true}) {
-    SessionList list;
-    TrafficLine traffic = line({1, 1, 1, 0}, 10, 10, 1, 9600);
-    traffic.mailerName = name;
-    traffic.mailerVersion = version;
-    traffic.mailerInfo = info;
-    traffic.mailerPadded = padded;
-    ASSERT_TRUE(list.recordTraffic(traffic));
-    ASSERT_TRUE(list.recordTraffic(traffic));
-    const TrafficRecord& record = list.records[0];
-    EXPECT_EQ(std::memcmp(record.mailerName, name, kMailerStringSize), 0) << padded;
-    EXPECT_EQ(std::memcmp(record.mailerVersion, version, kMailerStringSize), 0) << padded;
-    EXPECT_EQ(std::memcmp(record.mailerInfo, info, kMailerStringSize), 0) << padded;
-  }
+TEST(TrafficRecordList, MailerStringsAreKeptUpTo31Bytes) {
+  // A string of 31 bytes fills its buffer but for the last byte; a longer
+  // one is cut there.
+  const std::string full(kMailerStringSize - 1, 'n');
+  TrafficRecordList list;
+  TrafficLine traffic = line({1, 1, 1, 0}, 10, 10, 1, 9600);
+  setMailerString(traffic.mailer.name, full + "overflow");
+  setMailerString(traffic.mailer.version, "2.33");
+  ASSERT_TRUE(list.recordTraffic(traffic));
+  ASSERT_TRUE(list.recordTraffic(traffic));
+  const TrafficRecord& record = list.records[0];
+  EXPECT_EQ(mailerText(record.mailer.name), full);
+  EXPECT_EQ(mailerText(record.mailer.version), "2.33");
+  EXPECT_EQ(mailerText(record.mailer.info), "info");
+  EXPECT_EQ(record.mailer.version[4], '\0');
 }
 
-TEST(SessionList, LargeByteCountsWeighWithoutOverflow) {
-  SessionList list;
+TEST(TrafficRecordList, LargeByteCountsWeighWithoutOverflow) {
+  TrafficRecordList list;
   const FtnAddress address{1, 1, 1, 0};
   // 30,000,000 bytes at 90 %: 30e6 * 1000 / (1000 s * 333334 bps) = 90.
   ASSERT_TRUE(list.recordTraffic(line(address, 30000000, 0, 1000, 333334)));
@@ -161,8 +154,8 @@ TEST(SessionList, LargeByteCountsWeighWithoutOverflow) {
   EXPECT_EQ(list.totalBytes, 60000000);
 }
 
-TEST(SessionList, RecordsKeepOrderOfFirstAppearance) {
-  SessionList list;
+TEST(TrafficRecordList, RecordsKeepOrderOfFirstAppearance) {
+  TrafficRecordList list;
   ASSERT_TRUE(list.recordTraffic(line({2, 1, 1, 0}, 1, 1, 1, 1)));
   ASSERT_TRUE(list.recordTraffic(line({1, 1, 1, 0}, 1, 1, 1, 1)));
   ASSERT_TRUE(list.recordTraffic(line({2, 1, 1, 0}, 1, 1, 1, 1)));
@@ -172,13 +165,13 @@ TEST(SessionList, RecordsKeepOrderOfFirstAppearance) {
   EXPECT_EQ(list.findTrafficRecord({1, 1, 1, 1}), -1);
 }
 
-TEST(SessionList, The512thAddressCannotBeStored) {
-  SessionList list;
-  for (int node = 0; node < SessionList::kMaxRecords; ++node) {
+TEST(TrafficRecordList, The512thAddressCannotBeStored) {
+  TrafficRecordList list;
+  for (int node = 0; node < TrafficRecordList::kMaxRecords; ++node) {
     ASSERT_TRUE(list.recordTraffic(line({1, 1, static_cast<std::int16_t>(node), 0}, 1, 1, 1, 1)));
   }
   EXPECT_FALSE(list.recordTraffic(line({1, 1, 999, 0}, 1, 1, 1, 1)));
-  EXPECT_EQ(list.count(), SessionList::kMaxRecords);
+  EXPECT_EQ(list.count(), TrafficRecordList::kMaxRecords);
   // Known addresses are still counted.
   EXPECT_TRUE(list.recordTraffic(line({1, 1, 5, 0}, 1, 1, 1, 1)));
   EXPECT_EQ(list.records[5].sessions, 2);
