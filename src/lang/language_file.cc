@@ -58,9 +58,8 @@ std::uint16_t readU16(const unsigned char* bytes) {
 }
 
 void clearTable(CategoryTable& table) {
-  for (auto& templates : table.templates) {
-    templates.clear();
-  }
+  for (auto& templates : table.templates) templates.clear();
+  for (auto& ids : table.messageIds) ids.clear();
 }
 
 // The text of one index entry, or an empty view when the entry names no
@@ -97,6 +96,7 @@ LoadStatus fillTable(const unsigned char* index, std::size_t entryCount,
         continue;
       }
       table.templates[static_cast<std::size_t>(category)].emplace_back(text);
+      table.messageIds[static_cast<std::size_t>(category)].push_back(readU16(entry));
     }
   } catch (const std::bad_alloc&) {
     return LoadStatus::outOfMemory;
@@ -105,6 +105,15 @@ LoadStatus fillTable(const unsigned char* index, std::size_t entryCount,
 }
 
 }  // namespace
+
+std::span<const std::uint16_t> neededMessageNumbers() {
+  static constexpr auto kNumbers = [] {
+    std::array<std::uint16_t, std::size(kMessageCategories)> numbers{};
+    for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = kMessageCategories[i].messageId;
+    return numbers;
+  }();
+  return kNumbers;
+}
 
 int categoryOfMessage(std::uint16_t messageId) {
   const auto* end = std::end(kMessageCategories);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,15 @@ inline constexpr int kCategoryCount = 11;
 // analysis does not use.
 int categoryOfMessage(std::uint16_t messageId);
 
+// The 54 message numbers the analysis uses, in ascending order.
+std::span<const std::uint16_t> neededMessageNumbers();
+
 // Templates per category, in the order of the language file. A template is
 // 1..255 bytes without NUL.
 struct CategoryTable {
   std::array<std::vector<std::string>, kCategoryCount> templates;
+  // The message number of each template, beside it.
+  std::array<std::vector<std::uint16_t>, kCategoryCount> messageIds;
 };
 
 // The file layout.
