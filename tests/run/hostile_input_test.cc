@@ -399,8 +399,9 @@ TEST(HostileLog, RemoteStringsAreDataNotFormats) {
   std::sort(mailers.begin(), mailers.end());
   EXPECT_EQ(mailers, (std::vector<std::string>{"\x1b[2J\x1b[31m \x1b]0;tit\x10", "%n%s%x%s%s%s %d%p\x10",
                                                "BinkleyTerm 2.60 \x10", std::string(17, 'W') + "\x10"}));
-  // The out-of-range address is read as far as it goes, wrapping at 16 bits.
-  EXPECT_NE(reports.find("-1:-31073/3"), std::string::npos) << reports;
+  // The out-of-range address is read as far as it goes, wrapping at 16 bits;
+  // the node it lacks is the 0 of a session not yet named.
+  EXPECT_NE(reports.find("-1:-31073/0"), std::string::npos) << reports;
 
   // The mailer table: names of at most 31 bytes, rows of 54.
   const std::size_t mailerTable = reports.find("Mailer usage statistics");

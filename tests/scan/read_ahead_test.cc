@@ -148,12 +148,10 @@ TEST_F(ReadAheadTest, GivesTheFiguresOfReadingLineByLine) {
       {"machine's own", 0, {}},
       {"one worker, smallest chunks", 256, {.chunkSize = 256, .workers = 1}},
       {"records run out", 300, {.chunkSize = 1000, .recordCapacity = 3, .workers = 2}},
-      {"values run out", 4096, {.chunkSize = 4096, .recordCapacity = 100, .fieldsCapacity = 1,
+      {"values run out", 4096, {.chunkSize = 4096, .recordCapacity = 100, .valuesCapacity = 1,
                                 .workers = 3}},
       {"mailer strings run out", 4096,
        {.chunkSize = 4096, .recordCapacity = 100, .mailerCapacity = 1, .workers = 3}},
-      {"traffic lines run out", 4096,
-       {.chunkSize = 4096, .trafficCapacity = 1, .workers = 2}},
       {"many workers", 256, {.chunkSize = 65536, .workers = 4}},
   };
   const DayWindow windows[] = {
