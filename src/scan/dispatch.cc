@@ -22,6 +22,17 @@ enum class Step { read, dispatch, connectTest, end, finished };
 
 // Reads the next line; a failed read ends the window as the end of the log.
 Step readStep(ScanContext& context) {
+  // Lines the dispatch would examine and leave are passed over together:
+  // those without a time that cannot end the window, and, with no offline
+  // stretch open, timed lines of no category the dispatch tests.
+  LogReader& reader = context.reader;
+  std::uint16_t tested = 1u << kCategorySpawn | 1u << kCategoryOutgoingCall |
+                         1u << kCategoryOffline;
+  if (context.session.connectSpeed != 0) tested |= 1u << kCategorySessionTraffic;
+  std::uint8_t flags = LineRecord::kConnect;
+  if (context.window.explicitDate) flags |= LineRecord::kMark;
+  if (context.offlineState != OfflineState::none) flags |= LineRecord::kTimeLine;
+  reader.passOver(tested, flags, true);
   context.afterOutgoingCall = false;
   if (context.reader.atEnd()) return Step::end;
   return readWindowLine(context) ? Step::dispatch : Step::end;
@@ -181,6 +192,7 @@ void dispatchWindow(ScanContext& context) {
       case Step::finished: break;
     }
   }
+  if (context.reader.passedOverCategories() != 0) context.anyLineMatched = true;
 }
 
 }  // namespace

@@ -6,20 +6,32 @@ AddressUpdate takeRemoteAddress(const CategoryMatcher& matcher, std::string_view
   char address[kAddressFieldSize] = {};
   const FieldRequest field{'1', address, sizeof address};
   matcher.matchFirstTemplate(kCategoryRemoteAddress, text, {&field, 1});
-  // Parsing over two addresses that differ in every field leaves alike
-  // those that the text sets. An address with a domain suffix is stored in
-  // full although the parse reports a mismatch at the suffix, so the result
-  // is not looked at.
-  FtnAddress zeros{0, 0, 0, 0};
-  FtnAddress ones{1, 1, 1, 1};
-  parseFtnAddress(address, zeros);
-  parseFtnAddress(address, ones);
+  // The fields as parseFtnAddress stores them: the point becomes 0 first,
+  // and the numbers read before a mismatch stay. An address with a domain
+  // suffix is stored in full although the parse reports a mismatch at the
+  // suffix, so the result is not looked at.
   AddressUpdate update;
-  update.address = zeros;
-  update.fields = static_cast<std::uint8_t>((zeros.zone == ones.zone ? AddressUpdate::kZone : 0) |
-                                            (zeros.net == ones.net ? AddressUpdate::kNet : 0) |
-                                            (zeros.node == ones.node ? AddressUpdate::kNode : 0) |
-                                            (zeros.point == ones.point ? AddressUpdate::kPoint : 0));
+  update.fields = AddressUpdate::kPoint;
+  const char* at = address;
+  const auto number = [&at](std::int16_t& into) {
+    if (*at < '0' || *at > '9') return false;
+    std::uint16_t value = 0;
+    while (*at >= '0' && *at <= '9') {
+      value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*at++ - '0'));
+    }
+    into = static_cast<std::int16_t>(value);
+    return true;
+  };
+  if (!number(update.address.zone)) return update;
+  update.fields |= AddressUpdate::kZone;
+  if (*at++ != ':' || !number(update.address.net)) return update;
+  update.fields |= AddressUpdate::kNet;
+  if (*at++ != '/' || !number(update.address.node)) return update;
+  update.fields |= AddressUpdate::kNode;
+  if (*at == '.') {
+    ++at;
+    number(update.address.point);
+  }
   return update;
 }
 

@@ -59,6 +59,7 @@ void classifyLine(const CategoryMatcher& matcher, std::string_view line, std::si
     time = ClockTime{lineHour(line), lineOffset(line)};
   }
   if (timeLine) record.flags |= LineRecord::kTimeLine;
+  if (!line.empty() && line.front() == kDaySeparatorMark.front()) record.flags |= LineRecord::kMark;
   record.hour = static_cast<std::uint8_t>(time.hour);
   record.offset = time.offset;
   const std::string_view text = messageText(line);

@@ -49,6 +49,7 @@ struct LineRecord {
   static constexpr std::uint16_t kNone = 0xFFFF;
   static constexpr std::uint8_t kTimeLine = 1;  // a digit at column 0 and an hour of 0..23
   static constexpr std::uint8_t kConnect = 2;   // the modem's CONNECT line
+  static constexpr std::uint8_t kMark = 4;      // begins as a day separator does
 
   bool isTimeLine() const { return (flags & kTimeLine) != 0; }
   bool isConnect() const { return (flags & kConnect) != 0; }

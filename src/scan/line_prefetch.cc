@@ -31,9 +31,11 @@ unsigned defaultPrefetchWorkers() {
   if (chosen >= 0) return static_cast<unsigned>(chosen);
   const unsigned cpus = availableCpus();
   // With the lines classified ahead the scan's own thread has little left
-  // to do; on one or two CPUs the workers would only take turns with it.
-  // A CPU is left to whatever else runs.
-  if (cpus < 3) return 0;
+  // to do. On one CPU the workers would only take turns with it; on two,
+  // one worker makes the scan wait for every chunk, two keep it fed. From
+  // three on, a CPU is left to whatever else runs.
+  if (cpus < 2) return 0;
+  if (cpus == 2) return 2;
   return std::min(cpus - 1, kMostWorkers);
 }
 

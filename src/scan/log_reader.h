@@ -47,6 +47,26 @@ class LogReader {
     ++linesReadAhead_;
     return true;
   }
+  // Passes over the lines the threads classified, as reading them one by
+  // one and doing nothing with them would, up to the first that matches
+  // one of the categories or has one of the flags. With the progress shown
+  // it stops where the percentage may grow. Lines read alone are not
+  // passed over.
+  void passOver(std::uint16_t categories, std::uint8_t flags, bool watchProgress) {
+    std::uint16_t seen = 0;
+    const std::int64_t stop = watchProgress && progressOnTerminal_ ? nextProgressCheck_ : INT64_MAX;
+    while (record_ != recordsEnd_ && (record_->categories & categories) == 0 &&
+           (record_->flags & flags) == 0 && consumed_ + record_->pieceLength < stop) {
+      seen |= record_->categories;
+      next_ += record_->pieceLength;
+      consumed_ += record_->pieceLength;
+      ++record_;
+      ++linesReadAhead_;
+    }
+    passedOverCategories_ |= seen;
+  }
+  // The categories of the lines passed over so far.
+  std::uint16_t passedOverCategories() const { return passedOverCategories_; }
   // Reads lines until one whose text begins with the mark, as readLine
   // would one by one; false when the log ends first. Without progress on
   // the terminal it skips the lines between at the speed of a byte search.
@@ -134,6 +154,7 @@ class LogReader {
   const LineRecord* record_ = nullptr;
   const LineRecord* recordsEnd_ = nullptr;
   std::uint64_t linesReadAhead_ = 0;
+  std::uint16_t passedOverCategories_ = 0;
 };
 
 }  // namespace quillmet

@@ -67,6 +67,13 @@ void runSession(ScanContext& context) {
   session.connectSpeed = reader.values().connectSpeed;
 
   for (;;) {
+    if (block.phase != SessionPhase::awaitingStart) {
+      // Lines that none of the tests would pick are passed over.
+      std::uint16_t tested = 1u << kCategoryRemoteMailer | 1u << kCategoryTransferMark |
+                             1u << kCategorySessionEnd;
+      if (block.phase == SessionPhase::awaitingAddress) tested |= 1u << kCategoryRemoteAddress;
+      reader.passOver(tested, 0, false);
+    }
     // A session that the log ends in is dropped.
     if (reader.atEnd() || !readWindowLine(context)) return;
     if (block.phase == SessionPhase::awaitingStart) {

@@ -2,6 +2,7 @@
 // bytes on standard output, after the banner, against files checked by hand.
 // QUILLMET_UPDATE_GOLDEN=1 rewrites the files from the program's output.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -61,6 +62,33 @@ TEST(GoldenRun, ReportsAreByteForByteAsChecked) {
     const std::string expected = readFile(runsPath(run.golden));
     ASSERT_FALSE(expected.empty()) << "missing golden file " << run.golden;
     EXPECT_EQ(reports, expected) << run.golden;
+  }
+}
+
+// Through a pipe, as to a pager or a mail from cron, the bytes are those of
+// the file, banner included.
+TEST(GoldenRun, ReportsThroughAPipeAreThoseWrittenToAFile) {
+  for (const GoldenRun& run : kRuns) {
+    std::vector<std::string> arguments{runsPath(run.log), englishLanguageFile()};
+    arguments.insert(arguments.end(), run.days.begin(), run.days.end());
+    const ProgramResult toFile = runProgram(arguments);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::string piped;
+    RunOptions options;
+    options.stdoutDescriptor = ends[1];
+    options.whileRunning = [&](int) {
+      close(ends[1]);
+      char bytes[4096];
+      for (ssize_t got; (got = read(ends[0], bytes, sizeof bytes)) > 0;) {
+        piped.append(bytes, static_cast<std::size_t>(got));
+      }
+    };
+    const ProgramResult throughPipe = runProgramWith(arguments, options);
+    close(ends[0]);
+    EXPECT_EQ(throughPipe.exitCode, 0) << run.golden;
+    EXPECT_EQ(piped, toFile.out) << run.golden;
+    EXPECT_EQ(withoutBanner(piped), readFile(runsPath(run.golden))) << run.golden;
   }
 }
 
