@@ -272,6 +272,7 @@ bool findWindowStart(ScanContext& context) {
     context.hours.markAllOffline();
     return false;
   }
+  context.windowFirstLine = context.reader.lineCount();
   openWindow(context);
   return true;
 }
