@@ -1,6 +1,8 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +11,7 @@
 #include "day/hour_table.h"
 #include "day/sort_order.h"
 #include "day/traffic_records.h"
+#include "driver/options.h"
 #include "lang/language_file.h"
 #include "report/report_output.h"
 #include "report/reports.h"
@@ -18,6 +21,9 @@
 namespace quillmet {
 
 namespace {
+
+constexpr const char kVersion[] = "3.4";
+constexpr const char kNotice[] = "work-load and traffic statistics from a FidoNet mailer's log";
 
 constexpr const char kUsage[] =
     "usage: quillmet logfile lng-file [{dd.mm.yy}|/y [/<show-list>]]\n"
@@ -49,6 +55,41 @@ int usage() {
   return kExitUsageOrMemory;
 }
 
+// A message of ours on standard error, after the report text written so
+// far, so that the two read in order where they go to one place.
+void reportProblem(const char* format, ...) QUILLMET_PRINTF_FORMAT(1, 2);
+void reportProblem(const char* format, ...) {
+  std::fflush(stdout);
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+}
+
+// Names the option at fault; then the usage text.
+int reportOptionError(const CommandLine& commandLine) {
+  const int length = static_cast<int>(commandLine.faultyOption.size());
+  const char* name = commandLine.faultyOption.data();
+  switch (commandLine.error) {
+    case OptionError::unknownOption:
+      reportProblem("quillmet: unknown option %.*s\n", length, name);
+      break;
+    case OptionError::missingValue:
+      reportProblem("quillmet: option %.*s needs a value\n", length, name);
+      break;
+    case OptionError::unexpectedValue:
+      reportProblem("quillmet: option %.*s takes no value\n", length, name);
+      break;
+    case OptionError::badValue:
+      reportProblem("quillmet: option %.*s does not take the value %s\n", length, name,
+                    commandLine.faultyValue);
+      break;
+    case OptionError::none:
+      break;
+  }
+  return usage();
+}
+
 // Reports a failed load; returns its exit code.
 int reportLoadFailure(const LoadResult& result, const char* path) {
   switch (result.status) {
@@ -76,37 +117,103 @@ int finishOutput() {
   return kExitCannotWrite;
 }
 
+bool hasMessage(const CategoryTable& categories, std::uint16_t number) {
+  const auto& ids = categories.messageIds[static_cast<std::size_t>(categoryOfMessage(number))];
+  return std::find(ids.begin(), ids.end(), number) != ids.end();
+}
+
+// The lines of a language file without the messages the analysis needs are
+// never recognised. Names the missing ones; returns how many there are.
+std::size_t warnAboutMissingMessages(const CategoryTable& categories) {
+  const std::span<const std::uint16_t> needed = neededMessageNumbers();
+  char list[512] = {};  // room for ", 65535" for each of them
+  std::size_t length = 0;
+  std::size_t missing = 0;
+  for (const std::uint16_t number : needed) {
+    if (hasMessage(categories, number)) continue;
+    ++missing;
+    if (length >= sizeof list) continue;
+    length += static_cast<std::size_t>(std::snprintf(list + length, sizeof list - length, "%s%u",
+                                                     missing > 1 ? ", " : "", unsigned{number}));
+  }
+  if (missing == needed.size()) {
+    reportProblem("quillmet: warning: the language file has none of the %d messages the analysis"
+                  " needs\n",
+                  static_cast<int>(needed.size()));
+  } else if (missing > 0) {
+    reportProblem("quillmet: warning: the language file lacks messages the analysis needs: %s\n",
+                  list);
+  }
+  return missing;
+}
+
+// A few lines may all be messages the analysis passes over (the mailer
+// starting, waiting for calls): that none of them matched says nothing
+// about the language file.
+constexpr std::uint64_t kLinesToJudgeTheLanguage = 10;
+
+// A report can be empty for want of the day in the log, or of a language
+// file that fits it; say which, so that no one takes it for a quiet day.
+// Neither the reports nor the exit code change.
+void warnAboutAnEmptyReport(const ScanContext& scan) {
+  const std::size_t missingMessages = warnAboutMissingMessages(scan.categories);
+  const bool windowOpened = scan.windowFirstLine != 0;
+  const char* date = scan.window.startDateText;
+  if (scan.window.explicitDate && !scan.startSeparatorFound) {
+    reportProblem("quillmet: warning: no line of %s in the log\n", date);
+  } else if (scan.window.explicitDate && !windowOpened) {
+    reportProblem("quillmet: warning: the log has a separator of %s but no line of that day after"
+                  " it\n",
+                  date);
+  }
+  // That nothing can match in a file without any of the messages has been
+  // said already.
+  const std::uint64_t windowLines =
+      windowOpened ? scan.reader.lineCount() - scan.windowFirstLine + 1 : 0;
+  if (windowLines >= kLinesToJudgeTheLanguage && !scan.anyLineMatched &&
+      missingMessages < neededMessageNumbers().size()) {
+    reportProblem("quillmet: warning: no line of the day matched a message of the language file,"
+                  " which is probably not the log's\n");
+  }
+}
+
 }  // namespace
 
 int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& console) {
-  // Appending to a report file: keep the new banner off the old last line.
+  const CommandLine commandLine = parseCommandLine(argc, argv);
+  // The answers to --help and --version are all the output.
+  if (commandLine.options.showHelp) {
+    std::fputs(kUsage, stdout);
+    return finishOutput();
+  }
+  if (commandLine.options.showVersion) {
+    std::printf("quillmet %s\n%s\n", kVersion, kNotice);
+    return finishOutput();
+  }
+
+  // Appending to a report file: keep the new banner off the old last commandLine.
   if (!console.isTerminal(StandardStream::output) && console.outputFileSize() > 0) {
     std::fputc('\n', stdout);
   }
-  std::fputs("Quillmet/2 v3.4, work-load and traffic statistics from a FidoNet mailer's log\n\n",
-             stdout);
-  if (argc < 3) return usage();
-
-  const char* logPath = argv[1];
-  const char* languagePath = argv[2];
-  const char* dayArgument = argc > 3 ? argv[3] : nullptr;
-  const char* showList = argc > 4 ? argv[4] : nullptr;
+  std::printf("Quillmet/2 v%s, %s\n\n", kVersion, kNotice);
+  if (commandLine.error != OptionError::none) return reportOptionError(commandLine);
+  if (commandLine.positionalCount < 2) return usage();
 
   CategoryTable categories;
-  const LoadResult loaded = loadLanguageFile(languagePath, categories);
-  if (loaded.status != LoadStatus::ok) return reportLoadFailure(loaded, languagePath);
+  const LoadResult loaded = loadLanguageFile(commandLine.languagePath, categories);
+  if (loaded.status != LoadStatus::ok) return reportLoadFailure(loaded, commandLine.languagePath);
 
   LogReader reader(console);
-  if (!reader.open(logPath)) {
+  if (!reader.open(commandLine.logPath)) {
     reportSystemError("cannot open log-file", errno);
     return kExitCannotOpen;
   }
 
   std::int64_t windowEnd = 0;
   bool explicitDate = false;
-  if (!windowEndFromArgument(dayArgument, now, windowEnd, explicitDate)) return usage();
+  if (!windowEndFromArgument(commandLine.dayArgument, now, windowEnd, explicitDate)) return usage();
   ShowOptions options;
-  if (showList != nullptr && showList[0] == '/') parseShowList(showList, options);
+  if (commandLine.showList != nullptr) parseShowList(commandLine.showList, options);
   const DayWindow window = computeDayWindow(windowEnd, explicitDate);
 
   HourTable hours;
@@ -120,6 +227,7 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& con
     reportSystemError("cannot store info", ENOMEM);
     return kExitUsageOrMemory;
   }
+  warnAboutAnEmptyReport(scan);
 
   const SortOrder& order = sortOrderFor(options.sortKey);
   sortRecords(sessions, order.compare);

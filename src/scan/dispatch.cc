@@ -205,6 +205,7 @@ ScanResult scanLog(ScanContext& context) {
     if (!findStartSeparator(context) || !skipToStartHour(context)) {
       context.hours.markAllOffline();
     } else {
+      context.windowFirstLine = context.reader.lineCount();
       openWindow(context);
       dispatchWindow(context);
     }

@@ -225,6 +225,7 @@ bool LogReader::readLineSlowly() {
 }
 
 void LogReader::takeLine(const char* start, std::size_t pieceLength, bool nulInPiece) {
+  ++lineCount_;
   next_ += pieceLength;
   consumed_ += static_cast<std::int64_t>(pieceLength);
   // A NUL byte ends the line's text, as it would end a C string.

@@ -45,6 +45,7 @@ class LogReader {
     next_ += current_->pieceLength;
     consumed_ += current_->pieceLength;
     ++linesReadAhead_;
+    ++lineCount_;
     return true;
   }
   // Passes over the lines the threads classified, as reading them one by
@@ -62,6 +63,7 @@ class LogReader {
       consumed_ += record_->pieceLength;
       ++record_;
       ++linesReadAhead_;
+      ++lineCount_;
     }
     passedOverCategories_ |= seen;
   }
@@ -93,6 +95,8 @@ class LogReader {
   // True once a read has reached the end of the log, which can be the read
   // that returned a last line without a line end.
   bool atEnd() const { return atEnd_; }
+  // How many lines have been read, those passed over included.
+  std::uint64_t lineCount() const { return lineCount_; }
   // How many lines came classified by the threads.
   std::uint64_t linesReadAhead() const { return linesReadAhead_; }
 
@@ -154,6 +158,7 @@ class LogReader {
   const LineRecord* record_ = nullptr;
   const LineRecord* recordsEnd_ = nullptr;
   std::uint64_t linesReadAhead_ = 0;
+  std::uint64_t lineCount_ = 0;
   std::uint16_t passedOverCategories_ = 0;
 };
 

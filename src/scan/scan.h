@@ -36,6 +36,9 @@ struct ScanContext {
 
   // What the scan found, for the warnings about an empty report.
   bool startSeparatorFound = false;  // the separator of the window's first date
+  // The reader's line count at the window's first time line; 0 when the
+  // window holds none.
+  std::uint64_t windowFirstLine = 0;
   bool anyLineMatched = false;       // some line of the window matched a template
 
   // The categories made ready for classifying the window's lines.

@@ -18,6 +18,7 @@ struct GoldenRun {
   const char* golden;  // file under tests/data/runs
   const char* log;     // file under tests/data/runs
   std::vector<std::string> days;  // day argument and show-list
+  const char* err = "";           // what standard error holds
 };
 
 const GoldenRun kRuns[] = {
@@ -27,7 +28,8 @@ const GoldenRun kRuns[] = {
     {"day.work-load.out", "day.log", {"5.3.00", "/w"}},
     {"day.none.out", "day.log", {"5.3.00", "/x"}},
     {"day.next-day.out", "day.log", {"6.3.00"}},
-    {"day.missing-day.out", "day.log", {"7.3.00", "/gwm"}},
+    {"day.missing-day.out", "day.log", {"7.3.00", "/gwm"},
+     "quillmet: warning: no line of 7 Mar 2000 in the log\n"},
     {"day.before-the-log.out", "day.log", {"4.3.00", "/gwt"}},
     {"systems.all.out", "systems.log", {"12.3.00", "/gwtam"}},
     {"systems.by-traffic.out", "systems.log", {"12.3.00", "/tt"}},
@@ -53,7 +55,7 @@ TEST(GoldenRun, ReportsAreByteForByteAsChecked) {
     arguments.insert(arguments.end(), run.days.begin(), run.days.end());
     const ProgramResult result = runProgram(arguments);
     EXPECT_EQ(result.exitCode, 0) << run.golden;
-    EXPECT_EQ(result.err, "") << run.golden;
+    EXPECT_EQ(result.err, run.err) << run.golden;
     const std::string reports = withoutBanner(result.out);
     if (update) {
       std::ofstream(runsPath(run.golden), std::ios::binary) << reports;

@@ -69,6 +69,17 @@ void expectAllReports(const ProgramResult& run, const std::string& what) {
   }
 }
 
+// Standard error holds lines of the program's warnings and nothing else.
+bool onlyWarnings(const std::string& err) {
+  for (std::size_t at = 0; at < err.size();) {
+    if (err.compare(at, 19, "quillmet: warning: ") != 0) return false;
+    const std::size_t end = err.find('\n', at);
+    if (end == std::string::npos) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 ProgramResult runOn(const ScratchDirectory& dir, const std::string& name, const std::string& log) {
   return runProgram({dir.write(name, log), englishLanguageFile(), kDate});
 }
@@ -124,12 +135,23 @@ TEST(HostileLog, RandomBytesGiveTheReports) {
   std::string shaped = separator();
   while (shaped.size() < 256 * 1024) shaped += pieces[random() % std::size(pieces)];
 
-  for (const auto& [name, log] : {std::pair{"uniform", uniform}, std::pair{"uniform after the separator",
-                                                                           separator() + uniform},
-                                  std::pair{"shaped", shaped}}) {
-    const ProgramResult run = runOn(dir, "random.log", log);
+  const std::string kNoDay = "quillmet: warning: no line of 5 Mar 2000 in the log\n";
+  const std::string kNoMatch =
+      "quillmet: warning: no line of the day matched a message of the language file, which is "
+      "probably not the log's\n";
+  struct Case {
+    const char* name;
+    std::string log;
+    std::string err;
+  };
+  for (const Case& c : {Case{"uniform", uniform, kNoDay},
+                        Case{"uniform after the separator", separator() + uniform, kNoMatch},
+                        // Some of its lines happen to be whole messages.
+                        Case{"shaped", shaped, ""}}) {
+    const std::string& name = c.name;
+    const ProgramResult run = runOn(dir, "random.log", c.log);
     EXPECT_EQ(run.exitCode, 0) << name;
-    EXPECT_EQ(run.err, "") << name;
+    EXPECT_EQ(run.err, c.err) << name;
     expectAllReports(run, name);
   }
 }
@@ -346,7 +368,9 @@ TEST(ChangingLog, ALogThatIsReplacedWhileItIsRead) {
     };
     const ProgramResult run = runProgramWith({path, englishLanguageFile(), kDate}, options);
     EXPECT_EQ(run.exitCode, 0) << c.name;
-    EXPECT_EQ(run.err, "") << c.name;
+    // Where the file shrank under the reader, what is left may hold no
+    // line it can match, and the program may say so.
+    EXPECT_TRUE(run.err.empty() || (c.inPlace && onlyWarnings(run.err))) << c.name << run.err;
     expectAllReports(run, c.name);
     // The open file is the one read to its end, whatever its path names now.
     if (!c.inPlace) {
