@@ -52,8 +52,8 @@ struct RunTrafficLine {
   std::int64_t offset = 0;
   CurrentSession session;
   SessionOrigins origins;
-  std::int32_t bytesSent = 0;
-  std::int32_t bytesReceived = 0;
+  std::int64_t bytesSent = 0;
+  std::int64_t bytesReceived = 0;
 };
 
 struct ChunkRun {

@@ -59,8 +59,8 @@ struct LineFields {
   // sets, as parseFtnAddress sets them.
   FtnAddress address;
   std::uint8_t addressFields = 0;  // kZone | kNet | kNode | kPoint
-  std::int32_t bytesSent = 0;
-  std::int32_t bytesReceived = 0;
+  std::int64_t bytesSent = 0;
+  std::int64_t bytesReceived = 0;
   std::int32_t connectSpeed = 0;  // of a CONNECT line
 
   static constexpr std::uint8_t kZone = 1, kNet = 2, kNode = 4, kPoint = 8;
@@ -87,8 +87,8 @@ void takeAddressText(const CategoryMatcher& matcher, std::string_view text, char
                      std::size_t capacity);
 void takeMailerStrings(const CategoryMatcher& matcher, std::string_view text, char* name,
                        char* version, char* info);
-void takeByteCounts(const CategoryMatcher& matcher, std::string_view text, std::int32_t& sent,
-                    std::int32_t& received);
+void takeByteCounts(const CategoryMatcher& matcher, std::string_view text, std::int64_t& sent,
+                    std::int64_t& received);
 inline constexpr std::size_t kAddressFieldSize = 64;
 
 // The modem's CONNECT line, which begins a session, and the speed on it.

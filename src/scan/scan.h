@@ -135,8 +135,8 @@ void runSession(ScanContext& context);
 // Folds the category-7 line in the buffer into the session list.
 void handleTrafficLine(ScanContext& context);
 // What a traffic line with the byte counts tells after the session.
-TrafficLine trafficLineOf(const CurrentSession& session, std::int32_t bytesSent,
-                          std::int32_t bytesReceived);
+TrafficLine trafficLineOf(const CurrentSession& session, std::int64_t bytesSent,
+                          std::int64_t bytesReceived);
 
 // The whole scan: findWindowStart, then dispatchWindow.
 ScanResult scanLog(ScanContext& context);

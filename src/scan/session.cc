@@ -152,8 +152,8 @@ void runSession(ScanContext& context) {
   countSession(context, block);
 }
 
-TrafficLine trafficLineOf(const CurrentSession& session, std::int32_t bytesSent,
-                          std::int32_t bytesReceived) {
+TrafficLine trafficLineOf(const CurrentSession& session, std::int64_t bytesSent,
+                          std::int64_t bytesReceived) {
   TrafficLine traffic;
   traffic.address = session.remoteAddress;
   traffic.bytesSent = bytesSent;
@@ -166,8 +166,8 @@ TrafficLine trafficLineOf(const CurrentSession& session, std::int32_t bytesSent,
 }
 
 void handleTrafficLine(ScanContext& context) {
-  std::int32_t bytesSent = 0;
-  std::int32_t bytesReceived = 0;
+  std::int64_t bytesSent = 0;
+  std::int64_t bytesReceived = 0;
   if (const LineFields* fields = context.reader.lineFields()) {
     bytesSent = fields->bytesSent;
     bytesReceived = fields->bytesReceived;
