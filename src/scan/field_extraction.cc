@@ -45,15 +45,15 @@ void takeMailerStrings(const CategoryMatcher& matcher, std::string_view text,
   matcher.matchFirstTemplate(kCategoryRemoteMailer, text, fields);
 }
 
-void takeByteCounts(const CategoryMatcher& matcher, std::string_view text, std::int32_t& sent,
-                    std::int32_t& received) {
+void takeByteCounts(const CategoryMatcher& matcher, std::string_view text, std::int64_t& sent,
+                    std::int64_t& received) {
   char sentField[kByteCountFieldSize] = {};
   char receivedField[kByteCountFieldSize] = {};
   const FieldRequest fields[] = {{'1', sentField, sizeof sentField},
                                  {'2', receivedField, sizeof receivedField}};
   matcher.matchFirstTemplate(kCategorySessionTraffic, text, fields);
-  sent = readDecimal(sentField);
-  received = readDecimal(receivedField);
+  sent = readDecimal64(sentField);
+  received = readDecimal64(receivedField);
 }
 
 }  // namespace quillmet

@@ -43,8 +43,8 @@ AddressUpdate takeRemoteAddress(const CategoryMatcher& matcher, std::string_view
 void takeMailerStrings(const CategoryMatcher& matcher, std::string_view text,
                        MailerStrings& strings);
 // The bytes sent and received of a traffic line's message text.
-void takeByteCounts(const CategoryMatcher& matcher, std::string_view text, std::int32_t& sent,
-                    std::int32_t& received);
+void takeByteCounts(const CategoryMatcher& matcher, std::string_view text, std::int64_t& sent,
+                    std::int64_t& received);
 
 // The modem's CONNECT line, which begins a session, and the speed on it.
 inline constexpr std::size_t kConnectColumn = 14;

@@ -28,8 +28,8 @@ inline constexpr std::uint32_t kTestedCategories =
 // lines have them.
 struct LineValues {
   AddressUpdate address;          // of a remote-address line
-  std::int32_t bytesSent = 0;     // of a traffic line
-  std::int32_t bytesReceived = 0;
+  std::int64_t bytesSent = 0;     // of a traffic line
+  std::int64_t bytesReceived = 0;
   std::int32_t connectSpeed = 0;  // of a CONNECT line
 };
 

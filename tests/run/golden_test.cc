@@ -37,6 +37,9 @@ const GoldenRun kRuns[] = {
     {"systems.by-sessions.out", "systems.log", {"12.3.00", "/ts"}},
     {"systems.by-efficiency.out", "systems.log", {"12.3.00", "/te"}},
     {"systems.mailers.out", "systems.log", {"12.3.00", "/m"}},
+    // A day of more than 4 GiB: a line of 3e9 bytes, an address of 4.3e9.
+    {"bytes.all.out", "bytes.log", {"20.12.26"}},
+    {"bytes.by-traffic.out", "bytes.log", {"20.12.26", "/tt"}},
 };
 
 std::string runsPath(const std::string& name) {

@@ -263,24 +263,31 @@ TEST(HostileLog, AnHourOutsideTheClockInsideASessionReadsAsMidnight) {
   EXPECT_NE(run.out.find("\xB3" "14:05:00\xB3"), std::string::npos) << run.out;
 }
 
-// Billions of bytes in a second at a speed of 1: the products of the
-// efficiency means wrap like the 32-bit byte sums, without overflow.
+// Absurd byte counts in a second at a speed of 1: the byte sums wrap at 64
+// bits, and the products of the efficiency means, far beyond 64 bits, wrap
+// too, without overflow.
 TEST(HostileLog, AbsurdByteCountsAtTheLowestSpeed) {
   ScratchDirectory dir;
   std::string log = separator() + "00:00:05  Mailer ready, line 1\n";
-  for (const char* minute : {"10", "11"}) {
+  const std::pair<const char*, const char*> sessions[] = {
+      {"10", "Sent 9223372036854775807 bytes, received 9223372036854775807 bytes"},
+      {"11", "Sent 9223372036854775807 bytes, received 9223372036854775807 bytes"},
+      {"12", "Sent 4611686018427387904 bytes, received 0 bytes"},
+  };
+  for (const auto& [minute, traffic] : sessions) {
     const std::string at = std::string("10:") + minute + ":";
     log += at + "05  MDM CONNECT 1\n" + at + "06  Handshake started\n" + at +
-           "07  Remote address 2:5020/1\n" + at + "08  Session ended normally\n" + at +
-           "09  Sent 2147483647 bytes, received 2147483647 bytes\n";
+           "07  Remote address 2:5020/1\n" + at + "08  Session ended normally\n" + at + "09  " +
+           traffic + "\n";
   }
   for (const char* sortKey : {"/gwtem", "/tc", "/tt"}) {
     const ProgramResult run = runProgram({dir.write("absurd.log", log), englishLanguageFile(), kDate, sortKey});
     EXPECT_EQ(run.exitCode, 0) << sortKey << run.err;
     EXPECT_EQ(run.err, "") << sortKey;
-    // 4 × 2147483647 in 32 bits.
-    EXPECT_NE(run.out.find("Total traffic    : -4 bytes\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\xB3  2\xB3    1\xB3"), std::string::npos) << "two sessions at speed 1\n"
+    // 4 x (2^63 - 1) + 2^62 in 64 bits.
+    EXPECT_NE(run.out.find("Total traffic    : 4611686018427387900 bytes\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\xB3  3\xB3    1\xB3"), std::string::npos) << "three sessions at speed 1\n"
                                                                     << run.out;
   }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,8 @@ std::string day(std::initializer_list<std::string_view> lines) {
 std::string describe(const TrafficRecord& r) {
   char text[256];
   std::snprintf(text, sizeof text,
-                "%d:%d/%d.%d sent=%d received=%d transfer=%d online=%d speed=%d sessions=%d "
+                "%d:%d/%d.%d sent=%" PRId64 " received=%" PRId64
+                " transfer=%d online=%d speed=%d sessions=%d "
                 "mailer=%s|%s|%s",
                 r.address.zone, r.address.net, r.address.node, r.address.point, r.bytesSent,
                 r.bytesReceived, r.transferSeconds, r.onlineSeconds, r.maxSpeed, r.sessions,
