@@ -221,8 +221,15 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& con
   CurrentSession session;
   ScanContext scan{reader, categories, window, hours, sessions, session};
   const ScanResult scanned = scanLog(scan);
+  // A compressed log is read to its end, so that no report comes from one
+  // that is damaged anywhere.
+  reader.readCompressedRest();
   reader.close();
   reader.eraseProgress();
+  if (reader.readFailure() != nullptr) {
+    reportProblem("cannot read log-file: %s\n", reader.readFailure());
+    return kExitCannotOpen;
+  }
   if (scanned == ScanResult::cannotStore) {
     reportSystemError("cannot store info", ENOMEM);
     return kExitUsageOrMemory;
