@@ -3,14 +3,28 @@
 #include <cstring>
 
 #include "day/day_window.h"
+#include "day/period.h"
 
 namespace quillmet {
 
 namespace {
 
+// A count of days in decimal digits, 1 to the longest period.
+bool setDays(RunOptions& options, const char* value) {
+  int days = 0;
+  for (const char* digit = value; *digit != '\0'; ++digit) {
+    if (*digit < '0' || *digit > '9' || days > kMostPeriodDays) return false;
+    days = days * 10 + (*digit - '0');
+  }
+  if (days < 1 || days > kMostPeriodDays) return false;
+  options.days = days;
+  return true;
+}
+
 constexpr OptionSpec kProgramOptions[] = {
     {"--help", false, true, setFlag<&RunOptions::showHelp>},
     {"--version", false, true, setFlag<&RunOptions::showVersion>},
+    {"--days", true, false, setDays},
 };
 
 const OptionSpec* findOption(std::span<const OptionSpec> table, std::string_view name) {

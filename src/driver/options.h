@@ -17,6 +17,8 @@ namespace quillmet {
 struct RunOptions {
   bool showHelp = false;
   bool showVersion = false;
+  // --days N: the N days (1..366) that end with the named day; 0 without.
+  int days = 0;
 };
 
 struct OptionSpec {

@@ -5,8 +5,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <optional>
 
 #include "day/day_window.h"
+#include "day/period.h"
 #include "day/show_options.h"
 #include "day/hour_table.h"
 #include "day/sort_order.h"
@@ -158,10 +161,14 @@ constexpr std::uint64_t kLinesToJudgeTheLanguage = 10;
 void warnAboutAnEmptyReport(const ScanContext& scan) {
   const std::size_t missingMessages = warnAboutMissingMessages(scan.categories);
   const bool windowOpened = scan.windowFirstLine != 0;
-  const char* date = scan.window.startDateText;
-  if (scan.window.explicitDate && !scan.startSeparatorFound) {
+  const char* date = scan.period != nullptr ? scan.period->title : scan.window->startDateText;
+  if (scan.window->explicitDate && !scan.startSeparatorFound) {
     reportProblem("quillmet: warning: no line of %s in the log\n", date);
-  } else if (scan.window.explicitDate && !windowOpened) {
+  } else if (scan.window->explicitDate && !windowOpened && scan.period != nullptr) {
+    reportProblem("quillmet: warning: the log has separators of days of %s but no line of those"
+                  " days after them\n",
+                  date);
+  } else if (scan.window->explicitDate && !windowOpened) {
     reportProblem("quillmet: warning: the log has a separator of %s but no line of that day after"
                   " it\n",
                   date);
@@ -175,6 +182,23 @@ void warnAboutAnEmptyReport(const ScanContext& scan) {
     reportProblem("quillmet: warning: no line of the day matched a message of the language file,"
                   " which is probably not the log's\n");
   }
+}
+
+// The daily summary of a run of one day (--days 1 with d in the show-list),
+// after the reports it follows.
+void printOneDaySummary(ReportContext& reports, const ScanContext& scan, const HourTable& hours) {
+  const ShowOptions& options = reports.options;
+  if (options.showGraph || options.showWorkLoad || options.showTraffic || options.showMailers) {
+    pauseForKey(reports.console);
+  }
+  Period day;
+  day.days.resize(1);
+  day.days[0].window = *scan.window;
+  day.days[0].found = scan.windowFirstLine != 0;
+  day.days[0].hours = hours;
+  day.days[0].activity = scan.activity;
+  std::snprintf(day.title, sizeof day.title, "%s", scan.window->startDateText);
+  printDailySummary(reports.out, day);
 }
 
 }  // namespace
@@ -212,14 +236,32 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& con
   std::int64_t windowEnd = 0;
   bool explicitDate = false;
   if (!windowEndFromArgument(commandLine.dayArgument, now, windowEnd, explicitDate)) return usage();
+  const int days = commandLine.options.days;
   ShowOptions options;
+  // A period shows its daily summary unless the show-list leaves it out;
+  // without --days the letter means nothing.
+  options.showDaily = days > 1;
   if (commandLine.showList != nullptr) parseShowList(commandLine.showList, options);
+  if (days == 0) options.showDaily = false;
   const DayWindow window = computeDayWindow(windowEnd, explicitDate);
 
+  // A period of several days is scanned day by day into its own stores; a
+  // run of one day is the run it has always been.
+  std::optional<Period> period;
+  if (days > 1) {
+    try {
+      period = makePeriod(window, days);
+    } catch (const std::bad_alloc&) {
+      reportSystemError("cannot store info", ENOMEM);
+      return kExitUsageOrMemory;
+    }
+  }
   HourTable hours;
   TrafficRecordList sessions;
+  sessions.oneDay = !period;
   CurrentSession session;
   ScanContext scan{reader, categories, window, hours, sessions, session};
+  if (period) scan.period = &*period;
   const ScanResult scanned = scanLog(scan);
   // A compressed log is read to its end, so that no report comes from one
   // that is damaged anywhere.
@@ -242,7 +284,12 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& con
   const bool toUtf8 = console.isTerminal(StandardStream::output) && terminalTakesUtf8();
   ReportOutput out(stdout, toUtf8);
   ReportContext reports{out, console, options};
+  if (period) {
+    printPeriodReports(reports, *period, sessions, order.name);
+    return finishOutput();
+  }
   printReports(reports, hours, sessions, window.startDateText, window.startHour, order.name);
+  if (options.showDaily) printOneDaySummary(reports, scan, hours);
   return finishOutput();
 }
 

@@ -55,7 +55,7 @@ void mergeMailers(TrafficRecordList& sessions) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (kept > 0 && mailerName(records[kept - 1]) == mailerName(records[i])) {
-      records[kept - 1].sessions = static_cast<std::int16_t>(records[kept - 1].sessions + 1);
+      records[kept - 1].sessions = records[kept - 1].sessions + 1;
     } else {
       records[kept++] = records[i];
     }

@@ -11,7 +11,7 @@ constexpr int kRowsForGraphAndMore = 36;
 
 void pauseAfterGraph(Console& console, const ShowOptions& options) {
   const bool anotherReport =
-      options.showWorkLoad || options.showTraffic || options.showMailers;
+      options.showWorkLoad || options.showTraffic || options.showMailers || options.showDaily;
   if (!anotherReport || !bothAreTerminals(console)) return;
   if (console.screenRows() < kRowsForGraphAndMore) pauseForKey(console);
 }
@@ -56,6 +56,32 @@ void printReports(ReportContext& context, HourTable& hours, TrafficRecordList& s
   if (options.showMailers) {
     printMailerTable(context.out, sessions, startDateText);
   }
+}
+
+void printPeriodReports(ReportContext& context, const Period& period,
+                        TrafficRecordList& sessions, const char* sortKeyName) {
+  const ShowOptions& options = context.options;
+  const int days = static_cast<int>(period.days.size());
+  const WorkloadTotals totals =
+      printWorkloadGraph(context.out, periodColumns(period), days, period.title,
+                         period.days.front().window.startHour, options.showGraph);
+  if (options.showGraph) pauseAfterGraph(context.console, options);
+
+  if (options.showWorkLoad) {
+    printWorkloadTable(context.out, totals, period.title, days);
+    if (options.showTraffic || options.showMailers || options.showDaily) {
+      pauseForKey(context.console);
+    }
+  }
+  if (options.showTraffic) {
+    printTrafficTable(context.out, context.console, sessions, period.title, sortKeyName);
+    if (options.showMailers || options.showDaily) pauseForKey(context.console);
+  }
+  if (options.showMailers) {
+    printMailerTable(context.out, sessions, period.title);
+    if (options.showDaily) pauseForKey(context.console);
+  }
+  if (options.showDaily) printDailySummary(context.out, period);
 }
 
 }  // namespace quillmet

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include <array>
+
 #include "day/day_window.h"
+#include "day/period.h"
 #include "day/show_options.h"
 #include "day/hour_table.h"
 #include "day/traffic_records.h"
@@ -50,12 +53,38 @@ WorkloadTotals printWorkloadGraph(ReportOutput& out, HourTable& hours,
                                   const char* startDateText, int startHour,
                                   bool showGraph);
 
+// The seconds of one clock hour: of one day, or summed over the days of a
+// period, each day's slot brought into range before it is added.
+struct GraphColumn {
+  std::int32_t outgoingCall = 0;
+  std::int32_t outgoingSession = 0;
+  std::int32_t incomingSession = 0;
+  std::int32_t spawn = 0;
+  std::int32_t offline = 0;
+};
+using GraphColumns = std::array<GraphColumn, 24>;
+
+GraphColumns dayColumns(const HourTable& hours);
+GraphColumns periodColumns(const Period& period);
+
+// The histogram of the columns of `days` days: a column's cells and its
+// percentages are taken of that many hours. Sums the columns as
+// printWorkloadGraph of a day's table does.
+WorkloadTotals printWorkloadGraph(ReportOutput& out, GraphColumns columns, int days,
+                                  const char* startDateText, int startHour, bool showGraph);
+// The totals that printWorkloadGraph forms of the columns of `days` days.
+WorkloadTotals sumColumns(GraphColumns columns, int days);
+
 // Brings one slot into range: each activity 0..3600, offline no more than
 // the activities leave of the hour.
 void normaliseSlot(HourSlot& slot);
 
 void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
                         const char* startDateText);
+// The time budget of `days` days: the shares of the last column are of
+// all their hours.
+void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
+                        const char* startDateText, int days);
 
 // Byte counts in at most 7 characters, scaled to K, M, G, T or P when
 // large. The text lives in the chosen slot (0 or 1) until that slot is used
@@ -74,6 +103,19 @@ void mergeMailers(TrafficRecordList& sessions);
 
 void printMailerTable(ReportOutput& out, TrafficRecordList& sessions,
                       const char* startDateText);
+
+// The daily summary: a row for each day of the period, with its outgoing
+// calls, incoming and outgoing sessions, bytes received and sent, online
+// time and the busy and offline shares of its work-load table, and a row
+// of the period's totals.
+void printDailySummary(ReportOutput& out, const Period& period);
+
+// The reports of a period of days: graph, work-load table, traffic table,
+// mailer table and daily summary, as chosen; the graph and the work-load
+// table sum the days' hours, the tables of traffic and mailers are those
+// of the period's records.
+void printPeriodReports(ReportContext& context, const Period& period,
+                        TrafficRecordList& sessions, const char* sortKeyName);
 
 }  // namespace quillmet
 

@@ -6,12 +6,12 @@ namespace quillmet {
 
 namespace {
 
-constexpr int kHourSeconds = 3600;
+constexpr std::int32_t kHourSeconds = 3600;
 constexpr int kTopRow = 12;
 // One cell of a column stands for 276 seconds; a category needs half of
 // that to take a cell of its own.
-constexpr int kCellSeconds = 276;
-constexpr int kHalfCellSeconds = 138;
+constexpr std::int32_t kCellSeconds = 276;
+constexpr std::int32_t kHalfCellSeconds = 138;
 
 constexpr const char* kEmptyCell = "  ";
 constexpr const char* kOutgoingCallCell = "\xDB\xDB";
@@ -19,53 +19,71 @@ constexpr const char* kOutgoingCallCell = "\xDB\xDB";
 // The categories stacked above the outgoing call, from the top of a column
 // down.
 struct GraphLayer {
-  HourCounter counter;
+  std::int32_t GraphColumn::*counter;
   const char* cell;
 };
 constexpr GraphLayer kLayersFromTop[] = {
-    {&HourSlot::offline, "\xFA\xFA"},
-    {&HourSlot::spawn, "::"},
-    {&HourSlot::incomingSession, "\xB0\xB0"},
-    {&HourSlot::outgoingSession, "\xB2\xB2"},
+    {&GraphColumn::offline, "\xFA\xFA"},
+    {&GraphColumn::spawn, "::"},
+    {&GraphColumn::incomingSession, "\xB0\xB0"},
+    {&GraphColumn::outgoingSession, "\xB2\xB2"},
 };
 
-std::int16_t clampToHour(std::int16_t seconds) {
-  if (seconds > kHourSeconds) return kHourSeconds;
+std::int32_t clampTo(std::int32_t seconds, std::int32_t most) {
+  if (seconds > most) return most;
   if (seconds < 0) return 0;
   return seconds;
 }
 
-int slotSum(const HourSlot& slot) {
-  return slot.outgoingCall + slot.outgoingSession + slot.incomingSession +
-         slot.spawn + slot.offline;
+std::int16_t clampToHour(std::int16_t seconds) {
+  return static_cast<std::int16_t>(clampTo(seconds, kHourSeconds));
+}
+
+// Each activity within the column's hours, offline no more than the
+// activities leave of them.
+void normaliseColumn(GraphColumn& column, std::int32_t hourSeconds) {
+  column.outgoingCall = clampTo(column.outgoingCall, hourSeconds);
+  column.outgoingSession = clampTo(column.outgoingSession, hourSeconds);
+  column.incomingSession = clampTo(column.incomingSession, hourSeconds);
+  column.spawn = clampTo(column.spawn, hourSeconds);
+  const std::int32_t room = hourSeconds - column.spawn - column.outgoingCall -
+                            column.outgoingSession - column.incomingSession;
+  if (column.offline > room) column.offline = room;
+  column.offline = clampTo(column.offline, hourSeconds);
+}
+
+std::int32_t columnSum(const GraphColumn& column) {
+  return column.outgoingCall + column.outgoingSession + column.incomingSession + column.spawn +
+         column.offline;
 }
 
 // The cell of one column in the row above `threshold` seconds. A layer
 // takes the cell when it and the layers above it fill half a cell, or when
 // nothing is left below it; it then loses a whole cell's seconds, and the
-// next row's normalisation takes back any overdraw.
-const char* drawCell(HourSlot& slot, int threshold) {
-  int below = slotSum(slot);
+// next row's normalisation takes back any overdraw. A cell of a period's
+// column stands for a cell of each of its days.
+const char* drawCell(GraphColumn& column, std::int32_t threshold, std::int32_t days) {
+  std::int32_t below = columnSum(column);
   if (below <= threshold) return kEmptyCell;
-  int fromTop = 0;
+  std::int32_t fromTop = 0;
   for (const GraphLayer& layer : kLayersFromTop) {
-    const int seconds = slot.*layer.counter;
+    const std::int32_t seconds = column.*layer.counter;
     fromTop += seconds;
     below -= seconds;
-    if (fromTop > 0 && (fromTop >= kHalfCellSeconds || below == 0)) {
-      slot.*layer.counter = static_cast<std::int16_t>(seconds - kCellSeconds);
+    if (fromTop > 0 && (fromTop >= kHalfCellSeconds * days || below == 0)) {
+      column.*layer.counter = seconds - kCellSeconds * days;
       return layer.cell;
     }
   }
   return kOutgoingCallCell;
 }
 
-void addSlotSeconds(WorkloadTotals& seconds, const HourSlot& slot) {
-  seconds.outgoingCall += slot.outgoingCall;
-  seconds.outgoingSession += slot.outgoingSession;
-  seconds.incomingSession += slot.incomingSession;
-  seconds.spawn += slot.spawn;
-  seconds.offline += slot.offline;
+void addColumnSeconds(WorkloadTotals& seconds, const GraphColumn& column) {
+  seconds.outgoingCall += column.outgoingCall;
+  seconds.outgoingSession += column.outgoingSession;
+  seconds.incomingSession += column.incomingSession;
+  seconds.spawn += column.spawn;
+  seconds.offline += column.offline;
 }
 
 // Whole minutes; half a minute exactly still rounds down.
@@ -91,10 +109,16 @@ void printRowLabel(ReportOutput& out, int row) {
 }
 
 void printSideText(ReportOutput& out, int row, const char* startDateText,
-                   int startHour) {
+                   int startHour, int days) {
   switch (row) {
     case 12: out.print("  %s statistics", startDateText); break;
-    case 11: out.print("  (24 hours from %d:00)", startHour); break;
+    case 11:
+      if (days == 1) {
+        out.print("  (24 hours from %d:00)", startHour);
+      } else {
+        out.print("  (%d days from %d:00)", days, startHour);
+      }
+      break;
     case 10: out.print("  Station work-load"); break;
     case 9: out.print("  Hour histogram"); break;
     case 7: out.print("  Legend:"); break;
@@ -129,26 +153,70 @@ void normaliseSlot(HourSlot& slot) {
   slot.offline = clampToHour(slot.offline);
 }
 
-WorkloadTotals printWorkloadGraph(ReportOutput& out, HourTable& hours,
-                                  const char* startDateText, int startHour,
-                                  bool showGraph) {
+GraphColumns dayColumns(const HourTable& hours) {
+  GraphColumns columns{};
+  for (std::size_t hour = 0; hour < columns.size(); ++hour) {
+    HourSlot slot = hours.slots[hour];
+    normaliseSlot(slot);
+    columns[hour] = GraphColumn{slot.outgoingCall, slot.outgoingSession, slot.incomingSession,
+                                slot.spawn, slot.offline};
+  }
+  return columns;
+}
+
+GraphColumns periodColumns(const Period& period) {
+  GraphColumns sums{};
+  for (const PeriodDay& day : period.days) {
+    const GraphColumns columns = dayColumns(day.hours);
+    for (std::size_t hour = 0; hour < sums.size(); ++hour) {
+      GraphColumn& sum = sums[hour];
+      sum.outgoingCall += columns[hour].outgoingCall;
+      sum.outgoingSession += columns[hour].outgoingSession;
+      sum.incomingSession += columns[hour].incomingSession;
+      sum.spawn += columns[hour].spawn;
+      sum.offline += columns[hour].offline;
+    }
+  }
+  return sums;
+}
+
+WorkloadTotals sumColumns(GraphColumns columns, int days) {
+  WorkloadTotals seconds;
+  for (GraphColumn& column : columns) {
+    normaliseColumn(column, kHourSeconds * days);
+    addColumnSeconds(seconds, column);
+  }
+  return toMinutes(seconds);
+}
+
+WorkloadTotals printWorkloadGraph(ReportOutput& out, GraphColumns columns, int days,
+                                  const char* startDateText, int startHour, bool showGraph) {
+  const std::int32_t hourSeconds = kHourSeconds * days;
   WorkloadTotals seconds;
   if (showGraph) out.print("Busy\n");
   for (int row = kTopRow; row >= 0; --row) {
     if (showGraph) printRowLabel(out, row);
-    for (HourSlot& slot : hours.slots) {
+    for (GraphColumn& column : columns) {
       // Again at every row: it also undoes what the row above overdrew.
-      normaliseSlot(slot);
-      if (row == kTopRow) addSlotSeconds(seconds, slot);
-      if (showGraph) out.write(drawCell(slot, kCellSeconds * row));
+      normaliseColumn(column, hourSeconds);
+      if (row == kTopRow) addColumnSeconds(seconds, column);
+      if (showGraph) out.write(drawCell(column, kCellSeconds * days * row, days));
     }
     if (showGraph) {
-      printSideText(out, row, startDateText, startHour);
+      printSideText(out, row, startDateText, startHour, days);
       writeNewline(out);
     }
   }
   if (showGraph) printAxis(out);
   return toMinutes(seconds);
+}
+
+WorkloadTotals printWorkloadGraph(ReportOutput& out, HourTable& hours,
+                                  const char* startDateText, int startHour,
+                                  bool showGraph) {
+  // The day's table is left in range, as the reports after it may read it.
+  for (HourSlot& slot : hours.slots) normaliseSlot(slot);
+  return printWorkloadGraph(out, dayColumns(hours), 1, startDateText, startHour, showGraph);
 }
 
 }  // namespace quillmet
