@@ -1,7 +1,9 @@
 // A whole run on one input split into a language file and a log: the load,
 // the scan and all four reports, written to /dev/null. The scan is run as
 // for a terminal and as for a file, which read the log differently, and
-// must agree.
+// must agree. The log is also scanned as a period of days (--days): one of
+// a single day must find what the day's run finds, and a longer one, as
+// long as the log's size chooses, is printed with all five reports.
 //
 // Input: two control bytes, the language file's length (two bytes, little
 // endian), the language file, then the log.
@@ -16,6 +18,7 @@
 #include "day/day_window.h"
 #include "day/show_options.h"
 #include "day/hour_table.h"
+#include "day/period.h"
 #include "day/sort_order.h"
 #include "day/traffic_records.h"
 #include "lang/language_file.h"
@@ -56,6 +59,26 @@ struct ScanRun {
   }
   quillmet::LogReader reader;
   quillmet::HourTable hours;
+  quillmet::TrafficRecordList sessions;
+  quillmet::CurrentSession session;
+  quillmet::ScanResult result;
+};
+
+// One scan of the log as a period of days.
+struct PeriodRun {
+  PeriodRun(quillmet::Console& console, const quillmet::CategoryTable& categories,
+            const quillmet::DayWindow& lastDay, int days, std::string_view log)
+      : reader(console), period(quillmet::makePeriod(lastDay, days)) {
+    sessions.oneDay = false;
+    reader.openBuffer(log);
+    quillmet::ScanContext scan{reader, categories, lastDay, unused, sessions, session};
+    scan.period = &period;
+    result = quillmet::scanLog(scan);
+    reader.close();
+  }
+  quillmet::LogReader reader;
+  quillmet::Period period;
+  quillmet::HourTable unused;
   quillmet::TrafficRecordList sessions;
   quillmet::CurrentSession session;
   quillmet::ScanResult result;
@@ -147,6 +170,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReportContext reports{out, console, options};
     printReports(reports, onFile.hours, onFile.sessions, window.startDateText, window.startHour,
                  order.name);
+    std::fflush(nullOutput());
+  }
+
+  // A period of one day is the day's run.
+  if (onFile.result == ScanResult::done) {
+    PeriodRun oneDay(fileConsole, categories, window, 1, logBytes);
+    check(oneDay.result == ScanResult::done);
+    check(sameHours(oneDay.period.days[0].hours, onTerminal.hours));
+    check(sameSessions(oneDay.sessions, onTerminal.sessions));
+  }
+  // A longer period, as for a file and as for a terminal.
+  const int days = 2 + static_cast<int>(logSize % 9);
+  PeriodRun periodOnFile(fileConsole, categories, window, days, logBytes);
+  PeriodRun periodOnTerminal(terminalConsole, categories, window, days, logBytes);
+  check(periodOnFile.result == periodOnTerminal.result);
+  for (int day = 0; day < days; ++day) {
+    const quillmet::PeriodDay& a = periodOnFile.period.days[static_cast<std::size_t>(day)];
+    const quillmet::PeriodDay& b = periodOnTerminal.period.days[static_cast<std::size_t>(day)];
+    check(a.found == b.found && sameHours(a.hours, b.hours) &&
+          a.activity.outgoingCalls == b.activity.outgoingCalls &&
+          a.activity.incomingSessions == b.activity.incomingSessions &&
+          a.activity.outgoingSessions == b.activity.outgoingSessions &&
+          a.activity.bytesReceived == b.activity.bytesReceived &&
+          a.activity.bytesSent == b.activity.bytesSent &&
+          a.activity.onlineSeconds == b.activity.onlineSeconds);
+  }
+  check(sameSessions(periodOnFile.sessions, periodOnTerminal.sessions));
+  if (periodOnFile.result == ScanResult::done) {
+    options.showDaily = true;
+    const SortOrder& order = sortOrderFor(options.sortKey);
+    sortRecords(periodOnFile.sessions, order.compare);
+    ReportOutput out(nullOutput(), (layout & 0x80) != 0);
+    ReportContext reports{out, console, options};
+    printPeriodReports(reports, periodOnFile.period, periodOnFile.sessions, order.name);
     std::fflush(nullOutput());
   }
   delete[] log;

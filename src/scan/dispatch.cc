@@ -60,7 +60,8 @@ Step readStep(ScanContext& context) {
   if (context.session.connectSpeed != 0) tested |= 1u << kCategorySessionTraffic;
   std::uint8_t flags = LineRecord::kConnect;
   if (context.window->explicitDate || context.period != nullptr) flags |= LineRecord::kMark;
-  if (context.offlineState != OfflineState::none || context.nextDayBegun) {
+  if (context.offlineState != OfflineState::none || context.nextDayBegun ||
+      context.heldSeparator >= 0) {
     flags |= LineRecord::kTimeLine;
   }
   reader.passOver(tested, flags, true);
@@ -124,9 +125,17 @@ Step endForNextDay(ScanContext& context) {
   return endWindow(context, windowEndTime(context));
 }
 
+// The end line of the session just counted, and the traffic line after it,
+// are the session's.
+bool belongsToTheSession(const ScanContext& context, const LineRecord& line) {
+  return line.matches(kCategorySessionEnd) ||
+         (context.session.connectSpeed != 0 && line.matches(kCategorySessionTraffic));
+}
+
 // A later day's separator came inside the session that just ended: the day
-// ends before the line after the session, or, without a date, the next day
-// begins there. True when the window ended.
+// ends before the first time line after the session and its traffic line,
+// or, without a date, the next day begins there. True when the window
+// ended.
 bool takeHeldSeparator(ScanContext& context) {
   const int laterDay = context.heldSeparator;
   context.heldSeparator = -1;
@@ -169,7 +178,6 @@ Step dispatchStep(ScanContext& context) {
   LogReader& reader = context.reader;
   if (reader.atEnd()) return Step::end;
   reader.showProgress();
-  if (context.heldSeparator >= 0 && takeHeldSeparator(context)) return Step::finished;
   const int laterDay = laterDayOf(context, reader.line());
   if (laterDay >= 0 && endsWindowAt(context, laterDay)) {
     return endWindow(context, windowEndTime(context));
@@ -177,6 +185,10 @@ Step dispatchStep(ScanContext& context) {
   context.afterOutgoingCall = false;
   const LineRecord& line = reader.record();
   if (!line.isTimeLine()) return Step::read;
+  if (context.heldSeparator >= 0 && !belongsToTheSession(context, line) &&
+      takeHeldSeparator(context)) {
+    return Step::finished;
+  }
   if (context.nextDayBegun && opensNextDay(context, line.hour)) return endForNextDay(context);
   if (context.offlineState != OfflineState::none) closeOfflineStretch(context, line.time());
   if (context.session.connectSpeed != 0 && line.matches(kCategorySessionTraffic)) {
@@ -255,6 +267,7 @@ int findStartSeparator(ScanContext& context) {
 struct StartHour {
   enum Kind { opens, laterSeparator, logEnded } kind;
   int day;  // whose window the line in the reader opens, or whose separator came
+  bool nextDayBegun = false;  // the day opens after the next day's separator
 };
 
 // Skips the lines before the current day's start hour: up to the line that
@@ -291,7 +304,7 @@ StartHour skipToStartHour(ScanContext& context, bool examineCurrent) {
     if (firstHourSeen == -1) firstHourSeen = hour;
   }
   if (reader.atEnd()) return {StartHour::logEnded, context.day};
-  return {StartHour::opens, opens};
+  return {StartHour::opens, opens, nextDayBegun && opens == context.day};
 }
 
 // Dispatches the lines of the open window, from its first line on, until
@@ -385,6 +398,7 @@ void scanDays(ScanContext& context) {
     }
     markMissingDays(context, next, start.day);
     selectDay(context, start.day);
+    context.nextDayBegun = start.nextDayBegun;
     // Without a date a day may end with the next one's first line.
     for (;;) {
       scanOpenDay(context);
