@@ -260,5 +260,63 @@ TEST(PeriodRun, APeriodHoldsMoreThan511Addresses) {
   EXPECT_EQ(runProgram({path, englishLanguageFile(), "1.3.00", "/t"}).exitCode, 0);
 }
 
+// The fields of a table line between its vertical bars, trimmed.
+std::vector<std::string> fieldsOf(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= line.size(); ++at) {
+    if (at == line.size() || line[at] == '\xB3' || line[at] == '+' || line[at] == '-') {
+      std::string field = line.substr(start, at - start);
+      const std::size_t first = field.find_first_not_of(' ');
+      const std::size_t last = field.find_last_not_of(' ');
+      fields.push_back(first == std::string::npos ? "" : field.substr(first, last - first + 1));
+      start = at + 1;
+    }
+  }
+  return fields;
+}
+
+std::string lineStartingWith(const std::string& out, const std::string& start) {
+  for (const std::string& line : linesOf(out)) {
+    if (line.rfind(start, 0) == 0) return line;
+  }
+  return "";
+}
+
+// The daily summary's row of each day holds the figures of that day's own
+// reports: its traffic table's totals and its work-load table's busy and
+// offline shares.
+TEST(PeriodRun, TheDailyRowsAreTheDaysOwnFigures) {
+  ScratchDirectory dir;
+  const std::string log = dir.file("week.log");
+  ASSERT_EQ(runCommand(loggenBinary(), {"--size", "3M", "--seed", "21", "--days", "9", "--start",
+                                        "01.03.2026", "-o", log})
+                .exitCode,
+            0);
+  const ProgramResult week = runProgram({"--days", "7", log, englishLanguageFile(), "8.3.26"});
+  ASSERT_EQ(week.exitCode, 0) << week.err;
+  const std::string summary = week.out.substr(week.out.find("Daily summary for"));
+  for (int day = 2; day <= 8; ++day) {
+    const std::string date = std::to_string(day) + " Mar 2026";
+    const ProgramResult one =
+        runProgram({log, englishLanguageFile(), std::to_string(day) + ".3.26"});
+    ASSERT_EQ(one.exitCode, 0);
+    const std::vector<std::string> row = fieldsOf(lineStartingWith(summary, "\xB3" + date));
+    ASSERT_EQ(row.size(), 12u) << date;
+    const std::vector<std::string> total = fieldsOf(lineStartingWith(one.out, "\xB3Total:"));
+    ASSERT_EQ(total.size(), 11u) << date;
+    EXPECT_EQ(row[5], total[3]) << date << " received";
+    EXPECT_EQ(row[6], total[2]) << date << " sent";
+    EXPECT_EQ(row[7], total[8]) << date << " online";
+    const std::vector<std::string> busy = fieldsOf(lineStartingWith(one.out, "    \xB3" "Busy"));
+    const std::vector<std::string> offline =
+        fieldsOf(lineStartingWith(one.out, "    \xB3Offline"));
+    ASSERT_EQ(busy.size(), 6u) << date;
+    EXPECT_EQ(row[8] + "%", busy[4]) << date << " busy";
+    EXPECT_EQ(row[9] + "%", offline[4]) << date << " offline";
+    EXPECT_EQ(row[10], "") << date;
+  }
+}
+
 }  // namespace
 }  // namespace quillmet::testing

@@ -5,7 +5,13 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <map>
+#include <tuple>
+
 #include "day/period.h"
+#include "lang/language_file.h"
+#include "report/reports.h"
 #include "scan/scan.h"
 #include "support/fake_console.h"
 #include "support/program_run.h"
@@ -174,6 +180,205 @@ TEST(PeriodScan, FindsEachWindowWithoutADateByItsStartHour) {
            {"off0-2=3600 off14-23=3600", "off14=3600", "no log: off0-23=3600"}},
       },
       false, 14);
+}
+
+const CategoryTable& stationCategories() {
+  static const CategoryTable table = [] {
+    CategoryTable loaded;
+    EXPECT_EQ(loadLanguageFile(testing::englishLanguageFile().c_str(), loaded).status,
+              LoadStatus::ok);
+    return loaded;
+  }();
+  return table;
+}
+
+// The scan of the log in memory, or, with threads to read it ahead, of the
+// file.
+PeriodOutcome scanPeriodWith(const std::string& log, const std::string& path, Period period,
+                             const PrefetchOptions& prefetch) {
+  testing::FakeConsole console;
+  PeriodOutcome outcome;
+  outcome.period = std::move(period);
+  outcome.records.oneDay = false;
+  LogReader reader(console);
+  if (prefetch.workers > 0) {
+    EXPECT_TRUE(reader.open(path.c_str()));
+  } else {
+    reader.openBuffer(log);
+  }
+  HourTable unused;
+  CurrentSession session;
+  ScanContext context{reader, stationCategories(), outcome.period.days.back().window,
+                      unused, outcome.records,     session};
+  context.period = &outcome.period;
+  context.prefetch = prefetch;
+  outcome.result = scanLog(context);
+  return outcome;
+}
+
+using AddressKey = std::tuple<int, int, int, int>;
+AddressKey keyOf(const FtnAddress& address) {
+  return {address.zone, address.net, address.node, address.point};
+}
+
+// What the traffic table shows of an address.
+struct AddressSums {
+  std::int64_t sent = 0;
+  std::int64_t received = 0;
+  std::int64_t sessions = 0;
+  std::int64_t online = 0;
+  std::int64_t transfer = 0;
+  std::int32_t maxSpeed = 0;
+  std::string mailer;
+  bool operator==(const AddressSums&) const = default;
+};
+
+void addRecord(AddressSums& sums, const TrafficRecord& record) {
+  sums.sent += record.bytesSent;
+  sums.received += record.bytesReceived;
+  sums.sessions += record.sessions;
+  sums.online += record.onlineSeconds;
+  sums.transfer += record.transferSeconds;
+  sums.maxSpeed = std::max(sums.maxSpeed, record.maxSpeed);
+  sums.mailer = std::string(record.mailer.name) + "|" + record.mailer.version + "|" +
+                record.mailer.info;
+}
+
+std::string columnsText(const GraphColumns& columns) {
+  std::string text;
+  for (const GraphColumn& c : columns) {
+    text += std::to_string(c.outgoingCall) + "," + std::to_string(c.outgoingSession) + "," +
+            std::to_string(c.incomingSession) + "," + std::to_string(c.spawn) + "," +
+            std::to_string(c.offline) + " ";
+  }
+  return text;
+}
+
+// On generated logs, whose sessions never cross midnight: a week's traffic
+// per address is the sum of its days', each day's figures are those of the
+// day's own run, and the hours are the sums of the days' hours.
+TEST(PeriodScan, AWeekIsTheSumOfItsDays) {
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  struct Generated {
+    std::vector<std::string> arguments;
+  };
+  const Generated logs[] = {
+      {{"--size", "2M", "--seed", "5", "--days", "9", "--start", "01.03.2026"}},
+      {{"--size", "6M", "--seed", "9", "--days", "9", "--start", "01.03.2026", "--station",
+        "hub"}},
+  };
+  for (const Generated& generated : logs) {
+    testing::ScratchDirectory dir;
+    std::vector<std::string> arguments = generated.arguments;
+    arguments.insert(arguments.end(), {"-o", dir.file("week.log")});
+    ASSERT_EQ(testing::runCommand(testing::loggenBinary(), arguments).exitCode, 0);
+    const std::string log = testing::readFile(dir.file("week.log"));
+
+    std::int64_t end = 0;
+    bool explicitDate = false;
+    ASSERT_TRUE(windowEndFromArgument("8.3.26", 0, end, explicitDate));
+    const Period days = makePeriod(computeDayWindow(end, explicitDate), 7);
+    PrefetchOptions alone;
+    alone.workers = 0;
+    PrefetchOptions threads;
+    threads.workers = 3;
+    threads.chunkSize = 4096;
+    for (const PrefetchOptions& prefetch : {alone, threads}) {
+      const PeriodOutcome week = scanPeriodWith(log, dir.file("week.log"), days, prefetch);
+      ASSERT_EQ(week.result, ScanResult::done);
+
+      std::map<AddressKey, AddressSums> expected;
+      GraphColumns hourSums{};
+      for (const PeriodDay& day : week.period.days) {
+        testing::ScanSetup setup;
+        setup.categories = &stationCategories();
+        const testing::ScanOutcome one = testing::scanText(log, day.window, setup);
+        const std::string date = day.window.startDateText;
+        EXPECT_TRUE(day.found) << date;
+        EXPECT_EQ(hourSummary(day.hours), hourSummary(one.hours)) << date;
+        // The day's row: its traffic table's totals.
+        std::int64_t received = 0;
+        std::int64_t sent = 0;
+        std::int64_t online = 0;
+        for (const TrafficRecord& record : one.sessions.records) {
+          addRecord(expected[keyOf(record.address)], record);
+          received += record.bytesReceived;
+          sent += record.bytesSent;
+          online += record.onlineSeconds;
+        }
+        EXPECT_EQ(day.activity.bytesReceived, received) << date;
+        EXPECT_EQ(day.activity.bytesSent, sent) << date;
+        EXPECT_EQ(day.activity.onlineSeconds, online) << date;
+        EXPECT_GT(day.activity.outgoingCalls, 0) << date;
+        EXPECT_GT(day.activity.incomingSessions + day.activity.outgoingSessions, 0) << date;
+        const GraphColumns columns = dayColumns(one.hours);
+        for (std::size_t hour = 0; hour < 24; ++hour) {
+          hourSums[hour].outgoingCall += columns[hour].outgoingCall;
+          hourSums[hour].outgoingSession += columns[hour].outgoingSession;
+          hourSums[hour].incomingSession += columns[hour].incomingSession;
+          hourSums[hour].spawn += columns[hour].spawn;
+          hourSums[hour].offline += columns[hour].offline;
+        }
+      }
+      std::map<AddressKey, AddressSums> found;
+      for (const TrafficRecord& record : week.records.records) {
+        addRecord(found[keyOf(record.address)], record);
+      }
+      EXPECT_EQ(found.size(), week.records.count()) << "one record per address";
+      EXPECT_TRUE(found == expected);
+      EXPECT_GT(found.size(), 10u);
+      EXPECT_EQ(columnsText(periodColumns(week.period)), columnsText(hourSums));
+    }
+  }
+}
+
+// A week across the end of summer time in Berlin: its day of 25 hours is
+// one day of the seven, each found by its own date.
+TEST(PeriodScan, AWeekAcrossADaylightSavingChange) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  testing::ScratchDirectory dir;
+  ASSERT_EQ(testing::runCommand(testing::loggenBinary(),
+                                {"--size", "1M", "--seed", "4", "--days", "12", "--start",
+                                 "20.10.2026", "-o", dir.file("october.log")})
+                .exitCode,
+            0);
+  const std::string log = testing::readFile(dir.file("october.log"));
+  std::int64_t end = 0;
+  bool explicitDate = false;
+  ASSERT_TRUE(windowEndFromArgument("28.10.26", 0, end, explicitDate));
+  PrefetchOptions alone;
+  alone.workers = 0;
+  const PeriodOutcome week =
+      scanPeriodWith(log, "", makePeriod(computeDayWindow(end, explicitDate), 7), alone);
+  ASSERT_EQ(week.result, ScanResult::done);
+  const char* dates[] = {"22 Oct 2026", "23 Oct 2026", "24 Oct 2026", "25 Oct 2026",
+                         "26 Oct 2026", "27 Oct 2026", "28 Oct 2026", "29 Oct 2026"};
+  std::int64_t bytes = 0;
+  for (std::size_t day = 0; day < 7; ++day) {
+    const PeriodDay& scanned = week.period.days[day];
+    EXPECT_EQ(std::string(scanned.window.startDateText), dates[day]);
+    EXPECT_TRUE(scanned.found) << dates[day];
+    testing::ScanSetup setup;
+    setup.categories = &stationCategories();
+    const testing::ScanOutcome one =
+        testing::scanText(log, dateWindow(dates[day], dates[day + 1]), setup);
+    EXPECT_EQ(hourSummary(scanned.hours), hourSummary(one.hours)) << dates[day];
+    EXPECT_EQ(scanned.activity.bytesSent + scanned.activity.bytesReceived,
+              one.sessions.totalBytes)
+        << dates[day];
+    bytes += one.sessions.totalBytes;
+  }
+  EXPECT_EQ(week.records.totalBytes, bytes);
+  if (old != nullptr) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 }  // namespace
