@@ -7,6 +7,10 @@ command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+# Compressed logs are read through zlib; the tests of a period across a
+# change of daylight saving time need the zone data.
+[ -f /usr/include/zlib.h ] || missing+=(zlib1g-dev)
+[ -f /usr/share/zoneinfo/Europe/Berlin ] || missing+=(tzdata)
 # The terminal tests drive the program on a real terminal.
 command -v tmux >/dev/null 2>&1 || missing+=(tmux)
 # The install test renders the manual pages.
