@@ -60,6 +60,7 @@ PeriodOutcome scanPeriodText(std::string_view log, Period period) {
   context.period = &outcome.period;
   outcome.result = scanLog(context);
   outcome.anySeparator = context.startSeparatorFound;
+  reader.close();
   return outcome;
 }
 
@@ -213,6 +214,8 @@ PeriodOutcome scanPeriodWith(const std::string& log, const std::string& path, Pe
   context.period = &outcome.period;
   context.prefetch = prefetch;
   outcome.result = scanLog(context);
+  // The threads stop before the matcher they read goes.
+  reader.close();
   return outcome;
 }
 
