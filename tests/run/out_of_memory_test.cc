@@ -99,8 +99,8 @@ TEST_P(EveryAllocation, EndsWithTheMessageOfItsStep) {
       ASSERT_EQ(afterBanner(run.out), "") << at;
       ASSERT_EQ(run.err, kCannotStore) << at;
     } else {
-      // The reports need no memory they cannot do without: shrinking the
-      // merged records is only asked for.
+      // The reports need no memory of their own: the figures they print
+      // are computed in place.
       ASSERT_EQ(run.exitCode, 0) << at << run.err;
       ASSERT_EQ(run.out, whole.result.out) << at;
     }
