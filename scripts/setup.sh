@@ -16,12 +16,29 @@ command -v man >/dev/null 2>&1 || missing+=(man-db)
 command -v clang++ >/dev/null 2>&1 || missing+=(clang)
 compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
   missing+=(libclang-rt-14-dev)
+# The tests of the JSON, CSV and HTML output parse what the program writes
+# (nlohmann's JSON reader, the JSON Schema validator, html5lib's strict
+# parser, all for Debian's own python3) and render the page in a browser.
+[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+command -v /usr/bin/python3 >/dev/null 2>&1 || missing+=(python3)
+/usr/bin/python3 -c 'import jsonschema' >/dev/null 2>&1 || missing+=(python3-jsonschema)
+/usr/bin/python3 -c 'import html5lib' >/dev/null 2>&1 || missing+=(python3-html5lib)
 
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+fi
+
+# The browser is large and not built for every machine: without it the
+# browser test says SKIPPED.
+if ! command -v chromium >/dev/null 2>&1; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  [ ${#missing[@]} -gt 0 ] || $sudo apt-get update -q || true
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q chromium ||
+    echo "setup: chromium cannot be installed here; the browser test will be skipped"
 fi
 
 # The write-error test needs the full device, which some containers lack.

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "day/day_window.h"
 #include "day/show_options.h"
@@ -10,6 +12,10 @@
 #include "day/sort_order.h"
 #include "day/traffic_records.h"
 #include "lang/language_file.h"
+#include "report/csv_report.h"
+#include "report/day_report.h"
+#include "report/html_report.h"
+#include "report/json_report.h"
 #include "report/report_output.h"
 #include "report/reports.h"
 #include "scan/log_reader.h"
@@ -18,6 +24,8 @@
 namespace quillmet {
 
 namespace {
+
+constexpr const char kVersion[] = "3.4";
 
 constexpr const char kUsage[] =
     "usage: quillmet logfile lng-file [{dd.mm.yy}|/y [/<show-list>]]\n"
@@ -67,6 +75,83 @@ int reportLoadFailure(const LoadResult& result, const char* path) {
   return kExitSuccess;
 }
 
+enum class OutputFormat { text, json, csv, html };
+
+struct OutputOptions {
+  OutputFormat format = OutputFormat::text;
+  bool utf8 = false;  // text reports in UTF-8 wherever they go
+};
+
+bool formatNamed(std::string_view name, OutputFormat& format) {
+  constexpr std::pair<std::string_view, OutputFormat> kFormats[] = {
+      {"text", OutputFormat::text}, {"json", OutputFormat::json},
+      {"csv", OutputFormat::csv},   {"html", OutputFormat::html}};
+  for (const auto& [formatName, value] : kFormats) {
+    if (name == formatName) {
+      format = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Reads the options before the positional arguments ("--" ends them) and
+// returns the index of the first positional argument, or -1 after saying
+// on standard error what was wrong.
+int readOutputOptions(int argc, const char* const* argv, OutputOptions& options) {
+  int index = 1;
+  for (; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    if (argument == "--") return index + 1;
+    if (!argument.starts_with("--") || argument.size() == 2) break;
+    if (argument == "--utf8") {
+      options.utf8 = true;
+      continue;
+    }
+    std::string_view value;
+    if (argument.starts_with("--format=")) {
+      value = argument.substr(9);
+    } else if (argument == "--format" && index + 1 < argc) {
+      value = argv[++index];
+    } else {
+      std::fprintf(stderr, "quillmet: unknown option %s\n", argv[index]);
+      return -1;
+    }
+    if (!formatNamed(value, options.format)) {
+      std::fprintf(stderr, "quillmet: unknown format %.*s (text, json, csv or html)\n",
+                   static_cast<int>(value.size()), value.data());
+      return -1;
+    }
+  }
+  return index;
+}
+
+// The console of a run whose output is a document: it shows no progress
+// and never pauses, as a program reads what it writes.
+class DocumentConsole : public Console {
+ public:
+  explicit DocumentConsole(Console& console) : console_(console) {}
+  bool isTerminal(StandardStream) override { return false; }
+  std::int64_t outputFileSize() override { return console_.outputFileSize(); }
+  int screenRows() override { return console_.screenRows(); }
+  void consoleWrite(const char*) override {}
+  void readKey() override {}
+  void flushAll() override { console_.flushAll(); }
+
+ private:
+  Console& console_;
+};
+
+void writeDocument(OutputFormat format, const DayReport& day) {
+  ReportOutput out(stdout, false);
+  switch (format) {
+    case OutputFormat::json: writeJsonReport(out, day); break;
+    case OutputFormat::csv: writeCsvReport(out, day); break;
+    case OutputFormat::html: writeHtmlReport(out, day); break;
+    case OutputFormat::text: break;
+  }
+}
+
 // Everything written to standard output must have arrived; a full disk is
 // not a success.
 int finishOutput() {
@@ -78,19 +163,31 @@ int finishOutput() {
 
 }  // namespace
 
-int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& console) {
-  // Appending to a report file: keep the new banner off the old last line.
-  if (!console.isTerminal(StandardStream::output) && console.outputFileSize() > 0) {
-    std::fputc('\n', stdout);
-  }
-  std::fputs("Quillmet/2 v3.4, work-load and traffic statistics from a FidoNet mailer's log\n\n",
-             stdout);
-  if (argc < 3) return usage();
+int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& processConsole) {
+  OutputOptions output;
+  const int first = readOutputOptions(argc, argv, output);
+  if (first < 0) return usage();
+  const bool textReports = output.format == OutputFormat::text;
+  DocumentConsole documentConsole(processConsole);
+  Console& console = textReports ? processConsole : documentConsole;
+  // The positional arguments, after the options.
+  const int positional = argc - first;
+  const char* const* arguments = argv + first;
 
-  const char* logPath = argv[1];
-  const char* languagePath = argv[2];
-  const char* dayArgument = argc > 3 ? argv[3] : nullptr;
-  const char* showList = argc > 4 ? argv[4] : nullptr;
+  if (textReports) {
+    // Appending to a report file: keep the new banner off the old last line.
+    if (!console.isTerminal(StandardStream::output) && console.outputFileSize() > 0) {
+      std::fputc('\n', stdout);
+    }
+    std::printf("Quillmet/2 v%s, work-load and traffic statistics from a FidoNet mailer's log\n\n",
+                kVersion);
+  }
+  if (positional < 2) return usage();
+
+  const char* logPath = arguments[0];
+  const char* languagePath = arguments[1];
+  const char* dayArgument = positional > 2 ? arguments[2] : nullptr;
+  const char* showList = positional > 3 ? arguments[3] : nullptr;
 
   CategoryTable categories;
   const LoadResult loaded = loadLanguageFile(languagePath, categories);
@@ -124,7 +221,12 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& con
   const SortOrder& order = sortOrderFor(options.sortKey);
   sortRecords(sessions, order.compare);
 
-  const bool toUtf8 = console.isTerminal(StandardStream::output) && terminalTakesUtf8();
+  if (!textReports) {
+    writeDocument(output.format, DayReport{window, options, hours, sessions, kVersion});
+    return finishOutput();
+  }
+  const bool toUtf8 =
+      output.utf8 || (console.isTerminal(StandardStream::output) && terminalTakesUtf8());
   ReportOutput out(stdout, toUtf8);
   ReportContext reports{out, console, options};
   printReports(reports, hours, sessions, window.startDateText, window.startHour, order.name);
