@@ -8,16 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "support/golden_runs.h"
 #include "support/program_run.h"
 
 namespace quillmet::testing {
 namespace {
-
-struct GoldenRun {
-  const char* golden;  // file under tests/data/runs
-  const char* log;     // file under tests/data/runs
-  std::vector<std::string> days;  // day argument and show-list
-};
 
 const GoldenRun kRuns[] = {
     {"day.all.out", "day.log", {"5.3.00"}},
@@ -65,4 +60,7 @@ TEST(GoldenRun, ReportsAreByteForByteAsChecked) {
 }
 
 }  // namespace
+
+std::span<const GoldenRun> goldenRuns() { return kRuns; }
+
 }  // namespace quillmet::testing
