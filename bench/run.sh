@@ -4,6 +4,8 @@
 #      that day's separator through all the days before it);
 #   B  one day of a very busy hub, with that day's date;
 #   C  wc -l on each log: the cost of just reading the lines;
+#   A1, B1, A2, B2  A and B on one CPU and on two (taskset), as on a small
+#      machine;
 #   D  B with its output on a terminal (under script), against the same
 #      wrapper with the reports going to a file: the cost of the progress line.
 #      Standard input stays /dev/null, so the reports do not wait for keys.
@@ -28,6 +30,9 @@ quillmet="$build/quillmet"
 loggen="$build/loggen"
 language="$root/examples/english.lng"
 export TZ=UTC0
+# The CPUs of the one-CPU and two-CPU rows.
+cpu1=${QUILLMET_BENCH_CPU1:-1}
+cpu2=${QUILLMET_BENCH_CPU2:-1,2}
 
 # The multi-day log has a busy small station's days of 64 KiB each; the
 # single-day log is all one day.
@@ -114,10 +119,18 @@ measure() {
   hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$scratch/hyperfine-$label.json" \
     -n A "$quillmet $multi $language $last > $scratch/report-A-$label.txt" \
     -n B "$quillmet $single $language $single_arg > $scratch/report-B-$label.txt" \
+    -n A1 "taskset -c $cpu1 $quillmet $multi $language $last > $scratch/report-A-$label.txt" \
+    -n B1 "taskset -c $cpu1 $quillmet $single $language $single_arg > $scratch/report-B-$label.txt" \
+    -n A2 "taskset -c $cpu2 $quillmet $multi $language $last > $scratch/report-A-$label.txt" \
+    -n B2 "taskset -c $cpu2 $quillmet $single $language $single_arg > $scratch/report-B-$label.txt" \
     -n C-multi "wc -l $multi > $scratch/wc.txt" \
     -n C-single "wc -l $single > $scratch/wc.txt" \
     -n D "script -qfec '$quillmet $single $language $single_arg < /dev/null' /dev/null > /dev/null" \
     -n D-file "script -qfec '$quillmet $single $language $single_arg < /dev/null > $scratch/report-D-$label.txt' /dev/null > /dev/null"
+  # The CPU time of B on all CPUs against B on one: threads must not
+  # multiply the work.
+  /usr/bin/time -f "%U %S" -o "$scratch/cpu-all-$label.txt" "$quillmet" "$single" "$language" "$single_arg" >/dev/null
+  /usr/bin/time -f "%U %S" -o "$scratch/cpu-one-$label.txt" taskset -c "$cpu1" "$quillmet" "$single" "$language" "$single_arg" >/dev/null
   echo "$label $(peak_rss_kib "$quillmet" "$multi" "$language" "$last") $(peak_rss_kib "$quillmet" "$single" "$language" "$single_arg")" \
     >>"$scratch/rss.txt"
 }
@@ -153,8 +166,20 @@ for label in ("10M", "1G"):
     print(f"  C  wc -l, single-day log              {c_single:9.4f}")
     print(f"  D  B on a terminal (script)           {d:9.4f}")
     print(f"     B to a file inside script          {d_file:9.4f}")
-    print(f"  A/C  {a / c_multi:6.2f}   {verdict(a / c_multi <= 1.5)}")
-    print(f"  B/C  {b / c_single:6.2f}   {verdict(b / c_single <= 3.0)}")
+    a1, b1, a2, b2 = median["A1"], median["B1"], median["A2"], median["B2"]
+    big = label == "1G"
+    print(f"  A1 A2  on one CPU, on two            {a1:9.4f} {a2:9.4f}")
+    print(f"  B1 B2  on one CPU, on two            {b1:9.4f} {b2:9.4f}")
+    print(f"  A/C  all {a / c_multi:6.2f} {verdict(a / c_multi <= (1.0 if big else 1.5))}"
+          f"   1 CPU {a1 / c_multi:6.2f} {verdict(a1 / c_multi <= 1.5)}"
+          f"   2 CPUs {a2 / c_multi:6.2f} {verdict(a2 / c_multi <= 1.5)}")
+    print(f"  B/C  all {b / c_single:6.2f} {verdict(b / c_single <= (2.0 if big else 3.0))}"
+          f"   1 CPU {b1 / c_single:6.2f} {verdict(b1 / c_single <= 4.0)}"
+          f"   2 CPUs {b2 / c_single:6.2f} {verdict(b2 / c_single <= 3.0)}")
+    cpu_all = sum(map(float, open(f"{scratch}/cpu-all-{label}.txt").read().split()))
+    cpu_one = sum(map(float, open(f"{scratch}/cpu-one-{label}.txt").read().split()))
+    print(f"  CPU time of B, all CPUs / one CPU  {cpu_all:.2f} / {cpu_one:.2f} s = "
+          f"{cpu_all / max(cpu_one, 1e-9):.2f}   {verdict(cpu_all <= 1.5 * cpu_one)}")
     over_file = (d / d_file - 1) * 100
     over_b = (d / b - 1) * 100
     print(f"  D over the same run to a file  {over_file:+6.1f} %   {verdict(over_file <= 10)}")

@@ -12,6 +12,7 @@ command -v tmux >/dev/null 2>&1 || missing+=(tmux)
 # The install test renders the manual pages.
 command -v groff >/dev/null 2>&1 || missing+=(groff-base)
 command -v man >/dev/null 2>&1 || missing+=(man-db)
+command -v mandoc >/dev/null 2>&1 || missing+=(mandoc)
 # The fuzz targets need clang and its libFuzzer and sanitizer runtimes.
 command -v clang++ >/dev/null 2>&1 || missing+=(clang)
 compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||

@@ -31,7 +31,51 @@ int yearsSince1900(int year) {
   return year + 100;
 }
 
+struct TypedDate {
+  int day = 0;
+  int month = 0;  // 1..12, or out of range for dd.mm.yy
+  int year = 0;   // the full year
+};
+
+// yyyy-mm-dd, with four digits for the year and one or two for the month
+// and the day; only a date of the calendar.
+bool readIsoDate(const char* text, TypedDate& date) {
+  const auto digits = [&text](int least, int most, int& value) {
+    int count = 0;
+    value = 0;
+    while (count < most && *text >= '0' && *text <= '9') {
+      value = value * 10 + (*text++ - '0');
+      ++count;
+    }
+    return count >= least;
+  };
+  if (!digits(4, 4, date.year) || *text++ != '-' || !digits(1, 2, date.month) ||
+      *text++ != '-' || !digits(1, 2, date.day) || *text != '\0') {
+    return false;
+  }
+  if (date.month < 1 || date.month > 12 || date.day < 1) return false;
+  constexpr int kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leapYear = date.year % 4 == 0 && (date.year % 100 != 0 || date.year % 400 == 0);
+  const int lastDay = date.month == 2 && !leapYear ? 28 : kMonthDays[date.month - 1];
+  return date.day <= lastDay;
+}
+
+// A date as a person types it: dd.mm.yy as the mailer's users always have,
+// with the numbers as sscanf reads them and not checked, or yyyy-mm-dd.
+bool readTypedDate(const char* text, TypedDate& date) {
+  int year = 0;
+  if (std::sscanf(text, "%d.%d.%d", &date.day, &date.month, &year) == 3) {
+    date.year = yearsSince1900(year) + 1900;
+    return true;
+  }
+  return readIsoDate(text, date);
+}
+
 }  // namespace
+
+bool namesYesterday(const char* dayArgument) {
+  return dayArgument[0] == '/' && (dayArgument[1] == 'y' || dayArgument[1] == 'Y');
+}
 
 bool windowEndFromArgument(const char* dayArgument, std::time_t now,
                            std::int64_t& windowEnd, bool& explicitDate) {
@@ -41,18 +85,16 @@ bool windowEndFromArgument(const char* dayArgument, std::time_t now,
     return true;
   }
   explicitDate = true;
-  if (dayArgument[0] == '/' && dayArgument[1] == 'y') {
+  if (namesYesterday(dayArgument)) {
     windowEnd = localMidnight(localTimeOf(static_cast<std::int64_t>(now)));
     return true;
   }
-  int day = 0;
-  int month = 0;
-  int year = 0;
-  if (std::sscanf(dayArgument, "%d.%d.%d", &day, &month, &year) != 3) return false;
+  TypedDate typed;
+  if (!readTypedDate(dayArgument, typed)) return false;
   std::tm date{};
-  date.tm_mday = day;
-  date.tm_mon = month - 1;
-  date.tm_year = yearsSince1900(year);
+  date.tm_mday = typed.day;
+  date.tm_mon = typed.month - 1;
+  date.tm_year = typed.year - 1900;
   windowEnd = localMidnight(date) + 86400;
   return true;
 }

@@ -19,9 +19,15 @@ struct DayWindow {
   bool explicitDate = false;   // the command line named the day
 };
 
+// True for a day argument that names yesterday: "/y" or "/Y", and whatever
+// follows.
+bool namesYesterday(const char* dayArgument);
+
 // The end of the window named by the day argument (nullptr when there is
 // none), as calendar time, with local time following TZ. Returns false when
-// the argument is neither "/y..." nor three numbers separated by points.
+// the argument is neither "/y..." nor a date: three numbers separated by
+// points (dd.mm.yy, fields out of range carried over as the calendar does)
+// or a valid date yyyy-mm-dd.
 bool windowEndFromArgument(const char* dayArgument, std::time_t now,
                            std::int64_t& windowEnd, bool& explicitDate);
 

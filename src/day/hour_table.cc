@@ -14,7 +14,6 @@ void addTo(std::int16_t& counter, std::int64_t seconds) {
 
 void HourTable::markAllOffline() {
   for (HourSlot& slot : slots) slot.offline = 3600;
-  fills += static_cast<std::uint32_t>(slots.size());
 }
 
 void HourTable::spreadOverHours(HourCounter counter, ClockTime start, ClockTime end,
@@ -29,7 +28,6 @@ void HourTable::spreadOverHours(HourCounter counter, ClockTime start, ClockTime 
   // the stretch crossed midnight.
   for (int hour = (start.hour + 1) % 24; hour != end.hour; hour = (hour + 1) % 24) {
     slots[hour].*counter = 3600;
-    ++fills;
   }
   addTo(slots[end.hour].*counter, end.offset);
 }

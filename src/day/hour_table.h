@@ -33,9 +33,6 @@ struct ClockTime {
 
 struct HourTable {
   std::array<HourSlot, 24> slots{};
-  // How many counters have been set rather than added to: the figures of
-  // a stretch of the scan are then not the sum of what it added.
-  std::uint32_t fills = 0;
 
   // Every slot's offline counter becomes 3600; nothing else changes.
   void markAllOffline();

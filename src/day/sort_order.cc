@@ -16,12 +16,13 @@ int compareUnsigned(std::int16_t a, std::int16_t b) {
   return compareValues(static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b));
 }
 
-int orderBy(std::int32_t a, std::int32_t b, const TrafficRecord& first, const TrafficRecord& second) {
+template <typename T>
+int orderBy(T a, T b, const TrafficRecord& first, const TrafficRecord& second) {
   const int result = compareValues(a, b);
   return result != 0 ? result : compareAddress(first, second);
 }
 
-std::int32_t recordBytes(const TrafficRecord& record) {
+std::int64_t recordBytes(const TrafficRecord& record) {
   return addWrapping(record.bytesReceived, record.bytesSent);
 }
 
@@ -36,13 +37,14 @@ constexpr SortOrder kSortOrders[] = {
 
 }  // namespace
 
-std::int32_t bytesPerSecond(std::int32_t bytes, std::int32_t transferSeconds) {
+std::int64_t bytesPerSecond(std::int64_t bytes, std::int32_t transferSeconds) {
   if (transferSeconds == 0) return 0;
-  // Wide, so that INT32_MIN / -1, the one quotient that does not fit, wraps.
-  return static_cast<std::int32_t>(std::int64_t{bytes} / transferSeconds);
+  // The one quotient that does not fit, the lowest value over -1, wraps.
+  if (transferSeconds == -1) return static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(bytes));
+  return bytes / transferSeconds;
 }
 
-std::int32_t recordCps(const TrafficRecord& record) {
+std::int64_t recordCps(const TrafficRecord& record) {
   return bytesPerSecond(recordBytes(record), record.transferSeconds);
 }
 
@@ -66,11 +68,11 @@ int compareOnlineTime(const TrafficRecord& a, const TrafficRecord& b) {
 }
 
 int compareSessions(const TrafficRecord& a, const TrafficRecord& b) {
-  return orderBy(a.sessions, b.sessions, a, b);
+  return orderBy<std::int16_t>(a.sessions, b.sessions, a, b);
 }
 
 int compareEfficiency(const TrafficRecord& a, const TrafficRecord& b) {
-  return orderBy(a.efficiency, b.efficiency, a, b);
+  return orderBy<std::int16_t>(a.efficiency, b.efficiency, a, b);
 }
 
 const SortOrder& sortOrderFor(char key) {

@@ -20,10 +20,11 @@ int compareOnlineTime(const TrafficRecord& a, const TrafficRecord& b);
 int compareSessions(const TrafficRecord& a, const TrafficRecord& b);
 int compareEfficiency(const TrafficRecord& a, const TrafficRecord& b);
 
-// Bytes per second, truncated; 0 without transfer time.
-std::int32_t bytesPerSecond(std::int32_t bytes, std::int32_t transferSeconds);
+// Bytes per second, truncated toward zero; 0 without transfer time. In 64
+// bits like the bytes, so a rate never wraps into a smaller or negative one.
+std::int64_t bytesPerSecond(std::int64_t bytes, std::int32_t transferSeconds);
 // The record's bytes per second of transfer time.
-std::int32_t recordCps(const TrafficRecord& record);
+std::int64_t recordCps(const TrafficRecord& record);
 
 struct SortOrder {
   char key;

@@ -1,6 +1,7 @@
 #include "day/traffic_records.h"
 
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace quillmet {
@@ -15,25 +16,16 @@ void copyMailerStrings(TrafficRecord& record, const TrafficLine& line) {
   record.mailer.info[kMailerStringSize - 1] = '\0';
 }
 
-// Bytes per second as a percentage of a tenth of the line speed.
-std::int64_t sessionEfficiency(std::int64_t bytes, std::int64_t transferSeconds,
-                               std::int64_t connectSpeed) {
-  return bytes * 1000 / (transferSeconds * connectSpeed);
-}
-
-// A mean weighted by bytes: (efficiency × bytes + mean × weight) / total.
-// Absurd counts, billions of bytes at a speed of 1, carry the products past
-// 64 bits; they wrap, as the machine's arithmetic does, instead of
-// overflowing.
-std::int16_t weightedMean(std::int64_t efficiency, std::int64_t bytes, std::int64_t mean,
-                          std::int64_t weight, std::int64_t total) {
-  const std::uint64_t sum =
-      static_cast<std::uint64_t>(efficiency) * static_cast<std::uint64_t>(bytes) +
-      static_cast<std::uint64_t>(mean) * static_cast<std::uint64_t>(weight);
-  // The one quotient that does not fit, INT64_MIN / -1, wraps too.
-  const std::int64_t quotient =
-      total == -1 ? static_cast<std::int64_t>(0 - sum) : static_cast<std::int64_t>(sum) / total;
-  return static_cast<std::int16_t>(quotient);
+// Bytes per second as a percentage of a tenth of the line speed, for a
+// line with transfer time and speed. Wide, so that even a line of 2^63
+// bytes keeps its figure.
+Int128 sessionEfficiency(std::int64_t bytes, std::int32_t transferSeconds,
+                         std::int32_t connectSpeed) {
+  const std::int64_t divisor = std::int64_t{transferSeconds} * connectSpeed;
+  // The usual case in 64 bits: bytes × 1000 fits for up to 2^53 bytes.
+  constexpr std::int64_t kNarrowBytes = std::int64_t{1} << 53;
+  if (bytes > -kNarrowBytes && bytes < kNarrowBytes) return bytes * 1000 / divisor;
+  return Int128{bytes} * 1000 / divisor;
 }
 
 std::uint64_t addressKey(const FtnAddress& address) {
@@ -44,6 +36,23 @@ std::uint64_t addressKey(const FtnAddress& address) {
 }
 
 }  // namespace
+
+std::int16_t EfficiencyMean::value() const {
+  const auto sum = static_cast<Int128>(weightedSum_);
+  const auto bytes = static_cast<Int128>(bytes_);
+  if (bytes == 0) return 0;
+  // Most days need no more than 64 bits, and a 64-bit division is the
+  // cheaper one.
+  constexpr Int128 kLowest = std::numeric_limits<std::int64_t>::min();
+  constexpr Int128 kHighest = std::numeric_limits<std::int64_t>::max();
+  if (sum >= kLowest && sum <= kHighest && bytes > 0 && bytes <= kHighest) {
+    return static_cast<std::int16_t>(static_cast<std::int64_t>(sum) /
+                                     static_cast<std::int64_t>(bytes));
+  }
+  // The one quotient that does not fit, the lowest value over -1, wraps.
+  const Int128 quotient = bytes == -1 ? static_cast<Int128>(0 - weightedSum_) : sum / bytes;
+  return static_cast<std::int16_t>(quotient);
+}
 
 // The address's slot of the table, or the empty one where it would go;
 // null when the table is full.
@@ -74,29 +83,25 @@ int TrafficRecordList::findTrafficRecord(const FtnAddress& address) const {
 }
 
 bool TrafficRecordList::recordTraffic(const TrafficLine& line) {
-  const std::int64_t bytes = std::int64_t{line.bytesSent} + line.bytesReceived;
-  const std::int64_t divisor = std::int64_t{line.transferSeconds} * line.connectSpeed;
-  const std::int64_t total = totalBytes + bytes;
-  // The line's own efficiency, which both means take.
-  const std::int64_t efficiency = divisor != 0 ? bytes * 1000 / divisor : 0;
-  if (divisor != 0 && total != 0) {
-    averageEfficiency = weightedMean(efficiency, bytes, averageEfficiency, totalBytes, total);
+  const std::int64_t bytes = addWrapping(line.bytesSent, line.bytesReceived);
+  // Only a line with transfer time and a speed has an efficiency of its
+  // own; the others count for the bytes and times but not for the means.
+  const bool hasEfficiency = line.transferSeconds != 0 && line.connectSpeed != 0;
+  const Int128 efficiency =
+      hasEfficiency ? sessionEfficiency(bytes, line.transferSeconds, line.connectSpeed) : 0;
+  if (hasEfficiency) {
+    efficiencyMean.add(efficiency, bytes);
+    averageEfficiency = efficiencyMean.value();
   }
-  totalBytes = total;
+  totalBytes = addWrapping(totalBytes, bytes);
 
   const int index = findTrafficRecord(line.address);
   if (index >= 0) {
     TrafficRecord& record = records[static_cast<std::size_t>(index)];
     record.sessions = static_cast<std::int16_t>(record.sessions + 1);
-    if (line.transferSeconds != 0) {
-      const std::int64_t old = std::int64_t{record.bytesReceived} + record.bytesSent;
-      const std::int64_t weight = old + bytes;
-      if (weight != 0) {
-        const std::int64_t own =
-            divisor != 0 ? efficiency
-                         : sessionEfficiency(bytes, line.transferSeconds, line.connectSpeed);
-        record.efficiency = weightedMean(own, bytes, record.efficiency, old, weight);
-      }
+    if (hasEfficiency) {
+      record.efficiencyMean.add(efficiency, bytes);
+      record.efficiency = record.efficiencyMean.value();
     }
     record.bytesReceived = addWrapping(record.bytesReceived, line.bytesReceived);
     record.bytesSent = addWrapping(record.bytesSent, line.bytesSent);
@@ -117,9 +122,9 @@ bool TrafficRecordList::recordTraffic(const TrafficLine& line) {
   record.maxSpeed = line.connectSpeed;
   record.sessions = 1;
   copyMailerStrings(record, line);
-  if (line.transferSeconds != 0 && bytes != 0) {
-    record.efficiency = static_cast<std::int16_t>(
-        sessionEfficiency(bytes, line.transferSeconds, line.connectSpeed));
+  if (hasEfficiency) {
+    record.efficiencyMean.add(efficiency, bytes);
+    record.efficiency = record.efficiencyMean.value();
   }
   try {
     records.push_back(record);

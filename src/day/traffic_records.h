@@ -13,29 +13,64 @@
 
 namespace quillmet {
 
-// 32-bit sums of byte counts and seconds wrap like the counters they are.
+// Sums of byte counts (64-bit) and of seconds (32-bit) wrap like the
+// counters they are.
 inline std::int32_t addWrapping(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
+inline std::int64_t addWrapping(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+#if !defined(__SIZEOF_INT128__)
+#error "the efficiency sums need a compiler with 128-bit integers (g++, clang, MinGW-w64)"
+#endif
+__extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UnsignedInt128;
+
+// A mean of efficiencies weighted by bytes, kept as the two exact sums of
+// efficiency x bytes and of bytes. The quotient is taken only when the mean
+// is read, so no truncation builds up from one traffic line to the next.
+// The sums are exact while they stay within 128 bits: for fewer than 2^30
+// lines of fewer than 2^63 bytes each at an efficiency below 2^34 percent.
+// Beyond that they wrap, as the machine's arithmetic does.
+class EfficiencyMean {
+ public:
+  void add(Int128 efficiency, std::int64_t bytes) {
+    const auto weight = static_cast<UnsignedInt128>(static_cast<Int128>(bytes));
+    weightedSum_ += static_cast<UnsignedInt128>(efficiency) * weight;
+    bytes_ += weight;
+  }
+  // The sum of efficiency x bytes over the sum of bytes, truncated toward
+  // zero and kept to its low 16 bits; 0 when the bytes add up to 0 (no
+  // line at all among them).
+  std::int16_t value() const;
+
+ private:
+  UnsignedInt128 weightedSum_ = 0;
+  UnsignedInt128 bytes_ = 0;
+};
 
 struct TrafficRecord {
   FtnAddress address;
-  std::int32_t bytesReceived = 0;
-  std::int32_t bytesSent = 0;
+  std::int64_t bytesReceived = 0;
+  std::int64_t bytesSent = 0;
   std::int32_t transferSeconds = 0;
   std::int32_t onlineSeconds = 0;
   std::int32_t maxSpeed = 0;
   std::int16_t sessions = 0;
-  std::int16_t efficiency = 0;
+  std::int16_t efficiency = 0;  // efficiencyMean's value
   MailerStrings mailer;
+  // Over the record's traffic lines that have an efficiency of their own.
+  EfficiencyMean efficiencyMean;
 };
 
 // What one traffic line and the session before it tell about a remote
 // system.
 struct TrafficLine {
   FtnAddress address;
-  std::int32_t bytesSent = 0;
-  std::int32_t bytesReceived = 0;
+  std::int64_t bytesSent = 0;
+  std::int64_t bytesReceived = 0;
   std::int32_t transferSeconds = 0;
   std::int32_t onlineSeconds = 0;
   std::int32_t connectSpeed = 0;  // never 0 for a counted line
@@ -59,8 +94,10 @@ class TrafficRecordList {
   int findTrafficRecord(const FtnAddress& address) const;
 
   std::vector<TrafficRecord> records;  // in order of first appearance until sorted
-  std::int16_t averageEfficiency = 0;
+  // The mean efficiency of all traffic lines that have one, by bytes.
+  std::int16_t averageEfficiency = 0;  // efficiencyMean's value
   std::int64_t totalBytes = 0;
+  EfficiencyMean efficiencyMean;
 
   std::uint16_t count() const { return static_cast<std::uint16_t>(records.size()); }
 

@@ -1,16 +1,17 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
-#include <utility>
 
 #include "day/day_window.h"
 #include "day/show_options.h"
 #include "day/hour_table.h"
 #include "day/sort_order.h"
 #include "day/traffic_records.h"
+#include "driver/options.h"
 #include "lang/language_file.h"
 #include "report/csv_report.h"
 #include "report/day_report.h"
@@ -26,6 +27,7 @@ namespace quillmet {
 namespace {
 
 constexpr const char kVersion[] = "3.4";
+constexpr const char kNotice[] = "work-load and traffic statistics from a FidoNet mailer's log";
 
 constexpr const char kUsage[] =
     "usage: quillmet logfile lng-file [{dd.mm.yy}|/y [/<show-list>]]\n"
@@ -57,6 +59,41 @@ int usage() {
   return kExitUsageOrMemory;
 }
 
+// A message of ours on standard error, after the report text written so
+// far, so that the two read in order where they go to one place.
+void reportProblem(const char* format, ...) QUILLMET_PRINTF_FORMAT(1, 2);
+void reportProblem(const char* format, ...) {
+  std::fflush(stdout);
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+}
+
+// Names the option at fault; then the usage text.
+int reportOptionError(const CommandLine& commandLine) {
+  const int length = static_cast<int>(commandLine.faultyOption.size());
+  const char* name = commandLine.faultyOption.data();
+  switch (commandLine.error) {
+    case OptionError::unknownOption:
+      reportProblem("quillmet: unknown option %.*s\n", length, name);
+      break;
+    case OptionError::missingValue:
+      reportProblem("quillmet: option %.*s needs a value\n", length, name);
+      break;
+    case OptionError::unexpectedValue:
+      reportProblem("quillmet: option %.*s takes no value\n", length, name);
+      break;
+    case OptionError::badValue:
+      reportProblem("quillmet: option %.*s does not take the value %s\n", length, name,
+                    commandLine.faultyValue);
+      break;
+    case OptionError::none:
+      break;
+  }
+  return usage();
+}
+
 // Reports a failed load; returns its exit code.
 int reportLoadFailure(const LoadResult& result, const char* path) {
   switch (result.status) {
@@ -75,55 +112,13 @@ int reportLoadFailure(const LoadResult& result, const char* path) {
   return kExitSuccess;
 }
 
-enum class OutputFormat { text, json, csv, html };
-
-struct OutputOptions {
-  OutputFormat format = OutputFormat::text;
-  bool utf8 = false;  // text reports in UTF-8 wherever they go
-};
-
-bool formatNamed(std::string_view name, OutputFormat& format) {
-  constexpr std::pair<std::string_view, OutputFormat> kFormats[] = {
-      {"text", OutputFormat::text}, {"json", OutputFormat::json},
-      {"csv", OutputFormat::csv},   {"html", OutputFormat::html}};
-  for (const auto& [formatName, value] : kFormats) {
-    if (name == formatName) {
-      format = value;
-      return true;
-    }
-  }
-  return false;
-}
-
-// Reads the options before the positional arguments ("--" ends them) and
-// returns the index of the first positional argument, or -1 after saying
-// on standard error what was wrong.
-int readOutputOptions(int argc, const char* const* argv, OutputOptions& options) {
-  int index = 1;
-  for (; index < argc; ++index) {
-    const std::string_view argument = argv[index];
-    if (argument == "--") return index + 1;
-    if (!argument.starts_with("--") || argument.size() == 2) break;
-    if (argument == "--utf8") {
-      options.utf8 = true;
-      continue;
-    }
-    std::string_view value;
-    if (argument.starts_with("--format=")) {
-      value = argument.substr(9);
-    } else if (argument == "--format" && index + 1 < argc) {
-      value = argv[++index];
-    } else {
-      std::fprintf(stderr, "quillmet: unknown option %s\n", argv[index]);
-      return -1;
-    }
-    if (!formatNamed(value, options.format)) {
-      std::fprintf(stderr, "quillmet: unknown format %.*s (text, json, csv or html)\n",
-                   static_cast<int>(value.size()), value.data());
-      return -1;
-    }
-  }
-  return index;
+// Everything written to standard output must have arrived; a full disk is
+// not a success.
+int finishOutput() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitSuccess;
+  reportSystemError("cannot write reports", errno != 0 ? errno : EIO);
+  return kExitCannotWrite;
 }
 
 // The console of a run whose output is a document: it shows no progress
@@ -152,58 +147,111 @@ void writeDocument(OutputFormat format, const DayReport& day) {
   }
 }
 
-// Everything written to standard output must have arrived; a full disk is
-// not a success.
-int finishOutput() {
-  errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitSuccess;
-  reportSystemError("cannot write reports", errno != 0 ? errno : EIO);
-  return kExitCannotWrite;
+bool hasMessage(const CategoryTable& categories, std::uint16_t number) {
+  const auto& ids = categories.messageIds[static_cast<std::size_t>(categoryOfMessage(number))];
+  return std::find(ids.begin(), ids.end(), number) != ids.end();
+}
+
+// The lines of a language file without the messages the analysis needs are
+// never recognised. Names the missing ones; returns how many there are.
+std::size_t warnAboutMissingMessages(const CategoryTable& categories) {
+  const std::span<const std::uint16_t> needed = neededMessageNumbers();
+  char list[512] = {};  // room for ", 65535" for each of them
+  std::size_t length = 0;
+  std::size_t missing = 0;
+  for (const std::uint16_t number : needed) {
+    if (hasMessage(categories, number)) continue;
+    ++missing;
+    if (length >= sizeof list) continue;
+    length += static_cast<std::size_t>(std::snprintf(list + length, sizeof list - length, "%s%u",
+                                                     missing > 1 ? ", " : "", unsigned{number}));
+  }
+  if (missing == needed.size()) {
+    reportProblem("quillmet: warning: the language file has none of the %d messages the analysis"
+                  " needs\n",
+                  static_cast<int>(needed.size()));
+  } else if (missing > 0) {
+    reportProblem("quillmet: warning: the language file lacks messages the analysis needs: %s\n",
+                  list);
+  }
+  return missing;
+}
+
+// A few lines may all be messages the analysis passes over (the mailer
+// starting, waiting for calls): that none of them matched says nothing
+// about the language file.
+constexpr std::uint64_t kLinesToJudgeTheLanguage = 10;
+
+// A report can be empty for want of the day in the log, or of a language
+// file that fits it; say which, so that no one takes it for a quiet day.
+// Neither the reports nor the exit code change.
+void warnAboutAnEmptyReport(const ScanContext& scan) {
+  const std::size_t missingMessages = warnAboutMissingMessages(scan.categories);
+  const bool windowOpened = scan.windowFirstLine != 0;
+  const char* date = scan.window.startDateText;
+  if (scan.window.explicitDate && !scan.startSeparatorFound) {
+    reportProblem("quillmet: warning: no line of %s in the log\n", date);
+  } else if (scan.window.explicitDate && !windowOpened) {
+    reportProblem("quillmet: warning: the log has a separator of %s but no line of that day after"
+                  " it\n",
+                  date);
+  }
+  // That nothing can match in a file without any of the messages has been
+  // said already.
+  const std::uint64_t windowLines =
+      windowOpened ? scan.reader.lineCount() - scan.windowFirstLine + 1 : 0;
+  if (windowLines >= kLinesToJudgeTheLanguage && !scan.anyLineMatched &&
+      missingMessages < neededMessageNumbers().size()) {
+    reportProblem("quillmet: warning: no line of the day matched a message of the language file,"
+                  " which is probably not the log's\n");
+  }
 }
 
 }  // namespace
 
 int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& processConsole) {
-  OutputOptions output;
-  const int first = readOutputOptions(argc, argv, output);
-  if (first < 0) return usage();
-  const bool textReports = output.format == OutputFormat::text;
+  const CommandLine commandLine = parseCommandLine(argc, argv);
+  const RunOptions& runOptions = commandLine.options;
+  // The answers to --help and --version are all the output.
+  if (runOptions.showHelp) {
+    std::fputs(kUsage, stdout);
+    return finishOutput();
+  }
+  if (runOptions.showVersion) {
+    std::printf("quillmet %s\n%s\n", kVersion, kNotice);
+    return finishOutput();
+  }
+
+  // A document is all the output: no banner, no progress, no pause.
+  const bool textReports = runOptions.format == OutputFormat::text;
   DocumentConsole documentConsole(processConsole);
   Console& console = textReports ? processConsole : documentConsole;
-  // The positional arguments, after the options.
-  const int positional = argc - first;
-  const char* const* arguments = argv + first;
 
   if (textReports) {
     // Appending to a report file: keep the new banner off the old last line.
     if (!console.isTerminal(StandardStream::output) && console.outputFileSize() > 0) {
       std::fputc('\n', stdout);
     }
-    std::printf("Quillmet/2 v%s, work-load and traffic statistics from a FidoNet mailer's log\n\n",
-                kVersion);
+    std::printf("Quillmet/2 v%s, %s\n\n", kVersion, kNotice);
   }
-  if (positional < 2) return usage();
-
-  const char* logPath = arguments[0];
-  const char* languagePath = arguments[1];
-  const char* dayArgument = positional > 2 ? arguments[2] : nullptr;
-  const char* showList = positional > 3 ? arguments[3] : nullptr;
+  if (commandLine.error != OptionError::none) return reportOptionError(commandLine);
+  if (commandLine.positionalCount < 2) return usage();
 
   CategoryTable categories;
-  const LoadResult loaded = loadLanguageFile(languagePath, categories);
-  if (loaded.status != LoadStatus::ok) return reportLoadFailure(loaded, languagePath);
+  const LoadResult loaded = loadLanguageFile(commandLine.languagePath, categories);
+  if (loaded.status != LoadStatus::ok) return reportLoadFailure(loaded, commandLine.languagePath);
 
   LogReader reader(console);
-  if (!reader.open(logPath)) {
+  if (!reader.open(commandLine.logPath)) {
     reportSystemError("cannot open log-file", errno);
     return kExitCannotOpen;
   }
 
   std::int64_t windowEnd = 0;
   bool explicitDate = false;
-  if (!windowEndFromArgument(dayArgument, now, windowEnd, explicitDate)) return usage();
+  if (!windowEndFromArgument(commandLine.dayArgument, now, windowEnd, explicitDate)) return usage();
   ShowOptions options;
-  if (showList != nullptr && showList[0] == '/') parseShowList(showList, options);
+  if (commandLine.showList != nullptr) parseShowList(commandLine.showList, options);
   const DayWindow window = computeDayWindow(windowEnd, explicitDate);
 
   HourTable hours;
@@ -217,16 +265,17 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
     reportSystemError("cannot store info", ENOMEM);
     return kExitUsageOrMemory;
   }
+  warnAboutAnEmptyReport(scan);
 
   const SortOrder& order = sortOrderFor(options.sortKey);
   sortRecords(sessions, order.compare);
 
   if (!textReports) {
-    writeDocument(output.format, DayReport{window, options, hours, sessions, kVersion});
+    writeDocument(runOptions.format, DayReport{window, options, hours, sessions, kVersion});
     return finishOutput();
   }
   const bool toUtf8 =
-      output.utf8 || (console.isTerminal(StandardStream::output) && terminalTakesUtf8());
+      runOptions.utf8 || (console.isTerminal(StandardStream::output) && terminalTakesUtf8());
   ReportOutput out(stdout, toUtf8);
   ReportContext reports{out, console, options};
   printReports(reports, hours, sessions, window.startDateText, window.startHour, order.name);

@@ -1,6 +1,7 @@
 // The console services on POSIX systems: the terminal is the process's
 // controlling terminal, /dev/tty.
 #include <fcntl.h>
+#include <sched.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -223,6 +224,19 @@ const char* findLastByte(const char* bytes, std::size_t length, char byte) {
   }
   return nullptr;
 #endif
+}
+
+unsigned availableCpus() {
+#if defined(__linux__)
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+    const int count = CPU_COUNT(&cpus);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+#endif
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1u;
 }
 
 }  // namespace quillmet

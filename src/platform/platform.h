@@ -78,6 +78,10 @@ std::int64_t readFileAt(std::FILE* file, std::int64_t offset, char* buffer, std:
 // Moves the position of an open, unbuffered file; false on an error.
 bool setFilePosition(std::FILE* file, std::int64_t position);
 
+// How many CPUs this process may run on: its affinity mask, not the
+// machine's count. At least 1.
+unsigned availableCpus();
+
 // True when text shown on the terminal must be UTF-8: the character set of
 // the locale taken from the environment is, or the console's output code
 // page is 65001.

@@ -45,9 +45,10 @@ void printWorkloadGraph(ReportOutput& out, const HourTable& hours, const char* s
 void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
                         const char* startDateText);
 
-// Byte counts in at most 7 characters, scaled to K, M or G when large. The
-// text lives in the chosen slot (0 or 1) until that slot is used again.
-const char* formatByteCount(std::int32_t value, int slot);
+// Byte counts in at most 7 characters, scaled to K, M, G, T or P when
+// large. The text lives in the chosen slot (0 or 1) until that slot is used
+// again.
+const char* formatByteCount(std::int64_t value, int slot);
 
 void printTrafficTable(ReportOutput& out, Console& console,
                        const TrafficRecordList& sessions, const char* startDateText,

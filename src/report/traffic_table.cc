@@ -1,3 +1,4 @@
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,9 +13,12 @@ namespace {
 
 constexpr std::size_t kByteCountSize = 8;  // 7 characters and the terminator
 // Plain numbers below this fit the 7 characters; larger ones are scaled.
-constexpr std::int32_t kFirstScaledCount = 10000000;
+constexpr std::int64_t kFirstScaledCount = 10000000;
 // A minus sign takes one of the 7 characters.
-constexpr std::int32_t kLowestPlainCount = -999999;
+constexpr std::int64_t kLowestPlainCount = -999999;
+// The units of the scaled counts, each 1024 times the one before. The
+// largest 64-bit count is 8191 P.
+constexpr char kByteUnits[] = "KMGTP";
 
 constexpr unsigned char kBorderByte = 0xB3;
 constexpr unsigned char kCutMarkerByte = 0x10;
@@ -22,8 +26,8 @@ constexpr std::size_t kAddressWidth = 14;
 constexpr std::size_t kMailerWidth = 18;
 
 // Scaled figures that fit "%5ld" with their unit.
-constexpr std::int32_t kFirstOversizedScaled = 100000;
-constexpr std::int32_t kLowestScaled = -9999;
+constexpr std::int64_t kFirstOversizedScaled = 100000;
+constexpr std::int64_t kLowestScaled = -9999;
 
 struct CpsMarks {
   int highest = -1;
@@ -34,10 +38,10 @@ struct CpsMarks {
 // earlier row keeps it.
 CpsMarks findCpsMarks(const std::vector<TrafficRecord>& records) {
   CpsMarks marks;
-  std::int32_t highestCps = 0;
-  std::int32_t lowestCps = 0;
+  std::int64_t highestCps = 0;
+  std::int64_t lowestCps = 0;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::int32_t cps = recordCps(records[i]);
+    const std::int64_t cps = recordCps(records[i]);
     if (cps == 0) continue;
     if (marks.highest < 0 || cps > highestCps) {
       marks.highest = static_cast<int>(i);
@@ -70,8 +74,8 @@ OnlineTime splitOnlineTime(std::int32_t seconds) {
 }
 
 struct TrafficSums {
-  std::int32_t bytesReceived = 0;
-  std::int32_t bytesSent = 0;
+  std::int64_t bytesReceived = 0;
+  std::int64_t bytesSent = 0;
   std::int32_t onlineSeconds = 0;
   std::int32_t transferSeconds = 0;
   std::int32_t sessions = 0;
@@ -85,9 +89,9 @@ struct TrafficSums {
     sessions = addWrapping(sessions, record.sessions);
     if (record.maxSpeed > highestSpeed) highestSpeed = record.maxSpeed;
   }
-  std::int32_t bytes() const { return addWrapping(bytesReceived, bytesSent); }
+  std::int64_t bytes() const { return addWrapping(bytesReceived, bytesSent); }
   // The day's rate over all transfer time, not the mean of the rows' rates.
-  std::int32_t cps() const { return bytesPerSecond(bytes(), transferSeconds); }
+  std::int64_t cps() const { return bytesPerSecond(bytes(), transferSeconds); }
 };
 
 void printBorderLine(ReportOutput& out, const char* line) {
@@ -152,10 +156,11 @@ void printRecordLine(ReportOutput& out, const TrafficRecord& record, int marker)
   mailer[kMailerWidth] = '\0';
 
   const OnlineTime online = splitOnlineTime(record.onlineSeconds);
-  out.print("%c%-14.14s%c%7s\xB3%7s\xB3%3d\xB3%5ld\xB3%4ld\xB3%3d\xB3%02ld:%02ld:%02ld\xB3%-18s\xB3",
+  out.print("%c%-14.14s%c%7s\xB3%7s\xB3%3d\xB3%5ld\xB3%4" PRId64
+            "\xB3%3d\xB3%02ld:%02ld:%02ld\xB3%-18s\xB3",
             marker, address, addressEnd, formatByteCount(record.bytesSent, 0),
             formatByteCount(record.bytesReceived, 1), record.sessions,
-            static_cast<long>(record.maxSpeed), static_cast<long>(recordCps(record)),
+            static_cast<long>(record.maxSpeed), recordCps(record),
             record.efficiency, online.hours, online.minutes, online.seconds, mailer);
   writeNewline(out);
 }
@@ -175,11 +180,12 @@ void printClosing(ReportOutput& out, const TrafficRecordList& sessions, const Tr
   printBorderLine(out, separator);
 
   const OnlineTime online = splitOnlineTime(sums.onlineSeconds);
-  out.print("\xB3%-7s%-7d\xB3%7s\xB3%7s\xB3%3ld\xB3%5ld\xB3%4ld\xB3%3d\xB3%02ld:%02ld:%02ld\xB3%18s\xB3",
+  out.print("\xB3%-7s%-7d\xB3%7s\xB3%7s\xB3%3ld\xB3%5ld\xB3%4" PRId64
+            "\xB3%3d\xB3%02ld:%02ld:%02ld\xB3%18s\xB3",
             "Total:", static_cast<int>(sessions.count()),
             formatByteCount(sums.bytesSent, 0), formatByteCount(sums.bytesReceived, 1),
             static_cast<long>(sums.sessions), static_cast<long>(sums.highestSpeed),
-            static_cast<long>(sums.cps()), sessions.averageEfficiency, online.hours,
+            sums.cps(), sessions.averageEfficiency, online.hours,
             online.minutes, online.seconds, "");
   writeNewline(out);
 
@@ -194,18 +200,19 @@ void printClosing(ReportOutput& out, const TrafficRecordList& sessions, const Tr
                   "\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
                   "\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
                   "\xD9");
-  out.print("Total traffic    : %ld bytes\n\n", static_cast<long>(sums.bytes()));
+  // In 64 bits on every system: a long has 32 on Windows.
+  out.print("Total traffic    : %" PRId64 " bytes\n\n", sums.bytes());
 }
 
 // Fills a slot with the number and its unit, if any; the ranges below keep
 // every text within its 7 characters, and the slot is never overrun
 // whatever the value.
-const char* fillSlot(char* text, std::int32_t value, char unit = '\0') {
+const char* fillSlot(char* text, std::int64_t value, char unit = '\0') {
   char wide[32];
   if (unit == '\0') {
-    std::snprintf(wide, sizeof wide, "%7ld", static_cast<long>(value));
+    std::snprintf(wide, sizeof wide, "%7" PRId64, value);
   } else {
-    std::snprintf(wide, sizeof wide, "%5ld %c", static_cast<long>(value), unit);
+    std::snprintf(wide, sizeof wide, "%5" PRId64 " %c", value, unit);
   }
   std::snprintf(text, kByteCountSize, "%.7s", wide);
   return text;
@@ -213,16 +220,19 @@ const char* fillSlot(char* text, std::int32_t value, char unit = '\0') {
 
 }  // namespace
 
-const char* formatByteCount(std::int32_t value, int slot) {
+const char* formatByteCount(std::int64_t value, int slot) {
   static char slots[2][kByteCountSize];
   char* text = slots[slot == 0 ? 0 : 1];
   if (value >= kLowestPlainCount && value < kFirstScaledCount) return fillSlot(text, value);
-  std::int32_t scaled = value / 1024;
-  if (scaled >= kLowestScaled && scaled < kFirstOversizedScaled) return fillSlot(text, scaled, 'K');
-  scaled /= 1024;
-  if (scaled >= kLowestScaled && scaled < kFirstOversizedScaled) return fillSlot(text, scaled, 'M');
-  scaled /= 1024;
-  return fillSlot(text, scaled, 'G');
+  // Each step divides by 1024 until the figure fits its five places; the
+  // last unit holds every 64-bit count.
+  std::int64_t scaled = value;
+  const char* unit = kByteUnits;
+  for (;; ++unit) {
+    scaled /= 1024;
+    if ((scaled >= kLowestScaled && scaled < kFirstOversizedScaled) || unit[1] == '\0') break;
+  }
+  return fillSlot(text, scaled, *unit);
 }
 
 void printTrafficTable(ReportOutput& out, Console& console, const TrafficRecordList& sessions,

@@ -1,12 +1,11 @@
 #include "scan/line_prefetch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
 #include "scan/line_split.h"
-#include "scan/log_reader.h"
-#include "scan/scan.h"
 
 namespace quillmet {
 
@@ -14,101 +13,42 @@ namespace {
 
 constexpr unsigned kMostWorkers = 12;
 
-constexpr std::size_t kByteCountFieldSize = 24;
-
-void takeFields(const CategoryMatcher& matcher, std::string_view text, std::uint32_t categories,
-                LineFields& fields) {
-  if ((categories & 1u << kCategoryRemoteAddress) != 0) {
-    char address[kAddressFieldSize] = {};
-    takeAddressText(matcher, text, address, sizeof address);
-    readAddressUpdate(address, fields);
-  }
-  if ((categories & 1u << kCategorySessionTraffic) != 0) {
-    takeByteCounts(matcher, text, fields.bytesSent, fields.bytesReceived);
-  }
-}
-
-// The time fields of a line in the form "hh:mm:ss" followed by something
-// other than a digit, as lineHour, lineOffset and isTimeLine read them
-// (but for the range of the hour); false for any other line.
-bool readUsualTime(std::string_view line, ClockTime& time) {
-  if (line.size() < 9) return false;
-  const auto digit = [&line](std::size_t column) {
-    return static_cast<unsigned>(static_cast<unsigned char>(line[column])) - unsigned{'0'};
-  };
-  if (digit(0) > 9 || digit(1) > 9 || digit(2) <= 9 || digit(3) > 9 || digit(4) > 9 ||
-      digit(5) <= 9 || digit(6) > 9 || digit(7) > 9 || digit(8) <= 9) {
-    return false;
-  }
-  time.hour = static_cast<int>(digit(0) * 10 + digit(1));
-  time.offset =
-      static_cast<std::int32_t>((digit(3) * 10 + digit(4)) * 60 + digit(6) * 10 + digit(7));
-  return true;
+// QUILLMET_THREADS as a count of workers, or -1 when it is not set or not
+// a number.
+int workersFromEnvironment() {
+  const char* text = std::getenv("QUILLMET_THREADS");
+  if (text == nullptr || *text == '\0') return -1;
+  char* end = nullptr;
+  const long count = std::strtol(text, &end, 10);
+  if (*end != '\0' || count < 0) return -1;
+  return static_cast<int>(std::min<long>(count, kMostWorkers));
 }
 
 }  // namespace
 
-// Which fields of an address its text sets: parsing it over two addresses
-// that differ in every field leaves those alike.
-void readAddressUpdate(const char* text, LineFields& fields) {
-  FtnAddress zeros{0, 0, 0, 0};
-  FtnAddress ones{1, 1, 1, 1};
-  parseFtnAddress(text, zeros);
-  parseFtnAddress(text, ones);
-  fields.address = zeros;
-  fields.addressFields = static_cast<std::uint8_t>(
-      (zeros.zone == ones.zone ? LineFields::kZone : 0) |
-      (zeros.net == ones.net ? LineFields::kNet : 0) |
-      (zeros.node == ones.node ? LineFields::kNode : 0) |
-      (zeros.point == ones.point ? LineFields::kPoint : 0));
-}
-
-void takeAddressText(const CategoryMatcher& matcher, std::string_view text, char* address,
-                     std::size_t capacity) {
-  const FieldRequest field{'1', address, capacity};
-  matcher.matchFirstTemplate(kCategoryRemoteAddress, text, {&field, 1});
-}
-
-void takeMailerStrings(const CategoryMatcher& matcher, std::string_view text, char* name,
-                       char* version, char* info) {
-  const FieldRequest fields[] = {{'1', name, kMailerStringSize},
-                                 {'2', version, kMailerStringSize},
-                                 {'3', info, kMailerStringSize}};
-  matcher.matchFirstTemplate(kCategoryRemoteMailer, text, fields);
-}
-
-void takeByteCounts(const CategoryMatcher& matcher, std::string_view text, std::int32_t& sent,
-                    std::int32_t& received) {
-  char sentField[kByteCountFieldSize] = {};
-  char receivedField[kByteCountFieldSize] = {};
-  const FieldRequest fields[] = {{'1', sentField, sizeof sentField},
-                                 {'2', receivedField, sizeof receivedField}};
-  matcher.matchFirstTemplate(kCategorySessionTraffic, text, fields);
-  sent = readDecimal(sentField);
-  received = readDecimal(receivedField);
-}
-
 unsigned defaultPrefetchWorkers() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  // A single worker does more than the scan would do alone, so it takes
-  // two to gain. The scan's own thread keeps a core busy, and threads on
-  // every core are slowed down, now and then a great deal, by whatever
-  // else runs, so a couple of cores are left to it.
-  if (cores < 3) return 0;
-  return std::min(std::max(cores, 5u) - 3, kMostWorkers);
+  const int chosen = workersFromEnvironment();
+  if (chosen >= 0) return static_cast<unsigned>(chosen);
+  const unsigned cpus = availableCpus();
+  // With the lines classified ahead the scan's own thread has little left
+  // to do. On one CPU the workers would only take turns with it; on two,
+  // one worker makes the scan wait for every chunk, two keep it fed. From
+  // three on, a CPU is left to whatever else runs.
+  if (cpus < 2) return 0;
+  if (cpus == 2) return 2;
+  return std::min(cpus - 1, kMostWorkers);
 }
 
-std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Scan& scan,
+std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file,
+                                                      const CategoryMatcher& matcher,
                                                       const PrefetchOptions& options,
                                                       std::int64_t position) noexcept {
   const unsigned workers = options.workers < 0 ? defaultPrefetchWorkers()
                                                : static_cast<unsigned>(options.workers);
-  if (workers == 0 || file == nullptr || scan.table == nullptr || scan.window == nullptr) {
-    return nullptr;
-  }
+  if (workers == 0 || file == nullptr) return nullptr;
   std::unique_ptr<LinePrefetcher> prefetcher;
   try {
-    prefetcher.reset(new LinePrefetcher(file, scan, options));
+    prefetcher.reset(new LinePrefetcher(file, matcher, options));
     prefetcher->nextOffset_ = position;
     const std::int64_t length = fileLength(file);
     prefetcher->expectedEnd_ = length > position ? length : position;
@@ -121,15 +61,9 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Sca
       // Buffers that are written before they are read are not cleared.
       slot.bytes = std::make_unique_for_overwrite<char[]>(prefetcher->chunkSize_ + kPieceLimit);
       slot.records = std::make_unique_for_overwrite<LineRecord[]>(prefetcher->recordCapacity_);
-      slot.fields = std::make_unique<LineFields[]>(prefetcher->fieldsCapacity_);
-      slot.mailers = std::make_unique<MailerStrings[]>(prefetcher->mailerCapacity_);
-      slot.run = std::make_unique<ChunkRun>();
-      slot.run->trafficLines = std::make_unique<RunTrafficLine[]>(prefetcher->trafficCapacity_);
-      slot.run->trafficCapacity = prefetcher->trafficCapacity_;
-      slot.run->steps = std::make_unique_for_overwrite<std::uint32_t[]>(prefetcher->recordCapacity_);
-      slot.run->stepCapacity = prefetcher->recordCapacity_;
+      slot.values = std::make_unique_for_overwrite<LineValues[]>(prefetcher->valuesCapacity_);
+      slot.mailers = std::make_unique_for_overwrite<MailerStrings[]>(prefetcher->mailerCapacity_);
     }
-    prefetcher->matcher_ = std::make_unique<CategoryMatcher>(*scan.table);
     // The workers wait for their first turn until all of them run.
     const std::lock_guard<std::mutex> turn(prefetcher->claimTurn_);
     try {
@@ -147,15 +81,14 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file, const Sca
   return prefetcher;
 }
 
-LinePrefetcher::LinePrefetcher(std::FILE* file, const Scan& scan,
+LinePrefetcher::LinePrefetcher(std::FILE* file, const CategoryMatcher& matcher,
                                const PrefetchOptions& options)
     : file_(file),
-      scan_(scan),
+      matcher_(matcher),
       chunkSize_(std::max(options.chunkSize, kLineCapacity)),
       recordCapacity_(std::max<std::size_t>(options.recordCapacity, 1)),
-      fieldsCapacity_(std::clamp<std::size_t>(options.fieldsCapacity, 1, LineRecord::kNoFields)),
-      mailerCapacity_(std::clamp<std::size_t>(options.mailerCapacity, 1, LineRecord::kNoFields)),
-      trafficCapacity_(std::max<std::size_t>(options.trafficCapacity, 1)) {}
+      valuesCapacity_(std::clamp<std::size_t>(options.valuesCapacity, 1, LineRecord::kNone)),
+      mailerCapacity_(std::clamp<std::size_t>(options.mailerCapacity, 1, LineRecord::kNone)) {}
 
 LinePrefetcher::~LinePrefetcher() {
   stopping_.store(true);
@@ -182,8 +115,6 @@ const LinePrefetcher::Chunk& LinePrefetcher::next() {
     setState(*taken_, kFree);
     taken_ = nullptr;
   }
-  // The slot of the next chunk holds it or is being filled with it: the
-  // one it held before has been handed back.
   Slot& slot = slots_[nextToTake_ % slotCount_];
   {
     std::unique_lock<std::mutex> lock(slot.mutex);
@@ -196,9 +127,7 @@ const LinePrefetcher::Chunk& LinePrefetcher::next() {
 }
 
 void LinePrefetcher::work() {
-  const CategoryMatcher& matcher = *matcher_;
   for (;;) {
-    // Each worker takes the next block of the file and its slot.
     std::uint64_t index = 0;
     Slot* slot = nullptr;
     {
@@ -206,21 +135,19 @@ void LinePrefetcher::work() {
       if (stopping_.load() || ended_.load()) return;
       index = nextToRead_;
       slot = &slots_[index % slotCount_];
-      slot->blockOffset = nextOffset_;
-      slot->blockSize = blockSizeAt(index, nextOffset_);
-      nextOffset_ += static_cast<std::int64_t>(slot->blockSize);
       std::unique_lock<std::mutex> lock(slot->mutex);
       slot->changed.wait(lock, [slot] { return slot->state == kFree || slot->state == kStopped; });
       if (slot->state == kStopped) return;
       slot->state = kBusy;
+      slot->blockOffset = nextOffset_;
+      slot->blockSize = blockSizeAt(index, nextOffset_);
+      nextOffset_ += static_cast<std::int64_t>(slot->blockSize);
       ++nextToRead_;
     }
-    // The blocks are read at once, each at its place, after room for what
-    // the chunk before leaves of its last piece.
+    // After room for what the chunk before leaves of its last piece.
     char* block = slot->bytes.get() + kPieceLimit;
     const std::int64_t got = readFileAt(file_, slot->blockOffset, block, slot->blockSize);
     {
-      // The chunks are cut in order: each begins with that rest.
       std::unique_lock<std::mutex> lock(orderTurn_);
       orderChanged_.wait(lock, [&] { return ordered_ == index || stopping_.load(); });
       if (stopping_.load()) return;
@@ -237,8 +164,7 @@ void LinePrefetcher::work() {
       ++ordered_;
     }
     orderChanged_.notify_all();
-    classify(*slot, matcher);
-    runDispatch(*slot);
+    classify(*slot);
     setState(*slot, kReady);
   }
 }
@@ -277,120 +203,41 @@ void LinePrefetcher::cut(Slot& slot, std::int64_t got) {
   std::memcpy(carry_, bytes + chunk.cut, carryLength_);
 }
 
-void LinePrefetcher::classify(Slot& slot, const CategoryMatcher& matcher) const {
+void LinePrefetcher::classify(Slot& slot) const {
   Chunk& chunk = slot.chunk;
   LineRecord* records = slot.records.get();
-  LineFields* fields = slot.fields.get();
+  LineValues* values = slot.values.get();
   MailerStrings* mailers = slot.mailers.get();
   std::size_t position = 0;
   std::size_t count = 0;
-  std::size_t fieldCount = 0;
+  std::size_t valueCount = 0;
   std::size_t mailerCount = 0;
   while (position < chunk.cut && count < recordCapacity_) {
     std::size_t textLength = 0;
     const std::size_t length = pieceAt(chunk.bytes + position, chunk.cut - position, textLength);
     if (length == 0) break;
-    std::string_view text(chunk.bytes + position, textLength);
-    const std::uint32_t categories = matcher.matchingCategories(text, scan_.tested);
-    cutLineEnd(text);
-    LineRecord record{};
-    record.fields = LineRecord::kNoFields;
-    record.mailer = LineRecord::kNoFields;
-    const bool connect = isConnectLine(text);
-    const bool withFields = (categories & kCategoriesWithFields) != 0 || connect;
-    const bool withMailer = (categories & 1u << kCategoryRemoteMailer) != 0;
+    const std::string_view line(chunk.bytes + position, textLength);
+    const LineClass lineClass = classOfLine(matcher_, line);
     // The rest of the chunk goes unclassified once the room runs out.
-    if ((withFields && fieldCount == fieldsCapacity_) ||
+    const bool withValues = (lineClass.needs & kNeedsValues) != 0;
+    const bool withMailer = (lineClass.needs & kNeedsMailer) != 0;
+    if ((withValues && valueCount == valuesCapacity_) ||
         (withMailer && mailerCount == mailerCapacity_)) {
       break;
     }
-    if (withMailer) {
-      MailerStrings& strings = mailers[mailerCount];
-      strings = MailerStrings();
-      takeMailerStrings(matcher, messageText(text), strings.name, strings.version, strings.info);
-      record.mailer = static_cast<std::uint16_t>(mailerCount++);
-    }
-    if (withFields) {
-      LineFields& values = fields[fieldCount];
-      values = LineFields();
-      takeFields(matcher, messageText(text), categories, values);
-      if (connect) values.connectSpeed = connectSpeedOf(text);
-      record.fields = static_cast<std::uint16_t>(fieldCount++);
-    }
-    record.pieceLength = static_cast<std::uint8_t>(length);
-    record.categories = static_cast<std::uint16_t>(categories);
-    record.textLength = static_cast<std::uint8_t>(text.size());
-    record.flags = connect ? LineRecord::kConnect : 0;
-    // The scan reads the time of the lines of a session whether they have
-    // one or not, but most lines without one it passes over.
-    ClockTime time;
-    bool timeLine = false;
-    if (!readUsualTime(text, time)) {
-      timeLine = isTimeLine(text);
-      if (timeLine) time = ClockTime{lineHour(text), lineOffset(text)};
-    } else {
-      timeLine = time.hour <= 23;
-    }
-    if (!timeLine) {
-      if (text.empty() || text.front() != kDaySeparatorMark.front()) {
-        record.flags |= LineRecord::kSilent | LineRecord::kQuiet;
-      }
-    } else {
-      if ((categories & scan_.dispatched) == 0 && !connect) record.flags |= LineRecord::kQuiet;
-      record.flags |= LineRecord::kTimeLine;
-      record.hour = static_cast<std::uint8_t>(time.hour);
-      record.offset = static_cast<std::uint16_t>(time.offset);
-      if (time.offset >= 0 && time.offset <= 0xFFFF) record.flags |= LineRecord::kTimeKnown;
-    }
-    records[count++] = record;
+    LineRecord& record = records[count++];
+    classifyLine(matcher_, line, length, lineClass, record,
+                 withValues ? &values[valueCount] : nullptr,
+                 withMailer ? &mailers[mailerCount] : nullptr);
+    if (withValues) record.values = static_cast<std::uint16_t>(valueCount++);
+    if (withMailer) record.mailer = static_cast<std::uint16_t>(mailerCount++);
     position += length;
   }
   chunk.records = records;
   chunk.recordCount = count;
-  chunk.fields = fields;
+  chunk.values = values;
   chunk.mailers = mailers;
-  chunk.recordsEnd = position;
-}
-
-}  // namespace quillmet
-
-namespace quillmet {
-
-namespace {
-
-// The run's reader has no terminal and shows nothing.
-class SilentConsole : public Console {
- public:
-  bool isTerminal(StandardStream) override { return false; }
-  std::int64_t outputFileSize() override { return 0; }
-  int screenRows() override { return 25; }
-  void consoleWrite(const char*) override {}
-  void readKey() override {}
-  void flushAll() override {}
-};
-
-}  // namespace
-
-// The dispatch over the chunk's lines, begun between sessions with no
-// offline stretch open and after some session with a speed: right wherever
-// the scan's own dispatch reaches the same state at the same line, which it
-// can check at the points the run notes.
-void LinePrefetcher::runDispatch(Slot& slot) {
-  ChunkRun& run = *slot.run;
-  run.clear();
-  slot.chunk.run = &run;
-  SilentConsole console;
-  LogReader reader(console);
-  reader.readChunk(slot.chunk);
-  HourTable hours;
-  CurrentSession session;
-  session.connectSpeed = 1;
-  // A run keeps its traffic lines, so the list stays empty. Its own
-  // matcher, for lines that were not classified, is made only for them.
-  ScanContext context{reader, *scan_.table, *scan_.window, hours, unusedSessions_, session};
-  context.run = &run;
-  context.prefetch.workers = 0;
-  dispatchWindow(context);
+  chunk.classifiedEnd = position;
 }
 
 }  // namespace quillmet

@@ -15,7 +15,7 @@ namespace {
 constexpr std::int64_t kBytesPerWorker = std::int64_t{1} << 20;
 
 // Big reads keep the system calls few on logs of hundreds of megabytes.
-constexpr std::size_t kChunkSize = std::size_t{256} << 10;
+constexpr std::size_t kBufferSize = std::size_t{256} << 10;
 constexpr std::size_t kSeparatorDateColumn = 12;
 
 bool isWhiteSpace(char c) {
@@ -51,13 +51,16 @@ bool separatorDateIs(std::string_view line, std::string_view dateText) {
   return isDaySeparator(line) && fieldAt(line, kSeparatorDateColumn).starts_with(dateText);
 }
 
-LogReader::LogReader(Console& console) : console_(console), readSize_(kChunkSize) {}
+LogReader::LogReader(Console& console) : console_(console), readSize_(kBufferSize) {}
 
 void LogReader::setReadSize(std::size_t bytes) {
-  readSize_ = std::clamp(bytes, kLineCapacity, kChunkSize);
+  readSize_ = std::clamp(bytes, kLineCapacity, kBufferSize);
 }
 
-void LogReader::prefetchLines(const LinePrefetcher::Scan& scan, const PrefetchOptions& options) {
+void LogReader::classifyLines(const CategoryMatcher& matcher, const PrefetchOptions& options) {
+  matcher_ = &matcher;
+  // The line read last comes classified too.
+  classifyOwnLine(line_.size());
   if (inMemory_ || file_ == nullptr || prefetcher_ || atEnd_ || readError_ ||
       options.workers == 0) {
     return;
@@ -72,30 +75,18 @@ void LogReader::prefetchLines(const LinePrefetcher::Scan& scan, const PrefetchOp
         defaultPrefetchWorkers(), (fileLength(file_) - from) / kBytesPerWorker));
   }
   if (chosen.workers <= 0) return;
-  prefetcher_ = LinePrefetcher::start(file_, scan, chosen, from);
+  prefetcher_ = LinePrefetcher::start(file_, matcher, chosen, from);
   if (!prefetcher_) return;
   next_ = end_;
   fetched_ = from;
-}
-
-void LogReader::readChunk(const LinePrefetcher::Chunk& chunk) {
-  close();
-  reset();
-  inMemory_ = true;
-  data_ = chunk.bytes;
-  end_ = chunk.cut;
-  fetched_ = static_cast<std::int64_t>(chunk.cut);
-  knownLength_ = fetched_;
-  chunk_ = &chunk;
-  record_ = chunk.records;
-  recordsEnd_ = record_ + chunk.recordCount;
 }
 
 void LogReader::stopPrefetch() {
   prefetcher_.reset();
   chunk_ = nullptr;
   record_ = recordsEnd_ = nullptr;
-  classified_ = false;
+  fromChunk_ = false;
+  current_ = &ownRecord_;
 }
 
 // Takes the next chunk that the threads read ahead; after the last one the
@@ -105,10 +96,10 @@ bool LogReader::nextChunk() {
     // What the last chunk holds after its whole pieces begins a piece that
     // the file may still complete.
     const std::size_t rest = chunk_->size - next_;
-    std::memcpy(storage_.get(), chunk_->bytes + next_, rest);
+    std::memcpy(buffer_.get(), chunk_->bytes + next_, rest);
     readError_ = chunk_->readError;
     stopPrefetch();
-    data_ = storage_.get();
+    data_ = buffer_.get();
     next_ = 0;
     end_ = rest;
     // The threads read the file without moving its position: reading goes
@@ -137,10 +128,10 @@ bool LogReader::open(const char* path) {
   // The reader keeps its own chunk buffer; a second one in the stream would
   // only copy every byte once more.
   std::setvbuf(file, nullptr, _IONBF, 0);
-  if (!storage_) {
+  if (!buffer_) {
     // Without memory for its buffer the log cannot be read at all.
-    storage_.reset(new (std::nothrow) char[kChunkSize]);
-    if (!storage_) {
+    buffer_.reset(new (std::nothrow) char[kBufferSize]);
+    if (!buffer_) {
       std::fclose(file);
       errno = ENOMEM;
       return false;
@@ -148,7 +139,7 @@ bool LogReader::open(const char* path) {
   }
   reset();
   file_ = file;
-  data_ = storage_.get();
+  data_ = buffer_.get();
   progressOnTerminal_ = console_.isTerminal(StandardStream::output);
   return true;
 }
@@ -185,14 +176,14 @@ bool LogReader::refill() {
   if (inMemory_ || file_ == nullptr || readError_) return false;
   if (prefetcher_) return nextChunk();
   const std::size_t rest = end_ - next_;
-  std::memmove(storage_.get(), storage_.get() + next_, rest);
+  std::memmove(buffer_.get(), buffer_.get() + next_, rest);
   next_ = 0;
   end_ = rest;
   // A log that is still being written may have grown since a read last
   // found its end; only a line read that finds nothing more ends it.
   std::clearerr(file_);
   const std::size_t got =
-      std::fread(storage_.get() + rest, 1, std::min(readSize_, kChunkSize - rest), file_);
+      std::fread(buffer_.get() + rest, 1, std::min(readSize_, kBufferSize - rest), file_);
   end_ += got;
   fetched_ += static_cast<std::int64_t>(got);
   readError_ = std::ferror(file_) != 0;
@@ -200,21 +191,21 @@ bool LogReader::refill() {
 }
 
 bool LogReader::readLineSlowly() {
-  classified_ = false;
+  fromChunk_ = false;
+  current_ = &ownRecord_;
   if (atEnd_) return false;
-  std::size_t pieceLength = 0;
-  bool nulInPiece = false;
   for (;;) {
     const std::size_t available = end_ - next_;
     const std::size_t window = std::min(available, kPieceLimit);
+    bool nulInPiece = false;
     const char* newline = findLineFeed(data_ + next_, window, nulInPiece);
     if (newline != nullptr) {
-      pieceLength = static_cast<std::size_t>(newline - (data_ + next_)) + 1;
-      break;
+      takeLine(data_ + next_, static_cast<std::size_t>(newline - (data_ + next_)) + 1, nulInPiece);
+      return true;
     }
     if (available >= kPieceLimit) {
-      pieceLength = kPieceLimit;
-      break;
+      takeLine(data_ + next_, kPieceLimit, nulInPiece);
+      return true;
     }
     if (refill()) {
       // A chunk read ahead comes with its pieces already cut out.
@@ -222,13 +213,19 @@ bool LogReader::readLineSlowly() {
       continue;
     }
     // The read ran into the end of the log; a failed read gives no line at
-    // all, the end of the file still gives what it found.
+    // all, the end of the file still gives what it found, which may be
+    // the rest of the last chunk read ahead.
     atEnd_ = true;
-    if (available == 0 || readError_) return false;
-    pieceLength = available;
-    break;
+    const std::size_t rest = end_ - next_;
+    if (rest == 0 || readError_) return false;
+    findLineFeed(data_ + next_, rest, nulInPiece);
+    takeLine(data_ + next_, rest, nulInPiece);
+    return true;
   }
-  const char* start = data_ + next_;
+}
+
+void LogReader::takeLine(const char* start, std::size_t pieceLength, bool nulInPiece) {
+  ++lineCount_;
   next_ += pieceLength;
   consumed_ += static_cast<std::int64_t>(pieceLength);
   // A NUL byte ends the line's text, as it would end a C string.
@@ -236,8 +233,17 @@ bool LogReader::readLineSlowly() {
       nulInPiece ? static_cast<const char*>(std::memchr(start, '\0', pieceLength)) : nullptr;
   line_ = std::string_view(start, nul != nullptr ? static_cast<std::size_t>(nul - start)
                                                  : pieceLength);
-  ++lineCount_;
-  return true;
+  if (matcher_ != nullptr) classifyOwnLine(pieceLength);
+}
+
+void LogReader::classifyOwnLine(std::size_t pieceLength) {
+  const LineClass lineClass = classOfLine(*matcher_, line_);
+  classifyLine(*matcher_, line_, pieceLength, lineClass, ownRecord_,
+               (lineClass.needs & kNeedsValues) != 0 ? &ownValues_ : nullptr,
+               (lineClass.needs & kNeedsMailer) != 0 ? &ownMailer_ : nullptr);
+  fromChunk_ = false;
+  current_ = &ownRecord_;
+  line_ = line_.substr(0, ownRecord_.textLength);
 }
 
 void LogReader::skipTo(std::size_t position) {

@@ -1,4 +1,4 @@
-// Reading the mailer's log line by line, and the layout of its lines.
+// Reading the mailer's log line by line.
 #ifndef QUILLMET_SCAN_LOG_READER_H_
 #define QUILLMET_SCAN_LOG_READER_H_
 
@@ -8,8 +8,10 @@
 #include <memory>
 #include <string_view>
 
-#include "lang/language_file.h"
+#include "day/mailer_strings.h"
+#include "lang/matcher.h"
 #include "platform/platform.h"
+#include "scan/line_classifier.h"
 #include "scan/line_layout.h"
 #include "scan/line_prefetch.h"
 
@@ -17,7 +19,9 @@ namespace quillmet {
 
 // Reads the log once, from its start, in lines of at most 255 bytes; a
 // longer line comes in pieces. A NUL byte ends a line's text. The line stays
-// valid until the next read.
+// valid until the next read. Once the scan asks for it, every line comes
+// classified (line_classifier.h), by threads that read ahead or, without
+// them, by the reader itself.
 class LogReader {
  public:
   explicit LogReader(Console& console);
@@ -29,113 +33,78 @@ class LogReader {
   bool open(const char* path);
   // Reads from bytes in memory instead of a file.
   void openBuffer(std::string_view bytes);
+  // Reads the file in reads of at most this many bytes.
+  void setReadSize(std::size_t bytes);
 
   // Reads the next line; false when nothing more could be read.
   bool readLine() {
     if (record_ == recordsEnd_) return readLineSlowly();
-    currentRecord_ = *record_++;
-    const char* start = data_ + next_;
-    next_ += currentRecord_.pieceLength;
-    consumed_ += currentRecord_.pieceLength;
-    line_ = std::string_view(start, currentRecord_.textLength);
-    classified_ = true;
+    current_ = record_++;
+    fromChunk_ = true;
+    line_ = std::string_view(data_ + next_, current_->textLength);
+    next_ += current_->pieceLength;
+    consumed_ += current_->pieceLength;
+    ++linesReadAhead_;
     ++lineCount_;
     return true;
   }
-  // From the next line on, threads read the file ahead and prepare its
-  // lines for the scan, when the machine has the cores, enough of the log
-  // is left and the options allow it.
-  void prefetchLines(const LinePrefetcher::Scan& scan,
-                     const PrefetchOptions& options = PrefetchOptions());
-  // Passes over the lines read ahead, up to the first with one of the
-  // flags missing or one of the categories, as reading them one by one and
-  // doing nothing with them would. With the progress shown, it stops at a
-  // line whose dispatch could show more.
-  // In a run ahead, the step of each line passed over by the dispatch is
-  // noted as the dispatch would note it.
-  void skipLines(std::uint8_t flags, std::uint32_t categories, bool forDispatch,
-                 ChunkRun* run = nullptr) {
-    const bool watchProgress = forDispatch && progressOnTerminal_;
-    while (record_ != recordsEnd_ && (record_->flags & flags) == flags &&
-           (record_->categories & categories) == 0) {
-      if (watchProgress && consumed_ + record_->pieceLength >= nextProgressCheck_) break;
+  // Passes over the lines the threads classified, as reading them one by
+  // one and doing nothing with them would, up to the first that matches
+  // one of the categories or has one of the flags. With the progress shown
+  // it stops where the percentage may grow. Lines read alone are not
+  // passed over.
+  void passOver(std::uint16_t categories, std::uint8_t flags, bool watchProgress) {
+    std::uint16_t seen = 0;
+    const std::int64_t stop = watchProgress && progressOnTerminal_ ? nextProgressCheck_ : INT64_MAX;
+    while (record_ != recordsEnd_ && (record_->categories & categories) == 0 &&
+           (record_->flags & flags) == 0 && consumed_ + record_->pieceLength < stop) {
+      seen |= record_->categories;
       next_ += record_->pieceLength;
       consumed_ += record_->pieceLength;
       ++record_;
+      ++linesReadAhead_;
       ++lineCount_;
-      if (run != nullptr) run->noteStep(next_);
     }
+    passedOverCategories_ |= seen;
   }
-  // Whether the categories of the current line, as it was read, are known;
-  // not once the scan has put another text in its place.
-  bool lineClassified() const { return classified_; }
-  // What was found ahead about the current line, when lineClassified.
-  const LineRecord& lineRecord() const { return currentRecord_; }
-  // The values taken out ahead of the current line, or null.
-  const LineFields* lineFields() const {
-    return lineClassified() && currentRecord_.fields != LineRecord::kNoFields
-               ? chunk_->fields + currentRecord_.fields
-               : nullptr;
-  }
-  const MailerStrings* lineMailer() const {
-    return lineClassified() && currentRecord_.mailer != LineRecord::kNoFields
-               ? chunk_->mailers + currentRecord_.mailer
-               : nullptr;
-  }
-  // Reads the file in pieces of at most this many bytes.
-  void setReadSize(std::size_t bytes);
-
-  // Reads the pieces of one chunk that the threads read ahead, and nothing
-  // after them.
-  void readChunk(const LinePrefetcher::Chunk& chunk);
-  // Where the reading stands in the current chunk, and how many of its
-  // records it has read.
-  std::size_t chunkOffset() const { return next_; }
-  std::size_t recordIndex() const {
-    return chunk_ != nullptr ? static_cast<std::size_t>(record_ - chunk_->records) : 0;
-  }
-  // The run of the dispatch that was made ahead over the current chunk, or null.
-  const ChunkRun* chunkRun() const { return chunk_ != nullptr ? chunk_->run : nullptr; }
-  // Passes over the current chunk's pieces up to the offset, the start of
-  // the piece after the given number of records or after them.
-  void jumpInChunk(std::size_t offset, std::size_t records) {
-    consumed_ += static_cast<std::int64_t>(offset - next_);
-    lineCount_ += records - recordIndex() + 1;
-    next_ = offset;
-    record_ = chunk_->records + records;
-    classified_ = false;
-  }
+  // The categories of the lines passed over so far.
+  std::uint16_t passedOverCategories() const { return passedOverCategories_; }
   // Reads lines until one whose text begins with the mark, as readLine
   // would one by one; false when the log ends first. Without progress on
   // the terminal it skips the lines between at the speed of a byte search.
   bool readLineStartingWith(std::string_view mark);
+
+  // From the next line on, lines come classified with the matcher, which
+  // must outlive the reading. Threads read the file ahead when the CPUs
+  // allow, enough of the log is left and the options do not forbid it.
+  void classifyLines(const CategoryMatcher& matcher,
+                     const PrefetchOptions& options = PrefetchOptions());
+
+  // The current line, less its line end once lines come classified.
+  std::string_view line() const { return line_; }
+  // What classifying the current line found, and its values where the
+  // record names them.
+  const LineRecord& record() const { return *current_; }
+  const LineValues& values() const {
+    return fromChunk_ ? chunk_->values[current_->values] : ownValues_;
+  }
+  const MailerStrings& mailer() const {
+    return fromChunk_ ? chunk_->mailers[current_->mailer] : ownMailer_;
+  }
+
   // True once a read has reached the end of the log, which can be the read
   // that returned a last line without a line end.
   bool atEnd() const { return atEnd_; }
-  // How many lines have been read: tells one line from the next.
+  // How many lines have been read, those passed over included.
   std::uint64_t lineCount() const { return lineCount_; }
-
-  // The current line, with its line end until a category test cuts it off.
-  // A test may shorten it; other texts take its place through replaceLine.
-  std::string_view& line() { return line_; }
-  void replaceLine(std::string_view text) {
-    line_ = text;
-    classified_ = false;
-  }
+  // How many lines came classified by the threads.
+  std::uint64_t linesReadAhead() const { return linesReadAhead_; }
 
   // Shows "Processing log file NN% done..." on the terminal when standard
   // output is one and the percentage has grown.
   void showProgress() {
     if (progressOnTerminal_ && consumed_ >= nextProgressCheck_) updateProgress(consumed_);
   }
-  // showProgress as it would run with the reading at an offset of the
-  // current chunk, for a scan that passes over the lines up to it.
-  void showProgressAt(std::size_t chunkOffset) {
-    const std::int64_t position = consumed_ + static_cast<std::int64_t>(chunkOffset) -
-                                  static_cast<std::int64_t>(next_);
-    if (progressOnTerminal_ && position >= nextProgressCheck_) updateProgress(position);
-  }
-  bool showsProgress() const { return progressOnTerminal_; }
   void close();
   // Blanks the progress text on the terminal.
   void eraseProgress();
@@ -143,6 +112,8 @@ class LogReader {
  private:
   void reset();
   bool readLineSlowly();
+  void takeLine(const char* start, std::size_t pieceLength, bool nulInPiece);
+  void classifyOwnLine(std::size_t pieceLength);
   bool refill();
   bool nextChunk();
   void stopPrefetch();
@@ -155,13 +126,13 @@ class LogReader {
 
   Console& console_;
   std::FILE* file_ = nullptr;
-  std::unique_ptr<char[]> storage_;  // chunk buffer of a file log
-  const char* data_ = nullptr;       // unread bytes from data_ + next_ to data_ + end_
+  std::unique_ptr<char[]> buffer_;  // what the reader reads the file into
+  const char* data_ = nullptr;      // unread bytes from data_ + next_ to data_ + end_
   std::size_t next_ = 0;
   std::size_t end_ = 0;
-  std::int64_t consumed_ = 0;        // bytes handed out as lines: the read position
-  std::int64_t fetched_ = 0;         // bytes taken from the file (or the buffer) so far
-  std::int64_t knownLength_ = -1;    // length at the last measurement; -1 before one
+  std::int64_t consumed_ = 0;       // bytes handed out as lines: the read position
+  std::int64_t fetched_ = 0;        // bytes taken from the file (or the buffer) so far
+  std::int64_t knownLength_ = -1;   // length at the last measurement; -1 before one
   bool inMemory_ = false;
   bool readError_ = false;
   bool atEnd_ = false;
@@ -169,18 +140,26 @@ class LogReader {
   int lastPercent_ = -1;
   // No percentage can have grown before the read position reaches this.
   std::int64_t nextProgressCheck_ = 0;
-  std::uint64_t lineCount_ = 0;
   std::string_view line_;
   std::size_t readSize_;
 
+  // Classifying: the reader's own record of the current line, for lines
+  // that no thread classified.
+  const CategoryMatcher* matcher_ = nullptr;
+  LineRecord ownRecord_;
+  LineValues ownValues_;
+  MailerStrings ownMailer_;
+  const LineRecord* current_ = &ownRecord_;
+  bool fromChunk_ = false;  // the current record is one of the chunk's
+
   // Reading ahead: the records of the current chunk's pieces not yet read.
-  const LineRecord* record_ = nullptr;
-  const LineRecord* recordsEnd_ = nullptr;
-  bool classified_ = false;  // the current line comes with its record
-  LineRecord currentRecord_{};
   std::unique_ptr<LinePrefetcher> prefetcher_;
   const LinePrefetcher::Chunk* chunk_ = nullptr;
-
+  const LineRecord* record_ = nullptr;
+  const LineRecord* recordsEnd_ = nullptr;
+  std::uint64_t linesReadAhead_ = 0;
+  std::uint64_t lineCount_ = 0;
+  std::uint16_t passedOverCategories_ = 0;
 };
 
 }  // namespace quillmet

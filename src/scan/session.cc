@@ -1,21 +1,11 @@
 // Session accounting: following a session from the modem's CONNECT line to
 // the mailer's end-of-session line, and folding the traffic line that the
-// mailer writes after it into the session list.
-#include <cstring>
-#include <string>
-
-#include "lang/matcher.h"
+// mailer writes after it into the traffic records.
 #include "scan/scan.h"
 
 namespace quillmet {
 
 namespace {
-
-
-// What examineSessionLine tests once the session has begun, but for the
-// address, which it looks for only until it has one.
-constexpr std::uint32_t kSessionCategories =
-    1u << kCategoryRemoteMailer | 1u << kCategoryTransferMark | 1u << kCategorySessionEnd;
 
 enum class SessionPhase { awaitingStart, awaitingAddress, addressKnown };
 
@@ -35,114 +25,61 @@ std::int32_t elapsed(ClockTime start, ClockTime end) {
   return static_cast<std::int32_t>(seconds);
 }
 
-// Values are always taken with the category's first template, whichever
-// template the line matched.
-std::string_view currentText(const ScanContext& context) {
-  return messageText(context.reader.line());
-}
-
-// Notes, in a run ahead, which fields of the address a line set.
-void noteAddressOrigins(ScanContext& context, std::uint8_t addressFields) {
-  if ((addressFields & LineFields::kZone) != 0) noteOrigin(context, &SessionOrigins::zone);
-  if ((addressFields & LineFields::kNet) != 0) noteOrigin(context, &SessionOrigins::net);
-  if ((addressFields & LineFields::kNode) != 0) noteOrigin(context, &SessionOrigins::node);
-  if ((addressFields & LineFields::kPoint) != 0) noteOrigin(context, &SessionOrigins::point);
-}
-
-void takeRemoteAddress(ScanContext& context) {
-  if (const LineFields* fields = context.reader.lineFields()) {
-    fields->updateAddress(context.session.remoteAddress);
-    noteAddressOrigins(context, fields->addressFields);
-    return;
-  }
-  char address[kAddressFieldSize] = {};
-  takeAddressText(categoryMatcher(context), currentText(context), address, sizeof address);
-  if (context.run != nullptr) {
-    LineFields update;
-    readAddressUpdate(address, update);
-    update.updateAddress(context.session.remoteAddress);
-    noteAddressOrigins(context, update.addressFields);
-    return;
-  }
-  // An address with a domain suffix is stored in full although the parse
-  // reports a mismatch at the suffix, so the result is not looked at.
-  parseFtnAddress(address, context.session.remoteAddress);
-}
-
-void takeRemoteMailer(ScanContext& context) {
-  CurrentSession& session = context.session;
-  noteOrigin(context, &SessionOrigins::mailer);
-  if (const MailerStrings* strings = context.reader.lineMailer()) {
-    session.mailer = *strings;
-    return;
-  }
-  // Zeros after each string keep the buffers whole to copy.
-  session.mailer.clear();
-  takeMailerStrings(categoryMatcher(context), currentText(context), session.mailer.name,
-                    session.mailer.version, session.mailer.info);
-}
-
 // The tests on a line of a running session; true at its end line.
 bool examineSessionLine(ScanContext& context, SessionBlock& block) {
-  if (block.phase == SessionPhase::awaitingAddress &&
-      lineMatchesCategory(context, kCategoryRemoteAddress)) {
-    takeRemoteAddress(context);
+  const LogReader& reader = context.reader;
+  const LineRecord& line = reader.record();
+  if (block.phase == SessionPhase::awaitingAddress && line.matches(kCategoryRemoteAddress)) {
+    reader.values().address.applyTo(context.session.remoteAddress);
     block.phase = SessionPhase::addressKnown;
   }
-  if (lineMatchesCategory(context, kCategoryRemoteMailer)) {
-    takeRemoteMailer(context);
-    block.timingMark = currentLineTime(context);
+  if (line.matches(kCategoryRemoteMailer)) {
+    context.session.mailer = reader.mailer();
+    block.timingMark = line.time();
   }
-  if (lineMatchesCategory(context, kCategoryTransferMark)) {
-    block.timingMark = currentLineTime(context);
-  }
-  return lineMatchesCategory(context, kCategorySessionEnd);
+  if (line.matches(kCategoryTransferMark)) block.timingMark = line.time();
+  return line.matches(kCategorySessionEnd);
 }
 
 void countSession(ScanContext& context, const SessionBlock& block) {
-  const ClockTime endTime = currentLineTime(context);
+  const ClockTime endTime = context.reader.record().time();
   CurrentSession& session = context.session;
   session.transferSeconds = elapsed(block.timingMark, endTime);
-  noteOrigin(context, &SessionOrigins::transferSeconds);
   const HourCounter counter =
       block.outgoing ? &HourSlot::outgoingSession : &HourSlot::incomingSession;
-  context.hours.spreadOverHours(counter, block.connectTime, endTime,
-                                SameHourRule::asIs);
+  context.hours.spreadOverHours(counter, block.connectTime, endTime, SameHourRule::asIs);
   session.onlineSeconds = elapsed(block.connectTime, endTime);
-  noteOrigin(context, &SessionOrigins::onlineSeconds);
 }
 
 }  // namespace
 
 void runSession(ScanContext& context) {
   LogReader& reader = context.reader;
-  const std::string_view connectLine = reader.line();
   SessionBlock block;
   // Inside a session every line is read for its time, with or without one.
-  block.connectTime = currentLineTime(context);
+  block.connectTime = reader.record().time();
   block.timingMark = block.connectTime;
   block.outgoing = context.afterOutgoingCall;
+  // A new session is held with a system not yet named: until its lines
+  // say otherwise, its traffic is that of 0:0/0, without a mailer.
   CurrentSession& session = context.session;
-  const LineFields* fields = reader.lineFields();
-  session.connectSpeed = fields != nullptr ? fields->connectSpeed : connectSpeedOf(connectLine);
-  session.transferSeconds = 0;
-  noteOrigin(context, &SessionOrigins::connectSpeed);
-  noteOrigin(context, &SessionOrigins::transferSeconds);
+  session = CurrentSession();
+  session.connectSpeed = reader.values().connectSpeed;
 
   for (;;) {
     if (block.phase != SessionPhase::awaitingStart) {
-      // Lines read ahead that none of the tests would pick are passed over.
-      reader.skipLines(0, kSessionCategories |
-                              (block.phase == SessionPhase::awaitingAddress
-                                   ? 1u << kCategoryRemoteAddress
-                                   : 0u), false);
+      // Lines that none of the tests would pick are passed over.
+      std::uint16_t tested = 1u << kCategoryRemoteMailer | 1u << kCategoryTransferMark |
+                             1u << kCategorySessionEnd;
+      if (block.phase == SessionPhase::awaitingAddress) tested |= 1u << kCategoryRemoteAddress;
+      reader.passOver(tested, 0, false);
     }
     // A session that the log ends in is dropped.
-    if (reader.atEnd() || !reader.readLine()) return;
+    if (reader.atEnd() || !readWindowLine(context)) return;
     if (block.phase == SessionPhase::awaitingStart) {
       // Without the handshake line right after it the CONNECT was abandoned,
       // and the line is the dispatch's to examine.
-      if (!lineMatchesCategory(context, kCategorySessionStart)) return;
+      if (!reader.record().matches(kCategorySessionStart)) return;
       block.phase = SessionPhase::awaitingAddress;
     }
     if (examineSessionLine(context, block)) break;
@@ -152,45 +89,18 @@ void runSession(ScanContext& context) {
   countSession(context, block);
 }
 
-TrafficLine trafficLineOf(const CurrentSession& session, std::int32_t bytesSent,
-                          std::int32_t bytesReceived) {
+void handleTrafficLine(ScanContext& context) {
+  const LineValues& values = context.reader.values();
+  const CurrentSession& session = context.session;
   TrafficLine traffic;
   traffic.address = session.remoteAddress;
-  traffic.bytesSent = bytesSent;
-  traffic.bytesReceived = bytesReceived;
+  traffic.bytesSent = values.bytesSent;
+  traffic.bytesReceived = values.bytesReceived;
   traffic.transferSeconds = session.transferSeconds;
   traffic.onlineSeconds = session.onlineSeconds;
   traffic.connectSpeed = session.connectSpeed;
   traffic.mailer = session.mailer;
-  return traffic;
-}
-
-void handleTrafficLine(ScanContext& context) {
-  std::int32_t bytesSent = 0;
-  std::int32_t bytesReceived = 0;
-  if (const LineFields* fields = context.reader.lineFields()) {
-    bytesSent = fields->bytesSent;
-    bytesReceived = fields->bytesReceived;
-  } else {
-    takeByteCounts(categoryMatcher(context), currentText(context), bytesSent, bytesReceived);
-  }
-  if (ChunkRun* run = context.run) {
-    // A run ahead keeps the line for the scan, which counts it in order.
-    if (run->trafficCount == run->trafficCapacity) {
-      run->full = true;
-      return;
-    }
-    RunTrafficLine& line = run->trafficLines[run->trafficCount++];
-    line.offset = static_cast<std::int64_t>(context.reader.chunkOffset());
-    line.session = context.session;
-    line.origins = run->origins;
-    line.bytesSent = bytesSent;
-    line.bytesReceived = bytesReceived;
-    return;
-  }
-  if (!context.sessions.recordTraffic(trafficLineOf(context.session, bytesSent, bytesReceived))) {
-    context.storeFailed = true;
-  }
+  if (!context.traffic.recordTraffic(traffic)) context.storeFailed = true;
 }
 
 }  // namespace quillmet

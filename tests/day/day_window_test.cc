@@ -50,6 +50,7 @@ TEST(DayWindow, FromDayArgument) {
       {"/y", true, 0, "14 Mar 2000", "15 Mar 2000"},
       {"/yesterday", true, 0, "14 Mar 2000", "15 Mar 2000"},
       {"/y2", true, 0, "14 Mar 2000", "15 Mar 2000"},
+      {"/Y", true, 0, "14 Mar 2000", "15 Mar 2000"},
       {"5.3.00", true, 0, "5 Mar 2000", "6 Mar 2000"},
       {"15.03.2000", true, 0, "15 Mar 2000", "16 Mar 2000"},
       {"31.2.01", true, 0, "3 Mar 2001", "4 Mar 2001"},
@@ -60,6 +61,12 @@ TEST(DayWindow, FromDayArgument) {
       {"1.1.99", true, 0, "1 Jan 1999", "2 Jan 1999"},
       {"1.1.2000", true, 0, "1 Jan 2000", "2 Jan 2000"},
       {"31.12.99", true, 0, "31 Dec 1999", "1 Jan 2000"},
+      {"99.99.99", true, 0, "7 Jun 2007", "8 Jun 2007"},
+      {"2000-03-05", true, 0, "5 Mar 2000", "6 Mar 2000"},
+      {"2000-3-5", true, 0, "5 Mar 2000", "6 Mar 2000"},
+      {"2026-12-31", true, 0, "31 Dec 2026", "1 Jan 2027"},
+      {"2000-02-29", true, 0, "29 Feb 2000", "1 Mar 2000"},
+      {"1969-12-31", true, 0, "31 Dec 1969", "1 Jan 1970"},
   };
   for (const WindowCase& c : cases) {
     const char* name = c.argument != nullptr ? c.argument : "(none)";
@@ -114,7 +121,12 @@ TEST(DayWindow, RoundsTowardThePastBefore1970) {
 
 TEST(DayWindow, ArgumentsThatAreNoDateAreRefused) {
   LocalZone zone("UTC0");
-  for (const char* argument : {"/Y", "/gwt", "yesterday", "5.3", "", "5-3-00"}) {
+  // A date in the ISO form must be one of the calendar, with a year of four
+  // digits.
+  for (const char* argument : {"/gwt", "yesterday", "5.3", "", "5-3-00", "00-03-05", "2000-02-30",
+                               "1900-02-29", "2000-13-01", "2000-00-10", "2000-01-00",
+                               "2000-001-05", "2000-03-05x", "2000-03-", "2000-03", "2000/03/05",
+                               " 2000-03-05", "20000-03-05"}) {
     std::int64_t end = 0;
     bool explicitDate = false;
     EXPECT_FALSE(windowEndFromArgument(argument, kMarch15At1435Utc, end, explicitDate)) << argument;

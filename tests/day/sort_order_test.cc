@@ -7,7 +7,7 @@
 namespace quillmet {
 namespace {
 
-TrafficRecord record(FtnAddress address, std::int32_t sent, std::int32_t received,
+TrafficRecord record(FtnAddress address, std::int64_t sent, std::int64_t received,
                      std::int32_t transfer, std::int32_t online, std::int16_t sessions,
                      std::int16_t efficiency) {
   TrafficRecord r;
@@ -42,6 +42,21 @@ TEST(SortOrder, EveryKeyIsAscendingWithTheAddressBreakingTies) {
   EXPECT_EQ(orderOf(list, 'o'), "1 2 3 4 ");
   EXPECT_EQ(orderOf(list, 's'), "1 4 3 2 ");
   EXPECT_EQ(orderOf(list, 'e'), "4 2 3 1 ");
+}
+
+// Traffic and rates beyond 32 bits order by their true values: a 32-bit
+// sum would wrap 3e9 bytes below 1000, and a rate of 5e9 below 2e9.
+TEST(SortOrder, TrafficAndCpsCompareInSixtyFourBits) {
+  TrafficRecordList list;
+  list.records = {
+      record({1, 1, 1, 0}, 1500000000, 1500000000, 1000, 0, 1, 0),  // 3e9, cps 3e6
+      record({1, 1, 2, 0}, 1000, 0, 1, 0, 1, 0),                     // 1000, cps 1000
+      record({1, 1, 3, 0}, 5000000000, 0, 1, 0, 1, 0),               // 5e9, cps 5e9
+      record({1, 1, 4, 0}, 2000000000, 0, 1, 0, 1, 0),               // 2e9, cps 2e9
+  };
+  EXPECT_EQ(orderOf(list, 't'), "2 4 1 3 ");
+  EXPECT_EQ(orderOf(list, 'c'), "2 1 4 3 ");
+  EXPECT_EQ(recordCps(list.records[2]), 5000000000);
 }
 
 TEST(SortOrder, AddressNumbersCompareUnsigned) {

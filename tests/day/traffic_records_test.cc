@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace quillmet {
@@ -38,7 +39,7 @@ TEST(FtnAddress, Parse) {
   }
 }
 
-TrafficLine line(FtnAddress address, std::int32_t sent, std::int32_t received,
+TrafficLine line(FtnAddress address, std::int64_t sent, std::int64_t received,
                  std::int32_t transfer, std::int32_t speed, const char* mailer = "Mailer") {
   TrafficLine traffic;
   traffic.address = address;
@@ -85,15 +86,21 @@ TEST(TrafficRecordList, EfficiencyIsTrafficWeighted) {
   EXPECT_EQ(list.totalBytes, 4000);
 }
 
+// A line without transfer time has no efficiency of its own: its bytes
+// count, but not in the means, which take only the lines that have one.
 TEST(TrafficRecordList, NoTransferTimeLeavesEfficiencyButCountsTheRest) {
   TrafficRecordList list;
   const FtnAddress address{1, 2, 3, 0};
   ASSERT_TRUE(list.recordTraffic(line(address, 500, 500, 0, 2400)));
   EXPECT_EQ(list.records[0].efficiency, 0);
+  EXPECT_EQ(list.averageEfficiency, 0);
   ASSERT_TRUE(list.recordTraffic(line(address, 1000, 0, 10, 1250)));
-  EXPECT_EQ(list.records[0].efficiency, 40);  // (80 * 1000 + 0 * 1000) / 2000
+  EXPECT_EQ(list.records[0].efficiency, 80);
+  EXPECT_EQ(list.averageEfficiency, 80);
   ASSERT_TRUE(list.recordTraffic(line(address, 700, 300, 0, 9600)));
-  EXPECT_EQ(list.records[0].efficiency, 40);
+  EXPECT_EQ(list.records[0].efficiency, 80);
+  EXPECT_EQ(list.averageEfficiency, 80);
+  EXPECT_EQ(list.totalBytes, 3000);
   EXPECT_EQ(list.records[0].sessions, 3);
   EXPECT_EQ(list.records[0].bytesSent, 2200);
   EXPECT_EQ(list.records[0].bytesReceived, 800);
@@ -152,6 +159,70 @@ TEST(TrafficRecordList, LargeByteCountsWeighWithoutOverflow) {
   EXPECT_EQ(list.records[0].efficiency, 94);
   EXPECT_EQ(list.averageEfficiency, 94);
   EXPECT_EQ(list.totalBytes, 60000000);
+}
+
+// A mean truncated at every line drifts below the lines' figures; the
+// exact mean of the same lines does not. Four lines of 10 s each, of
+// efficiencies 90, 99, 90 and 99 (1000 bytes at 1111 bps, 3000 at 3030,
+// 1000 at 1111, 1000 at 1010): (90 + 297 + 90 + 99) * 1000 / 6000 = 96,
+// where the running mean gives 90, 96, 94, 94.
+TEST(TrafficRecordList, EfficiencyIsTheExactMeanOfTheLines) {
+  struct Case {
+    const char* name;
+    FtnAddress addresses[4];
+    std::int16_t efficiencies[2];  // of the first two records
+  };
+  const FtnAddress a{2, 5020, 1, 0};
+  const FtnAddress b{2, 5020, 2, 0};
+  const Case cases[] = {
+      {"one address", {a, a, a, a}, {96, 0}},
+      {"two addresses", {a, b, a, b}, {90, 99}},
+  };
+  for (const Case& c : cases) {
+    TrafficRecordList list;
+    ASSERT_TRUE(list.recordTraffic(line(c.addresses[0], 1000, 0, 10, 1111)));
+    ASSERT_TRUE(list.recordTraffic(line(c.addresses[1], 0, 3000, 10, 3030)));
+    ASSERT_TRUE(list.recordTraffic(line(c.addresses[2], 600, 400, 10, 1111)));
+    ASSERT_TRUE(list.recordTraffic(line(c.addresses[3], 1000, 0, 10, 1010)));
+    for (std::size_t i = 0; i < list.records.size(); ++i) {
+      EXPECT_EQ(list.records[i].efficiency, c.efficiencies[i]) << c.name << " record " << i;
+    }
+    EXPECT_EQ(list.averageEfficiency, 96) << c.name;
+    EXPECT_EQ(list.totalBytes, 6000) << c.name;
+  }
+}
+
+// Byte counts beyond 32 bits: a line of three billion bytes, and an address
+// whose day passes 4 GiB, keep their true sums.
+TEST(TrafficRecordList, ByteCountsAreSixtyFourBits) {
+  TrafficRecordList list;
+  const FtnAddress address{2, 5020, 52, 0};
+  // 3e9 bytes in 100000 s at 333334 bps: 3e12 / 33333400000 = 89 %.
+  ASSERT_TRUE(list.recordTraffic(line(address, 3000000000, 0, 100000, 333334)));
+  EXPECT_EQ(list.records[0].bytesSent, 3000000000);
+  EXPECT_EQ(list.records[0].efficiency, 89);
+  ASSERT_TRUE(list.recordTraffic(line(address, 1500000000, 2000000000, 100000, 333334)));
+  EXPECT_EQ(list.records[0].bytesSent, 4500000000);
+  EXPECT_EQ(list.records[0].bytesReceived, 2000000000);
+  EXPECT_EQ(list.totalBytes, 6500000000);
+  // 89 (3e9 bytes) and 104 (3.5e9 bytes): 631e9 / 6.5e9 = 97.
+  EXPECT_EQ(list.records[0].efficiency, 97);
+  EXPECT_EQ(list.averageEfficiency, 97);
+}
+
+// Sums of byte counts wrap at 64 bits, and so do the efficiency products of
+// absurd lines, without overflow; the figures are then meaningless but
+// defined.
+TEST(TrafficRecordList, AbsurdCountsWrapWithoutOverflow) {
+  TrafficRecordList list;
+  const FtnAddress address{1, 1, 1, 0};
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  ASSERT_TRUE(list.recordTraffic(line(address, kMost, 1, 1, 1)));
+  EXPECT_EQ(list.totalBytes, std::numeric_limits<std::int64_t>::min());
+  ASSERT_TRUE(list.recordTraffic(line(address, kMost, kMost, 1, 1)));
+  ASSERT_TRUE(list.recordTraffic(line(address, -1, 0, -1, 1)));
+  EXPECT_EQ(list.records[0].bytesSent, -3);  // 2 x (2^63 - 1) - 1 in 64 bits
+  EXPECT_EQ(list.records[0].sessions, 3);
 }
 
 TEST(TrafficRecordList, RecordsKeepOrderOfFirstAppearance) {

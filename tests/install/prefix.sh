@@ -18,6 +18,11 @@ for program in quillmet lngwrite; do
   warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1)
   [ -z "$warnings" ] || fail "$program(1) renders with warnings: $warnings"
 done
+# mandoc reads the page too, its date included.
+if command -v mandoc >/dev/null 2>&1; then
+  lint=$(mandoc -T lint -W warning "$PREFIX/share/man/man1/quillmet.1" 2>&1) ||
+    fail "mandoc finds fault with quillmet(1): $lint"
+fi
 
 # Every exit code, with its message, is in the manual.
 # Rendered on long lines without hyphenation, then as one line of words.
@@ -25,7 +30,9 @@ manual=$(groff -man -Tutf8 -P-cbou -rLL=400n -rHY=0 "$PREFIX/share/man/man1/quil
 words=$(tr -s ' \n' '  ' <<<"$manual")
 for text in "cannot open lng-file" "cannot open log-file" "not an lng file or compiler version mismatch" \
             "not anough memory" "cannot store info" "cannot write reports" "Press any key to continue..." \
-            "Processing log file NN% done..." "iconv -f CP437 -t UTF-8"; do
+            "Processing log file NN% done..." "iconv -f CP437 -t UTF-8" \
+            "--help" "--version" "quillmet: unknown option --x" "quillmet: warning: " \
+            "no line of date in the log" "ten bytes 0xC4" "column 21" "Eff %" "shows as free"; do
   grep -qF -- "$text" <<<"$words" || fail "the manual does not mention: $text"
 done
 for code in 0 1 2 3 4; do

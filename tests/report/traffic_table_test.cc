@@ -20,8 +20,8 @@ namespace {
 using testing::CapturedReport;
 using testing::splitLines;
 
-TrafficRecord makeRecord(FtnAddress address, std::int32_t bytesSent,
-                         std::int32_t bytesReceived, std::int32_t transferSeconds) {
+TrafficRecord makeRecord(FtnAddress address, std::int64_t bytesSent,
+                         std::int64_t bytesReceived, std::int32_t transferSeconds) {
   TrafficRecord record;
   record.address = address;
   record.bytesSent = bytesSent;
@@ -53,7 +53,7 @@ std::vector<std::string> recordLines(const TrafficRecordList& sessions) {
 }
 
 struct ByteCountCase {
-  std::int32_t value;
+  std::int64_t value;
   const char* text;
 };
 
@@ -71,6 +71,15 @@ TEST(ByteCount, ScalesLargeCountsIntoSevenCharacters) {
       {-10239999, "-9999 K"},
       {-10240000, "   -9 M"},
       {std::numeric_limits<std::int32_t>::min(), "-2048 M"},
+      // Beyond 32 bits the scale goes on to G, T and P.
+      {3000000000, " 2861 M"},
+      {104857600000, "   97 G"},
+      {107374182399999, "99999 G"},
+      {107374182400000, "   97 T"},
+      {std::int64_t{1} << 50, " 1024 T"},
+      {std::numeric_limits<std::int64_t>::max(), " 8191 P"},
+      {-10737418239999, "-9999 G"},
+      {std::numeric_limits<std::int64_t>::min(), "-8192 P"},
   };
   for (const ByteCountCase& testCase : cases) {
     SCOPED_TRACE(testCase.value);
@@ -82,8 +91,17 @@ TEST(ByteCount, ScalesLargeCountsIntoSevenCharacters) {
 TEST(ByteCount, NeverLongerThanSevenCharacters) {
   for (std::int64_t value = std::numeric_limits<std::int32_t>::min();
        value <= std::numeric_limits<std::int32_t>::max(); value += 99991) {
-    const char* text = formatByteCount(static_cast<std::int32_t>(value), 0);
+    const char* text = formatByteCount(value, 0);
     ASSERT_EQ(std::strlen(text), 7u) << value;
+  }
+  // Every power of two and its neighbours, over the whole 64-bit range.
+  for (int bit = 0; bit < 63; ++bit) {
+    const std::int64_t power = std::int64_t{1} << bit;
+    for (std::int64_t value : {power - 1, power, power + 1, -power, -power - 1, -power + 1}) {
+      const char* text = formatByteCount(value, 1);
+      ASSERT_EQ(std::strlen(text), 7u) << value;
+      ASSERT_EQ(std::strchr(text, '-') != nullptr, value < 0) << value;
+    }
   }
 }
 
@@ -155,6 +173,29 @@ TEST(TrafficTable, TotalLineSumsTheRows) {
   EXPECT_EQ(lines[7],
             "│Total: 2      │   1500│   2500│  3│33600│ 400│ 42│02:01:40│                  │");
   EXPECT_EQ(lines[9], "Total traffic    : 4000 bytes");
+}
+
+// Days of more than 2 GiB: the rows, the total line and "Total traffic"
+// carry the true 64-bit figures, never wrapped or negative ones.
+TEST(TrafficTable, ByteCountsBeyondThirtyTwoBits) {
+  TrafficRecordList sessions;
+  TrafficRecord big = makeRecord({2, 5020, 52, 0}, 3000000000, 2500000000, 1000);
+  big.maxSpeed = 33600;
+  big.efficiency = 90;
+  big.onlineSeconds = 1100;
+  sessions.records.push_back(big);
+  sessions.records.push_back(makeRecord({2, 5020, 53, 0}, 2000000000, 0, 1000));
+  sessions.averageEfficiency = 90;
+
+  const std::vector<std::string> lines = tableLines(sessions, true);
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[4],
+            "+2:5020/52     │ 2861 M│ 2384 M│  1│33600│5500000│ 90│00:18:20│                  │");
+  EXPECT_EQ(lines[5],
+            "-2:5020/53     │ 1907 M│      0│  1│    0│2000000│  0│00:00:00│                  │");
+  EXPECT_EQ(lines[7],
+            "│Total: 2      │ 4768 M│ 2384 M│  2│33600│3750000│ 90│00:18:20│                  │");
+  EXPECT_EQ(lines[9], "Total traffic    : 7500000000 bytes");
 }
 
 struct MarkerCase {

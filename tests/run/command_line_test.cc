@@ -5,7 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/program_run.h"
 
@@ -66,7 +72,7 @@ TEST(CommandLine, TooFewArgumentsShowTheUsage) {
 TEST(CommandLine, ADayArgumentThatIsNoDateShowsTheUsage) {
   ScratchDirectory dir;
   const std::string log = dir.write("empty.log", "");
-  for (const char* day : {"/gwt", "/Y", "yesterday"}) {
+  for (const char* day : {"yesterday", "2000-02-30", "--help"}) {
     const ProgramResult run = runProgram({log, englishLanguageFile(), day});
     EXPECT_EQ(run.exitCode, 1) << day;
     EXPECT_EQ(afterBanner(run.out), kUsage) << day;
@@ -152,7 +158,9 @@ TEST(CommandLine, AFullDiskIsReportedNotHidden) {
   const std::string log = dir.write("empty.log", "");
   const ProgramResult run = runProgram({log, englishLanguageFile(), "1.1.00"}, "/dev/full");
   EXPECT_EQ(run.exitCode, 4);
-  EXPECT_EQ(run.err, "cannot write reports: No space left on device\n");
+  EXPECT_EQ(run.err,
+            "quillmet: warning: no line of 1 Jan 2000 in the log\n"
+            "cannot write reports: No space left on device\n");
 }
 
 // Reports longer than the output buffer meet the full disk while they are
@@ -191,7 +199,9 @@ TEST(CommandLine, AClosedPipe) {
     close(ends[1]);
     if (ignored) {
       EXPECT_EQ(run.exitCode, 4);
-      EXPECT_EQ(run.err, "cannot write reports: Broken pipe\n");
+      EXPECT_EQ(run.err,
+                "quillmet: warning: no line of 1 Jan 2000 in the log\n"
+                "cannot write reports: Broken pipe\n");
     } else {
       EXPECT_EQ(run.exitCode, 128 + SIGPIPE);
       EXPECT_EQ(run.err, "");
@@ -204,7 +214,7 @@ TEST(CommandLine, AnEmptyLogGivesADayOffline) {
   const std::string log = dir.write("empty.log", "");
   const ProgramResult run = runProgram({log, englishLanguageFile(), "5.3.00", "/w"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "quillmet: warning: no line of 5 Mar 2000 in the log\n");
   const std::string reports = afterBanner(run.out);
   EXPECT_NE(reports.find(" 5 Mar 2000\n"), std::string::npos) << reports;
   EXPECT_NE(reports.find(std::string("\xB3Offline           \xFA\xFA \xB3 24h 00'\xB3   ") + "\xC4\xC4" +
@@ -235,6 +245,263 @@ TEST(CommandLine, TheDayArgumentNamesTheDayReported) {
     EXPECT_NE(reports.find("(24 hours from 0:00)"), std::string::npos) << day.argument;
     EXPECT_NE(reports.find(std::string(" ") + day.dateText + "\n"), std::string::npos)
         << day.argument << ": the work-load table's title";
+  }
+}
+
+// What --help and --version print is all they print: no banner, and no
+// empty line when appended to a file.
+TEST(CommandLine, HelpAndVersionPrintOnlyTheirAnswer) {
+  ScratchDirectory dir;
+  const ProgramResult plain = runProgram({});
+  const std::string bannerLine = plain.out.substr(0, plain.out.find('\n'));
+  const std::string version =
+      "quillmet 3.4\n" + bannerLine.substr(kBannerStart.size()) + "\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string out;
+  } kAnswers[] = {
+      {{"--help"}, kUsage},
+      {{"--help", englishLanguageFile()}, kUsage},
+      {{"--version"}, version},
+      {{"--version", "x.log", "y.lng", "5.3.00"}, version},
+  };
+  for (const auto& answer : kAnswers) {
+    const std::string name = ::testing::PrintToString(answer.arguments);
+    const ProgramResult run = runProgram(answer.arguments);
+    EXPECT_EQ(run.exitCode, 0) << name;
+    EXPECT_EQ(run.out, answer.out) << name;
+    EXPECT_EQ(run.err, "") << name;
+    const std::string file = dir.write("reports.txt", "earlier reports\n");
+    runProgram(answer.arguments, file);
+    EXPECT_EQ(readFile(file), "earlier reports\n" + answer.out) << name;
+  }
+  EXPECT_NE(version.find(" statistics "), std::string::npos) << version;
+}
+
+TEST(CommandLine, AnOptionErrorNamesTheOptionThenShowsTheUsage) {
+  const ProgramResult run = runProgram({"--x", englishLanguageFile()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "quillmet: unknown option --x\n");
+  EXPECT_EQ(afterBanner(run.out), kUsage);
+}
+
+// "1 Jan 2000": the date text of a calendar time in universal time, as the
+// program writes it under TZ=UTC0.
+std::string utcDateText(std::time_t time) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::tm date{};
+  gmtime_r(&time, &date);
+  return std::to_string(date.tm_mday) + " " + kMonths[date.tm_mon] + " " +
+         std::to_string(date.tm_year + 1900);
+}
+
+std::string separatorOf(const std::string& dateText) {
+  return std::string(10, '\xC4') + "  " + dateText + "  sample station\n";
+}
+
+// One session, with the traffic line after it, at 10 o'clock.
+const char kSession[] =
+    "10:00:00  Calling 2:5020/52 (+7-095-555-0152)\n"
+    "10:00:05  MDM CONNECT 33600/ARQ/V34\n"
+    "10:00:06  Handshake started\n"
+    "10:00:07  Remote address 2:5020/52\n"
+    "10:00:20  Session ended normally\n"
+    "10:00:21  Sent 1000 bytes, received 2000 bytes\n";
+
+// The files the command lines of the table below name.
+class CommandLineFiles {
+ public:
+  explicit CommandLineFiles(std::time_t now) {
+    const std::string yesterday = utcDateText(now - 86400);
+    // 5 Mar 2000 with a session; 8 Mar 2000 without a line.
+    files_["LOG"] = dir_.write("day.log", separatorOf("5 Mar 2000") +
+                                              "00:00:05  Mailer ready, line 1\n" + kSession +
+                                              separatorOf("8 Mar 2000") + separatorOf("9 Mar 2000") +
+                                              "09:00:00  Mailer ready, line 1\n");
+    files_["YLOG"] = dir_.write("yesterday.log", separatorOf(yesterday) + kSession +
+                                                     separatorOf(utcDateText(now)));
+    // A day written in a language other than the language file's, and a
+    // quiet day of a few lines the analysis passes over.
+    std::string foreign = separatorOf("5 Mar 2000");
+    for (int minute = 10; minute < 22; ++minute) {
+      const std::string at = "10:" + std::to_string(minute) + ":00  ";
+      foreign += at + (minute % 2 == 0 ? "Anruf bei 2:5020/52\n" : "Sitzung beendet\n");
+    }
+    files_["FOREIGN"] = dir_.write("foreign.log", foreign);
+    files_["QUIET"] = dir_.write("quiet.log", separatorOf("5 Mar 2000") +
+                                                  "00:00:05  Mailer ready, line 1\n"
+                                                  "00:00:06  Waiting for calls\n"
+                                                  "12:00:00  Waiting for calls\n");
+    files_["LNG"] = englishLanguageFile();
+    files_["PARTIAL"] = compile("partial", withoutMessages({"1080 ", "1159 "}));
+    files_["NONE"] = compile("none", "1 Hello\n2 World\n");
+    files_["MISSING"] = dir_.file("missing");
+  }
+
+  std::vector<std::string> expand(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> expanded;
+    for (const std::string& argument : arguments) {
+      const auto file = files_.find(argument);
+      expanded.push_back(file == files_.end() ? argument : file->second);
+    }
+    return expanded;
+  }
+
+ private:
+  // The example language source without the messages of the numbers given.
+  static std::string withoutMessages(std::initializer_list<std::string> numbers) {
+    const std::string source = readFile(sourcePath("examples/english.txt"));
+    std::string kept;
+    for (std::size_t at = 0; at < source.size();) {
+      const std::size_t end = std::min(source.find('\n', at), source.size() - 1) + 1;
+      const std::string line = source.substr(at, end - at);
+      at = end;
+      bool dropped = false;
+      for (const std::string& number : numbers) dropped = dropped || line.rfind(number, 0) == 0;
+      if (!dropped) kept += line;
+    }
+    return kept;
+  }
+
+  std::string compile(const std::string& name, const std::string& source) const {
+    const std::string compiled = dir_.file(name + ".lng");
+    const ProgramResult made = runCommand(LNGWRITE_BINARY, {dir_.write(name + ".txt", source), compiled});
+    EXPECT_EQ(made.exitCode, 0) << name << ": " << made.err;
+    return compiled;
+  }
+
+  ScratchDirectory dir_;
+  std::map<std::string, std::string> files_;
+};
+
+enum class Stream { out, err };
+
+// The first line of a stream: of standard output after the banner when
+// there is one.
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Command lines with the options, the dates and the warnings: where the
+// run's first line of note goes, what it says, and the exit code. A run
+// whose first line is on standard output writes nothing to standard error.
+// LOG and the other names in capitals stand for the files above;
+// YESTERDAY and LASTDAY in the expected line for the dates of yesterday and
+// of the start of the last 24 hours.
+TEST(CommandLine, EachCommandLineGivesItsFirstLineAndExitCode) {
+  const std::string kUsageLine = firstLine(kUsage);
+  const std::string kTraffic5Mar = "Traffic statistics for 5 Mar 2000 (sorted by address)";
+  const struct Case {
+    std::vector<std::string> arguments;
+    bool banner;
+    Stream stream;
+    std::string line;
+    int exitCode;
+  } kCases[] = {
+      // Options.
+      {{"--help"}, false, Stream::out, kUsageLine, 0},
+      {{"--help", "LNG"}, false, Stream::out, kUsageLine, 0},
+      {{"--help", "LOG", "LNG", "5.3.00"}, false, Stream::out, kUsageLine, 0},
+      {{"--version"}, false, Stream::out, "quillmet 3.4", 0},
+      {{"--version", "--help"}, false, Stream::out, "quillmet 3.4", 0},
+      {{"--x"}, true, Stream::err, "quillmet: unknown option --x", 1},
+      {{"--x=1", "LOG", "LNG"}, true, Stream::err, "quillmet: unknown option --x", 1},
+      {{"--x", "--help"}, true, Stream::err, "quillmet: unknown option --x", 1},
+      {{"--Help"}, true, Stream::err, "quillmet: unknown option --Help", 1},
+      {{"--help=yes"}, true, Stream::err, "quillmet: option --help takes no value", 1},
+      {{"--"}, true, Stream::out, kUsageLine, 1},
+      {{"--", "LOG", "LNG", "5.3.00", "/t"}, true, Stream::out, kTraffic5Mar, 0},
+      {{"--", "--help", "LNG"}, true, Stream::err, "cannot open log-file: No such file or directory", 2},
+      {{"-h", "LNG"}, true, Stream::err, "cannot open log-file: No such file or directory", 2},
+      {{"LOG", "LNG", "--help"}, true, Stream::out, kUsageLine, 1},
+      // Dates.
+      {{"LOG", "LNG", "5.3.00", "/t"}, true, Stream::out, kTraffic5Mar, 0},
+      {{"LOG", "LNG", "05.03.2000", "/t"}, true, Stream::out, kTraffic5Mar, 0},
+      {{"LOG", "LNG", "2000-03-05", "/t"}, true, Stream::out, kTraffic5Mar, 0},
+      {{"LOG", "LNG", "2000-3-5", "/tc"}, true, Stream::out,
+       "Traffic statistics for 5 Mar 2000 (sorted by CPS)", 0},
+      {{"LOG", "LNG", "99.99.99", "/t"}, true, Stream::err,
+       "quillmet: warning: no line of 7 Jun 2007 in the log", 0},
+      {{"LOG", "LNG", "2000-02-30", "/t"}, true, Stream::out, kUsageLine, 1},
+      {{"LOG", "LNG", "2000-13-01"}, true, Stream::out, kUsageLine, 1},
+      {{"LOG", "LNG", "00-03-05"}, true, Stream::out, kUsageLine, 1},
+      {{"YLOG", "LNG", "/y", "/t"}, true, Stream::out,
+       "Traffic statistics for YESTERDAY (sorted by address)", 0},
+      {{"YLOG", "LNG", "/Y", "/t"}, true, Stream::out,
+       "Traffic statistics for YESTERDAY (sorted by address)", 0},
+      {{"LOG", "LNG", "/Y", "/t"}, true, Stream::err,
+       "quillmet: warning: no line of YESTERDAY in the log", 0},
+      {{"LOG", "LNG", "/tc"}, true, Stream::out, "Traffic statistics for LASTDAY (sorted by CPS)", 0},
+      {{"LOG", "LNG", "/m", "/t"}, true, Stream::out, "Mailer usage statistics for LASTDAY", 0},
+      // Warnings.
+      {{"LOG", "LNG", "6.3.00", "/t"}, true, Stream::err,
+       "quillmet: warning: no line of 6 Mar 2000 in the log", 0},
+      {{"LOG", "LNG", "8.3.00", "/t"}, true, Stream::err,
+       "quillmet: warning: the log has a separator of 8 Mar 2000 but no line of that day after it", 0},
+      {{"LOG", "PARTIAL", "5.3.00", "/t"}, true, Stream::err,
+       "quillmet: warning: the language file lacks messages the analysis needs: 1080, 1159", 0},
+      {{"LOG", "NONE", "5.3.00", "/t"}, true, Stream::err,
+       "quillmet: warning: the language file has none of the 54 messages the analysis needs", 0},
+      {{"FOREIGN", "LNG", "5.3.00", "/t"}, true, Stream::err,
+       "quillmet: warning: no line of the day matched a message of the language file, which is "
+       "probably not the log's", 0},
+      {{"QUIET", "LNG", "5.3.00", "/t"}, true, Stream::out, kTraffic5Mar, 0},
+      // Without a day nothing is said about one.
+      {{"FOREIGN", "LNG", "/t"}, true, Stream::out, "Traffic statistics for LASTDAY (sorted by address)", 0},
+  };
+  for (const Case& c : kCases) {
+    const std::string name = ::testing::PrintToString(c.arguments);
+    ProgramResult run;
+    std::string expected;
+    // The dates of "now" must not change during the run.
+    for (bool same = false; !same;) {
+      const std::time_t before = std::time(nullptr);
+      const CommandLineFiles files(before);
+      run = runProgram(files.expand(c.arguments));
+      const std::time_t after = std::time(nullptr);
+      same = before / 3600 == after / 3600;
+      expected = c.line;
+      for (const auto& [mark, text] : {std::pair{"YESTERDAY", utcDateText(before - 86400)},
+                                       std::pair{"LASTDAY", utcDateText(before / 3600 * 3600 - 86400)}}) {
+        const std::size_t at = expected.find(mark);
+        if (at != std::string::npos) expected.replace(at, std::strlen(mark), text);
+      }
+    }
+    EXPECT_EQ(run.exitCode, c.exitCode) << name;
+    EXPECT_EQ(run.out.rfind(kBannerStart, 0) == 0, c.banner) << name;
+    const std::string out = c.banner ? afterBanner(run.out) : run.out;
+    if (c.stream == Stream::out) {
+      EXPECT_EQ(firstLine(out), expected) << name;
+      EXPECT_EQ(run.err, "") << name;
+    } else {
+      EXPECT_EQ(firstLine(run.err), expected) << name;
+    }
+  }
+}
+
+// Each warning is one line, in the order of the causes: the language file,
+// then the day; the reports follow as usual.
+TEST(CommandLine, WarningsComeEachOnALineOfItsOwn) {
+  const CommandLineFiles files(std::time(nullptr));
+  const std::string kLacking =
+      "quillmet: warning: the language file lacks messages the analysis needs: 1080, 1159\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } kCases[] = {
+      {{"FOREIGN", "PARTIAL", "6.3.00"}, kLacking + "quillmet: warning: no line of 6 Mar 2000 in the log\n"},
+      {{"FOREIGN", "PARTIAL", "5.3.00"},
+       kLacking + "quillmet: warning: no line of the day matched a message of the language file, "
+                  "which is probably not the log's\n"},
+      // Nothing can match without the messages: that is said once.
+      {{"FOREIGN", "NONE", "5.3.00"},
+       "quillmet: warning: the language file has none of the 54 messages the analysis needs\n"},
+  };
+  for (const auto& c : kCases) {
+    const std::string name = ::testing::PrintToString(c.arguments);
+    const ProgramResult run = runProgram(files.expand(c.arguments));
+    EXPECT_EQ(run.exitCode, 0) << name;
+    EXPECT_EQ(run.err, c.err) << name;
+    EXPECT_NE(run.out.find("Mailer usage statistics for "), std::string::npos) << name;
   }
 }
 

@@ -106,9 +106,10 @@ TEST(Formats, AFormatItDoesNotKnowIsAUsageError) {
     const char* message;
   };
   const Case cases[] = {
-      {{"--format", "xml"}, "quillmet: unknown format xml (text, json, csv or html)\n"},
-      {{"--format=JSON"}, "quillmet: unknown format JSON (text, json, csv or html)\n"},
-      {{"--format="}, "quillmet: unknown format  (text, json, csv or html)\n"},
+      {{"--format", "xml"}, "quillmet: option --format does not take the value xml\n"},
+      {{"--format=JSON"}, "quillmet: option --format does not take the value JSON\n"},
+      {{"--format="}, "quillmet: option --format does not take the value \n"},
+      {{"--utf8=yes"}, "quillmet: option --utf8 takes no value\n"},
       {{"--colour"}, "quillmet: unknown option --colour\n"},
   };
   for (const Case& testCase : cases) {
@@ -116,7 +117,7 @@ TEST(Formats, AFormatItDoesNotKnowIsAUsageError) {
     const ProgramResult run = runProgram(withOptions(testCase.options, dayArguments()));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, testCase.message);
-    EXPECT_TRUE(run.out.starts_with("usage: quillmet ")) << run.out;
+    EXPECT_NE(run.out.find("\n\nusage: quillmet "), std::string::npos) << run.out;
   }
 }
 

@@ -69,6 +69,17 @@ void expectAllReports(const ProgramResult& run, const std::string& what) {
   }
 }
 
+// Standard error holds lines of the program's warnings and nothing else.
+bool onlyWarnings(const std::string& err) {
+  for (std::size_t at = 0; at < err.size();) {
+    if (err.compare(at, 19, "quillmet: warning: ") != 0) return false;
+    const std::size_t end = err.find('\n', at);
+    if (end == std::string::npos) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 ProgramResult runOn(const ScratchDirectory& dir, const std::string& name, const std::string& log) {
   return runProgram({dir.write(name, log), englishLanguageFile(), kDate});
 }
@@ -124,12 +135,23 @@ TEST(HostileLog, RandomBytesGiveTheReports) {
   std::string shaped = separator();
   while (shaped.size() < 256 * 1024) shaped += pieces[random() % std::size(pieces)];
 
-  for (const auto& [name, log] : {std::pair{"uniform", uniform}, std::pair{"uniform after the separator",
-                                                                           separator() + uniform},
-                                  std::pair{"shaped", shaped}}) {
-    const ProgramResult run = runOn(dir, "random.log", log);
+  const std::string kNoDay = "quillmet: warning: no line of 5 Mar 2000 in the log\n";
+  const std::string kNoMatch =
+      "quillmet: warning: no line of the day matched a message of the language file, which is "
+      "probably not the log's\n";
+  struct Case {
+    const char* name;
+    std::string log;
+    std::string err;
+  };
+  for (const Case& c : {Case{"uniform", uniform, kNoDay},
+                        Case{"uniform after the separator", separator() + uniform, kNoMatch},
+                        // Some of its lines happen to be whole messages.
+                        Case{"shaped", shaped, ""}}) {
+    const std::string& name = c.name;
+    const ProgramResult run = runOn(dir, "random.log", c.log);
     EXPECT_EQ(run.exitCode, 0) << name;
-    EXPECT_EQ(run.err, "") << name;
+    EXPECT_EQ(run.err, c.err) << name;
     expectAllReports(run, name);
   }
 }
@@ -241,24 +263,31 @@ TEST(HostileLog, AnHourOutsideTheClockInsideASessionReadsAsMidnight) {
   EXPECT_NE(run.out.find("\xB3" "14:05:00\xB3"), std::string::npos) << run.out;
 }
 
-// Billions of bytes in a second at a speed of 1: the products of the
-// efficiency means wrap like the 32-bit byte sums, without overflow.
+// Absurd byte counts in a second at a speed of 1: the byte sums wrap at 64
+// bits, and the products of the efficiency means, far beyond 64 bits, wrap
+// too, without overflow.
 TEST(HostileLog, AbsurdByteCountsAtTheLowestSpeed) {
   ScratchDirectory dir;
   std::string log = separator() + "00:00:05  Mailer ready, line 1\n";
-  for (const char* minute : {"10", "11"}) {
+  const std::pair<const char*, const char*> sessions[] = {
+      {"10", "Sent 9223372036854775807 bytes, received 9223372036854775807 bytes"},
+      {"11", "Sent 9223372036854775807 bytes, received 9223372036854775807 bytes"},
+      {"12", "Sent 4611686018427387904 bytes, received 0 bytes"},
+  };
+  for (const auto& [minute, traffic] : sessions) {
     const std::string at = std::string("10:") + minute + ":";
     log += at + "05  MDM CONNECT 1\n" + at + "06  Handshake started\n" + at +
-           "07  Remote address 2:5020/1\n" + at + "08  Session ended normally\n" + at +
-           "09  Sent 2147483647 bytes, received 2147483647 bytes\n";
+           "07  Remote address 2:5020/1\n" + at + "08  Session ended normally\n" + at + "09  " +
+           traffic + "\n";
   }
   for (const char* sortKey : {"/gwtem", "/tc", "/tt"}) {
     const ProgramResult run = runProgram({dir.write("absurd.log", log), englishLanguageFile(), kDate, sortKey});
     EXPECT_EQ(run.exitCode, 0) << sortKey << run.err;
     EXPECT_EQ(run.err, "") << sortKey;
-    // 4 × 2147483647 in 32 bits.
-    EXPECT_NE(run.out.find("Total traffic    : -4 bytes\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\xB3  2\xB3    1\xB3"), std::string::npos) << "two sessions at speed 1\n"
+    // 4 x (2^63 - 1) + 2^62 in 64 bits.
+    EXPECT_NE(run.out.find("Total traffic    : 4611686018427387900 bytes\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\xB3  3\xB3    1\xB3"), std::string::npos) << "three sessions at speed 1\n"
                                                                     << run.out;
   }
 }
@@ -346,7 +375,9 @@ TEST(ChangingLog, ALogThatIsReplacedWhileItIsRead) {
     };
     const ProgramResult run = runProgramWith({path, englishLanguageFile(), kDate}, options);
     EXPECT_EQ(run.exitCode, 0) << c.name;
-    EXPECT_EQ(run.err, "") << c.name;
+    // Where the file shrank under the reader, what is left may hold no
+    // line it can match, and the program may say so.
+    EXPECT_TRUE(run.err.empty() || (c.inPlace && onlyWarnings(run.err))) << c.name << run.err;
     expectAllReports(run, c.name);
     // The open file is the one read to its end, whatever its path names now.
     if (!c.inPlace) {
@@ -399,8 +430,9 @@ TEST(HostileLog, RemoteStringsAreDataNotFormats) {
   std::sort(mailers.begin(), mailers.end());
   EXPECT_EQ(mailers, (std::vector<std::string>{"\x1b[2J\x1b[31m \x1b]0;tit\x10", "%n%s%x%s%s%s %d%p\x10",
                                                "BinkleyTerm 2.60 \x10", std::string(17, 'W') + "\x10"}));
-  // The out-of-range address is read as far as it goes, wrapping at 16 bits.
-  EXPECT_NE(reports.find("-1:-31073/3"), std::string::npos) << reports;
+  // The out-of-range address is read as far as it goes, wrapping at 16 bits;
+  // the node it lacks is the 0 of a session not yet named.
+  EXPECT_NE(reports.find("-1:-31073/0"), std::string::npos) << reports;
 
   // The mailer table: names of at most 31 bytes, rows of 54.
   const std::size_t mailerTable = reports.find("Mailer usage statistics");

@@ -68,9 +68,16 @@ TEST(ScanWindow, FindsTheFirstLineOfTheWindow) {
        "off0-23=3600"},
       {"with a date, the first time line after the separator opens the window", fourth,
        logOf({kFourth, "06:40:00  Waiting for calls"}), "off0-5=3600 off6=2400"},
-      {"the opening line itself is not dispatched", fourth,
+      {"the opening line is dispatched too: an outgoing call", fourth,
        logOf({kFourth, "06:00:00  Calling 2:5020/1 (phone)", "06:10:00  Waiting for calls"}),
-       "off0-5=3600"},
+       "call6=600 off0-5=3600"},
+      {"the opening line is dispatched too: the CONNECT of a session", fourth,
+       logOf({kFourth, "06:00:00  MDM CONNECT 28800", "06:00:05  Handshake started",
+              "06:20:00  Session ended normally"}),
+       "in6=1200 off0-5=3600"},
+      {"the opening line is dispatched too: going offline", fourth,
+       logOf({kFourth, "06:00:00  Mailer going offline", "07:30:00  Waiting for calls"}),
+       "off0-6=3600 off7=1800"},
   });
 }
 
@@ -220,7 +227,9 @@ TEST(HourTimeline, TemplatesThatBeginWithAFieldStillMatch) {
        day({"10:00:00  2:5020/1 is called", "10:10:00  Waiting for calls"}), "call10=600"},
       {"an empty message text against a template of one field",
        testing::categoriesFrom({{kCategoryOffline, "%1"}}), day({"10:00:00"}),
-       "off10-23=3600"},
+       // The day's opening line matches too, so the station is offline
+       // from 0:00 to 10:00, and again from then on.
+       "off0-23=3600"},
       {"a template that begins with an ordinary percent sign",
        testing::categoriesFrom({{kCategoryOffline, "%%down"}}),
        day({"10:00:00  %%down", "10:30:00  Waiting for calls"}), "off10=1800"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -266,6 +267,30 @@ TEST(LogLine, ReadDecimal) {
       {"4294967297", 1},    {"-4294967295", 1},
   };
   for (const DecimalCase& c : cases) EXPECT_EQ(readDecimal(c.text), c.value) << c.text;
+}
+
+// Byte counts: the same reading, wrapping at 64 bits instead.
+TEST(LogLine, ReadDecimal64) {
+  const struct {
+    const char* text;
+    std::int64_t value;
+  } cases[] = {
+      {"42", 42},
+      {"  42 bytes", 42},
+      {"\t\n\r\v\f7", 7},
+      {"+19", 19},
+      {"-13x", -13},
+      {"", 0},
+      {"x12", 0},
+      {"- 5", 0},
+      {"3000000000", 3000000000},
+      {"4294967297", 4294967297},
+      {"9223372036854775807", 9223372036854775807},
+      {"9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+      {"18446744073709551617", 1},
+      {"-18446744073709551615", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readDecimal64(c.text), c.value) << c.text;
 }
 
 struct SeparatorCase {

@@ -3,7 +3,11 @@
 // end and however few lines a chunk classifies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <random>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "lang/language_file.h"
 #include "scan/scan.h"
 #include "support/program_run.h"
+#include "support/fake_console.h"
 #include "support/scan_fixture.h"
 
 namespace quillmet {
@@ -78,6 +83,8 @@ std::vector<std::string> oddLines() {
       "25:61:99  Session ended normally\n",
       "00:99999:00  Dialing 1:2/3\n",
       "10:00:13  MDM CONNECT 9600/ARQ\n",
+      "10:00:0:  Remote uses Odd 1 (time)\n",
+      "12:00:0:  Session ended normally\n",
       "10:00:14  MDM CONNECT\n",
       "10:00:15  Mailer going offline\n",
       "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4  3 Jan 1999  another day\n",
@@ -112,7 +119,8 @@ std::string damaged(const std::string& log) {
     start = end;
     if (random() % 23 == 0) out += odd[next++ % odd.size()];
   }
-  return out + "12:34:56  Session ended normally";  // no line end
+  // The last line has no line end; the call before it lasts up to it.
+  return out + "23:00:00  Calling 2:5020/1 (phone)\n23:50:00  Waiting for calls";
 }
 
 struct ReadAhead {
@@ -135,6 +143,13 @@ class ReadAheadTest : public ::testing::Test {
     directory_->write("damaged.log", damaged(log));
     // A percent of a small log is a line or two.
     directory_->write("small.log", log.substr(0, log.find('\n', 3000) + 1));
+    // Three days of a busy station: the window on the last one opens after
+    // the scan has passed the days before.
+    const testing::ProgramResult days =
+        testing::runCommand(testing::loggenBinary(),
+                            {"--size", "900K", "--days", "3", "--station", "hub", "--start",
+                             "13.03.2000", "--seed", "6", "-o", directory_->file("days.log")});
+    ASSERT_EQ(days.exitCode, 0) << days.err;
   }
   static void TearDownTestSuite() { delete directory_; }
 
@@ -148,19 +163,17 @@ TEST_F(ReadAheadTest, GivesTheFiguresOfReadingLineByLine) {
       {"machine's own", 0, {}},
       {"one worker, smallest chunks", 256, {.chunkSize = 256, .workers = 1}},
       {"records run out", 300, {.chunkSize = 1000, .recordCapacity = 3, .workers = 2}},
-      {"values run out", 4096, {.chunkSize = 4096, .recordCapacity = 100, .fieldsCapacity = 1,
+      {"values run out", 4096, {.chunkSize = 4096, .recordCapacity = 100, .valuesCapacity = 1,
                                 .workers = 3}},
       {"mailer strings run out", 4096,
        {.chunkSize = 4096, .recordCapacity = 100, .mailerCapacity = 1, .workers = 3}},
-      {"traffic lines run out", 4096,
-       {.chunkSize = 4096, .trafficCapacity = 1, .workers = 2}},
       {"many workers", 256, {.chunkSize = 65536, .workers = 4}},
   };
   const DayWindow windows[] = {
       testing::dateWindow("15 Mar 2000", "16 Mar 2000"),
       testing::lastDayWindow(9, "15 Mar 2000", "16 Mar 2000"),
   };
-  for (const char* log : {"hub.log", "damaged.log", "small.log"}) {
+  for (const char* log : {"hub.log", "damaged.log", "small.log", "days.log"}) {
     const std::string path = directory_->file(log);
     for (const DayWindow& window : windows) {
       for (const bool terminal : {false, true}) {
@@ -169,6 +182,7 @@ TEST_F(ReadAheadTest, GivesTheFiguresOfReadingLineByLine) {
         lineByLine.outputIsTerminal = terminal;
         lineByLine.prefetch.workers = 0;
         const ScanOutcome reference = testing::scanFile(path, window, lineByLine);
+        EXPECT_EQ(reference.linesReadAhead, 0u);
         // The small log ends before nine o'clock.
         if (window.explicitDate) {
           ASSERT_GT(reference.sessions.records.size(), 0u) << log << ": too few sessions";
@@ -178,13 +192,64 @@ TEST_F(ReadAheadTest, GivesTheFiguresOfReadingLineByLine) {
           ScanSetup setup = lineByLine;
           setup.readSize = variant.readSize;
           setup.prefetch = variant.options;
-          EXPECT_EQ(describe(testing::scanFile(path, window, setup)), expected)
+          const ScanOutcome outcome = testing::scanFile(path, window, setup);
+          EXPECT_EQ(describe(outcome), expected)
               << log << ", " << variant.name << (terminal ? ", on a terminal" : "")
               << (window.explicitDate ? ", with a date" : ", without a date");
+          // The threads do the reading where they are asked to; the
+          // machine's own choice depends on its CPUs.
+          if (variant.options.workers > 0 && window.explicitDate) {
+            EXPECT_GT(outcome.linesReadAhead, 0u) << log << ", " << variant.name;
+          }
         }
       }
     }
   }
+}
+
+TEST_F(ReadAheadTest, TheLastLineWithoutALineEndCounts) {
+  // The call at 23:00 lasts up to the last line, which has no line end.
+  const std::string path = directory_->file("damaged.log");
+  for (const int workers : {0, 2}) {
+    ScanSetup setup;
+    setup.categories = &stationCategories();
+    setup.readSize = 4096;
+    setup.prefetch = {.chunkSize = 4096, .workers = workers};
+    const ScanOutcome outcome =
+        testing::scanFile(path, testing::dateWindow("15 Mar 2000", "16 Mar 2000"), setup);
+    EXPECT_GE(outcome.hours.slots[23].outgoingCall, 3000) << workers << " workers";
+  }
+}
+
+TEST_F(ReadAheadTest, FollowsALogThatGrowsAfterTheThreadsReachedItsEnd) {
+  // The threads have read the whole log before it grows; the reader then
+  // reads on from the file itself.
+  testing::ScratchDirectory scratch;
+  const std::string log = testing::readFile(directory_->file("hub.log"));
+  const std::string path = scratch.write("growing.log", log);
+  const std::string added = "23:59:58  Calling 2:5020/1 (phone)\n23:59:59  Waiting for calls\n";
+  CategoryMatcher matcher(stationCategories());
+  testing::FakeConsole console;
+  LogReader reader(console);
+  ASSERT_TRUE(reader.open(path.c_str()));
+  reader.classifyLines(matcher, {.chunkSize = 4096, .workers = 2});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  {
+    std::ofstream(path, std::ios::binary | std::ios::app) << added;
+  }
+  std::size_t lines = 0;
+  std::string last;
+  bool lastIsClassified = false;
+  while (reader.readLine()) {
+    ++lines;
+    last = std::string(reader.line());
+    lastIsClassified = reader.record().isTimeLine() && reader.record().hour == 23 &&
+                       reader.record().offset == 59 * 60 + 59;
+  }
+  EXPECT_GT(reader.linesReadAhead(), 0u);
+  EXPECT_EQ(lines, static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')) + 2);
+  EXPECT_EQ(last, "23:59:59  Waiting for calls");
+  EXPECT_TRUE(lastIsClassified);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,8 @@ std::string day(std::initializer_list<std::string_view> lines) {
 std::string describe(const TrafficRecord& r) {
   char text[256];
   std::snprintf(text, sizeof text,
-                "%d:%d/%d.%d sent=%d received=%d transfer=%d online=%d speed=%d sessions=%d "
+                "%d:%d/%d.%d sent=%" PRId64 " received=%" PRId64
+                " transfer=%d online=%d speed=%d sessions=%d "
                 "mailer=%s|%s|%s",
                 r.address.zone, r.address.net, r.address.node, r.address.point, r.bytesSent,
                 r.bytesReceived, r.transferSeconds, r.onlineSeconds, r.maxSpeed, r.sessions,
@@ -145,7 +148,8 @@ TEST(SessionAccounting, SessionsThatAreNotCounted) {
   }
 }
 
-TEST(SessionAccounting, AbandonedSessionKeepsThePreviousSessionsValues) {
+TEST(SessionAccounting, AConnectLineStartsASessionWithASystemNotYetNamed) {
+  // An abandoned session: the CONNECT is not followed by the handshake.
   const testing::ScanOutcome outcome = scanText(
       day({"10:15:00  MDM CONNECT 28800/ARQ", "10:15:02  Handshake started",
            "10:15:05  Remote address 2:5020/1", "10:15:20  Remote uses Qmail 1.2 (registered)",
@@ -155,11 +159,11 @@ TEST(SessionAccounting, AbandonedSessionKeepsThePreviousSessionsValues) {
   const CurrentSession& session = outcome.session;
   EXPECT_EQ(session.connectSpeed, 14400);
   EXPECT_EQ(session.transferSeconds, 0);
-  EXPECT_EQ(session.onlineSeconds, 620);
-  EXPECT_EQ(session.remoteAddress, (FtnAddress{2, 5020, 1, 0}));
-  EXPECT_STREQ(session.mailer.name, "Qmail");
-  EXPECT_STREQ(session.mailer.version, "1.2");
-  EXPECT_STREQ(session.mailer.info, "registered");
+  EXPECT_EQ(session.onlineSeconds, 0);
+  EXPECT_EQ(session.remoteAddress, (FtnAddress{0, 0, 0, 0}));
+  EXPECT_STREQ(session.mailer.name, "");
+  EXPECT_STREQ(session.mailer.version, "");
+  EXPECT_STREQ(session.mailer.info, "");
 }
 
 TEST(SessionAccounting, ADaySeparatorInsideASessionIsPassedOver) {
@@ -229,12 +233,21 @@ TEST(TrafficAccounting, FoldsTrafficLinesIntoTheRecordOfTheAddress) {
             "10:05:00  Session ended normally", "10:05:01  Sent 100 bytes, received 200 bytes"}),
        {"0:0/0.0 sent=100 received=200 transfer=300 online=300 speed=9600 sessions=1 "
         "mailer=||"}},
-      {"a traffic line after an abandoned session counts with the previous values",
+      {"a traffic line after an abandoned session counts under 0:0/0, not the caller before",
        day({}) + session() + "10:25:21  Sent 12000 bytes, received 3000 bytes\n" +
            logOf({"11:00:00  MDM CONNECT 14400", "11:00:01  Waiting for calls",
                   "11:00:02  Sent 10 bytes, received 20 bytes"}),
-       {"2:5020/1.0 sent=12010 received=3020 transfer=600 online=1240 speed=28800 sessions=2" +
-        mailer}},
+       {"2:5020/1.0 sent=12000 received=3000 transfer=600 online=620 speed=28800 sessions=1" +
+            mailer,
+        "0:0/0.0 sent=10 received=20 transfer=0 online=0 speed=14400 sessions=1 mailer=||"}},
+      {"a failed handshake counts under 0:0/0, not the caller before",
+       day({}) + session() + "10:25:21  Sent 12000 bytes, received 3000 bytes\n" +
+           logOf({"11:00:00  MDM CONNECT 14400", "11:00:01  Handshake started",
+                  "11:00:30  Session ended normally",
+                  "11:00:31  Sent 10 bytes, received 20 bytes"}),
+       {"2:5020/1.0 sent=12000 received=3000 transfer=600 online=620 speed=28800 sessions=1" +
+            mailer,
+        "0:0/0.0 sent=10 received=20 transfer=30 online=30 speed=14400 sessions=1 mailer=||"}},
       {"the first of two address lines gives the address",
        day({"10:00:00  MDM CONNECT 9600", "10:00:05  Handshake started",
             "10:00:06  Remote address 2:5020/1.4", "10:00:07  Remote address 1:1/1",

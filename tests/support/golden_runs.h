@@ -13,6 +13,7 @@ struct GoldenRun {
   const char* golden;  // file under tests/data/runs
   const char* log;     // file under tests/data/runs
   std::vector<std::string> days;  // day argument and show-list
+  const char* err = "";           // what standard error holds
 };
 
 // The table of the golden test (tests/run/golden_test.cc).

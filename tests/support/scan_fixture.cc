@@ -92,6 +92,7 @@ ScanOutcome scanWith(const DayWindow& window, const ScanSetup& setup, Open open)
                       outcome.hours,  outcome.sessions, outcome.session};
   context.prefetch = setup.prefetch;
   outcome.result = scanLog(context);
+  outcome.linesReadAhead = reader.linesReadAhead();
   reader.close();
   outcome.terminal = console.terminal;
   return outcome;

@@ -2,6 +2,7 @@
 #ifndef QUILLMET_TESTS_SUPPORT_SCAN_FIXTURE_H_
 #define QUILLMET_TESTS_SUPPORT_SCAN_FIXTURE_H_
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -39,6 +40,7 @@ struct ScanOutcome {
   CurrentSession session;
   ScanResult result = ScanResult::done;
   std::string terminal;  // what the scan wrote to the console
+  std::uint64_t linesReadAhead = 0;  // lines that threads classified
 };
 
 struct ScanSetup {

@@ -245,17 +245,14 @@ std::set<std::string> addressesWithTraffic(const std::vector<std::string_view>& 
   std::string address = "0:0/0";
   bool connected = false;
   bool addressSeen = true;
-  bool opened = false;
   constexpr std::string_view kAddress = "Remote address ";
   for (std::string_view line : day) {
     if (!isTimeLine(line)) continue;
-    if (!opened) {
-      opened = true;
-      continue;
-    }
     const std::string_view text = messageText(line);
     if (line.size() > 21 && line.substr(14, 7) == "CONNECT") {
+      // A session's traffic is that of 0:0/0 until it names its system.
       connected = true;
+      address = "0:0/0";
       addressSeen = false;
     } else if (!addressSeen && text.substr(0, kAddress.size()) == kAddress) {
       address = std::string(text.substr(kAddress.size(), text.find('@') - kAddress.size()));

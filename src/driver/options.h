@@ -1,0 +1,82 @@
+// The command line: long options first, then the positional arguments.
+//
+//   quillmet [--option[=value] | --option value]... [--] logfile lng-file [day] [/show-list]
+//
+// An option is one entry of a table: its name, whether it takes a value, and
+// the function that puts it into RunOptions. A new option is a new field of
+// RunOptions and a new row of the table; the parser itself does not change.
+#ifndef QUILLMET_DRIVER_OPTIONS_H_
+#define QUILLMET_DRIVER_OPTIONS_H_
+
+#include <span>
+#include <string_view>
+
+namespace quillmet {
+
+// What the program writes on standard output: the text reports, or one
+// document of the day's figures.
+enum class OutputFormat { text, json, csv, html };
+
+// What the options of a run ask for.
+struct RunOptions {
+  bool showHelp = false;
+  bool showVersion = false;
+  OutputFormat format = OutputFormat::text;
+  bool utf8 = false;  // the text reports in UTF-8 wherever they go
+};
+
+struct OptionSpec {
+  const char* name;  // as typed: "--help"
+  bool takesValue;
+  // The run does what this option asks and nothing else: the arguments
+  // after it are not read.
+  bool answersAlone;
+  // Puts the option into the run's options, with its value (nullptr for an
+  // option without one). False when the value is not one the option takes.
+  bool (*apply)(RunOptions& options, const char* value);
+};
+
+// Sets one flag of RunOptions; the apply function of an option without a
+// value.
+template <bool RunOptions::*flag>
+bool setFlag(RunOptions& options, const char*) {
+  options.*flag = true;
+  return true;
+}
+
+// The options of the program.
+std::span<const OptionSpec> programOptions();
+
+enum class OptionError {
+  none,
+  unknownOption,    // no option of that name
+  missingValue,     // the last argument is an option that takes a value
+  unexpectedValue,  // "--name=value" for an option without a value
+  badValue,         // a value the option does not take
+};
+
+struct CommandLine {
+  RunOptions options;
+  OptionError error = OptionError::none;
+  std::string_view faultyOption;      // the option at fault, without "=value"
+  const char* faultyValue = nullptr;  // its value, for badValue and unexpectedValue
+
+  // The positional arguments, nullptr where there are fewer. A show-list in
+  // the place of the day stands for the default day with that show-list.
+  int positionalCount = 0;
+  const char* logPath = nullptr;
+  const char* languagePath = nullptr;
+  const char* dayArgument = nullptr;
+  const char* showList = nullptr;
+};
+
+// Reads the command line (argv[0] is the program). Options are read up to
+// "--", the first argument that does not begin with "--", an error, or an
+// option that answers alone; the positional arguments follow. Nothing is
+// copied: the texts point into argv.
+CommandLine parseCommandLine(int argc, const char* const* argv,
+                             std::span<const OptionSpec> table = programOptions());
+
+}  // namespace quillmet
+
+#endif  // QUILLMET_DRIVER_OPTIONS_H_

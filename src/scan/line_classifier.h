@@ -1,0 +1,87 @@
+// What the scan needs to know of one log line, found in one pass over it:
+// its time, the categories whose templates it matches, whether it is the
+// modem's CONNECT line, and the values the scan takes out of it. The reader
+// classifies every line of the window this way, in its own thread or in
+// the threads that read ahead, so each fact about a line has one source.
+#ifndef QUILLMET_SCAN_LINE_CLASSIFIER_H_
+#define QUILLMET_SCAN_LINE_CLASSIFIER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "day/hour_table.h"
+#include "day/mailer_strings.h"
+#include "lang/language_file.h"
+#include "lang/matcher.h"
+#include "scan/field_extraction.h"
+
+namespace quillmet {
+
+// The categories the dispatch and the sessions test lines against.
+inline constexpr std::uint32_t kTestedCategories =
+    1u << kCategoryOutgoingCall | 1u << kCategorySessionStart | 1u << kCategorySessionEnd |
+    1u << kCategorySpawn | 1u << kCategoryOffline | 1u << kCategorySessionTraffic |
+    1u << kCategoryRemoteMailer | 1u << kCategoryRemoteAddress | 1u << kCategoryTransferMark;
+
+// The values of a line that has them, kept apart from the record: few
+// lines have them.
+struct LineValues {
+  AddressUpdate address;          // of a remote-address line
+  std::int64_t bytesSent = 0;     // of a traffic line
+  std::int64_t bytesReceived = 0;
+  std::int32_t connectSpeed = 0;  // of a CONNECT line
+};
+
+// One piece of the log as it is read as a line.
+struct LineRecord {
+  std::uint8_t pieceLength = 0;  // 1..255 bytes, line end included
+  // Up to a NUL byte, or the whole piece, less the line end that the
+  // first category test cuts off.
+  std::uint8_t textLength = 0;
+  std::uint16_t categories = 0;  // a bit for each tested category the line matches
+  std::uint8_t flags = 0;
+  std::uint8_t hour = 0;         // the hour field, 0 when outside 0..23
+  std::uint16_t values = kNone;  // index of the line's values, or kNone
+  std::int32_t offset = 0;       // minute * 60 + second
+  std::uint16_t mailer = kNone;  // index of the line's mailer strings, or kNone
+
+  static constexpr std::uint16_t kNone = 0xFFFF;
+  static constexpr std::uint8_t kTimeLine = 1;  // a digit at column 0 and an hour of 0..23
+  static constexpr std::uint8_t kConnect = 2;   // the modem's CONNECT line
+  static constexpr std::uint8_t kMark = 4;      // begins as a day separator does
+
+  bool isTimeLine() const { return (flags & kTimeLine) != 0; }
+  bool isConnect() const { return (flags & kConnect) != 0; }
+  bool matches(int category) const { return ((categories >> category) & 1u) != 0; }
+  ClockTime time() const { return ClockTime{hour, offset}; }
+};
+
+// What classifying one line wants of its values: does it have them, and
+// where do they go.
+struct LineValueSlots {
+  LineValues* values;
+  MailerStrings* mailer;
+};
+
+// Which value slots a line needs: a bit for values, one for mailer strings.
+inline constexpr unsigned kNeedsValues = 1, kNeedsMailer = 2;
+
+// The categories of the line as read (with its line end), and the value
+// slots it needs.
+struct LineClass {
+  std::uint32_t categories = 0;
+  unsigned needs = 0;
+  bool connect = false;
+};
+LineClass classOfLine(const CategoryMatcher& matcher, std::string_view line);
+
+// Fills the record of the line (its text up to a NUL, with its line end)
+// of the given piece length, and its values into the slots its class needs.
+void classifyLine(const CategoryMatcher& matcher, std::string_view line, std::size_t pieceLength,
+                  const LineClass& lineClass, LineRecord& record, LineValues* values,
+                  MailerStrings* mailer);
+
+}  // namespace quillmet
+
+#endif  // QUILLMET_SCAN_LINE_CLASSIFIER_H_

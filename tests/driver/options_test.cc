@@ -1,0 +1,162 @@
+#include "driver/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace quillmet {
+namespace {
+
+// The program's options, and two with values as options of later
+// features have them, to check the parser on each kind.
+int daysSeen = 0;
+bool readDays(RunOptions&, const char* value) {
+  if (std::strcmp(value, "7") != 0 && std::strcmp(value, "-1") != 0) return false;
+  daysSeen = value[0] == '-' ? -1 : 7;
+  return true;
+}
+bool acceptAny(RunOptions&, const char*) { return true; }
+
+const OptionSpec kTestOptions[] = {
+    {"--help", false, true, setFlag<&RunOptions::showHelp>},
+    {"--version", false, true, setFlag<&RunOptions::showVersion>},
+    {"--days", true, false, readDays},
+    {"--note", true, false, acceptAny},
+};
+
+CommandLine parse(const std::vector<const char*>& arguments,
+                  std::span<const OptionSpec> table = kTestOptions) {
+  std::vector<const char*> argv{"quillmet"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  daysSeen = 0;
+  return parseCommandLine(static_cast<int>(argv.size()), argv.data(), table);
+}
+
+std::string text(const char* argument) { return argument == nullptr ? "(none)" : argument; }
+
+TEST(CommandLineOptions, HelpAndVersionStandBeforeThePositionalArguments) {
+  struct Case {
+    std::vector<const char*> arguments;
+    bool help, version;
+    int positionalCount;
+  };
+  const Case cases[] = {
+      {{}, false, false, 0},
+      {{"--help"}, true, false, 0},
+      {{"--version"}, false, true, 0},
+      // An option that answers alone leaves the rest unread.
+      {{"--help", "english.lng"}, true, false, 0},
+      {{"--version", "--help", "a.log", "b.lng"}, false, true, 0},
+      {{"--help", "--no-such-option"}, true, false, 0},
+      // Options stand before the positional arguments only.
+      {{"a.log", "--help"}, false, false, 2},
+      {{"--", "--help", "b.lng"}, false, false, 2},
+      {{"-h", "b.lng"}, false, false, 2},
+      {{"-", "b.lng", "5.3.00"}, false, false, 3},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse(c.arguments, programOptions());
+    const std::string name = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.error, OptionError::none) << name;
+    EXPECT_EQ(line.options.showHelp, c.help) << name;
+    EXPECT_EQ(line.options.showVersion, c.version) << name;
+    EXPECT_EQ(line.positionalCount, c.positionalCount) << name;
+  }
+}
+
+TEST(CommandLineOptions, AValueFollowsItsOptionOrItsEqualsSign) {
+  struct Case {
+    std::vector<const char*> arguments;
+    int days;
+    const char* logPath;
+  };
+  const Case cases[] = {
+      {{"--days", "7", "a.log", "b.lng"}, 7, "a.log"},
+      {{"--days=7", "a.log", "b.lng"}, 7, "a.log"},
+      // The value is the next argument, whatever it looks like.
+      {{"--days", "-1", "a.log", "b.lng"}, -1, "a.log"},
+      {{"--note", "--days", "--days", "7", "a.log"}, 7, "a.log"},
+      {{"--note=", "a.log"}, 0, "a.log"},
+      {{"--days", "7", "--", "--days", "b.lng"}, 7, "--days"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse(c.arguments);
+    const std::string name = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.error, OptionError::none) << name;
+    EXPECT_EQ(daysSeen, c.days) << name;
+    EXPECT_EQ(text(line.logPath), c.logPath) << name;
+  }
+}
+
+TEST(CommandLineOptions, ErrorsNameTheOption) {
+  struct Case {
+    std::vector<const char*> arguments;
+    OptionError error;
+    const char* option;
+    const char* value;
+  };
+  const Case cases[] = {
+      {{"--x"}, OptionError::unknownOption, "--x", nullptr},
+      {{"--x=5", "a.log", "b.lng"}, OptionError::unknownOption, "--x", nullptr},
+      {{"--hel"}, OptionError::unknownOption, "--hel", nullptr},
+      {{"--HELP"}, OptionError::unknownOption, "--HELP", nullptr},
+      {{"---help"}, OptionError::unknownOption, "---help", nullptr},
+      // Read from the left: the first fault or answer decides.
+      {{"--x", "--help"}, OptionError::unknownOption, "--x", nullptr},
+      {{"--days", "7", "--y", "--z"}, OptionError::unknownOption, "--y", nullptr},
+      {{"--days"}, OptionError::missingValue, "--days", nullptr},
+      {{"--days", "8"}, OptionError::badValue, "--days", "8"},
+      {{"--days=", "a.log"}, OptionError::badValue, "--days", ""},
+      {{"--help=yes"}, OptionError::unexpectedValue, "--help", "yes"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse(c.arguments);
+    const std::string name = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.error, c.error) << name;
+    EXPECT_EQ(line.faultyOption, c.option) << name;
+    EXPECT_EQ(text(line.faultyValue), text(c.value)) << name;
+    EXPECT_FALSE(line.options.showHelp) << name;
+    EXPECT_EQ(line.logPath, nullptr) << name;
+  }
+}
+
+TEST(CommandLineOptions, AShowListMayStandInThePlaceOfTheDay) {
+  struct Case {
+    std::vector<const char*> arguments;
+    const char* logPath;
+    const char* languagePath;
+    const char* dayArgument;
+    const char* showList;
+  };
+  const Case cases[] = {
+      {{"a.log"}, "a.log", nullptr, nullptr, nullptr},
+      {{"a.log", "b.lng"}, "a.log", "b.lng", nullptr, nullptr},
+      {{"a.log", "b.lng", "5.3.00"}, "a.log", "b.lng", "5.3.00", nullptr},
+      {{"a.log", "b.lng", "5.3.00", "/gwt"}, "a.log", "b.lng", "5.3.00", "/gwt"},
+      {{"a.log", "b.lng", "/y", "/tc"}, "a.log", "b.lng", "/y", "/tc"},
+      {{"a.log", "b.lng", "/Yesterday"}, "a.log", "b.lng", "/Yesterday", nullptr},
+      // A show-list in the place of the day: the default day.
+      {{"a.log", "b.lng", "/gwt"}, "a.log", "b.lng", nullptr, "/gwt"},
+      {{"a.log", "b.lng", "/", "/m"}, "a.log", "b.lng", nullptr, "/"},
+      // Not a day, so the usage text follows.
+      {{"a.log", "b.lng", "yesterday"}, "a.log", "b.lng", "yesterday", nullptr},
+      // A fourth argument without a slash is passed over, as is a fifth.
+      {{"a.log", "b.lng", "5.3.00", "gwt"}, "a.log", "b.lng", "5.3.00", nullptr},
+      {{"a.log", "b.lng", "5.3.00", "/m", "/g"}, "a.log", "b.lng", "5.3.00", "/m"},
+      {{"--", "a.log", "b.lng", "/tc"}, "a.log", "b.lng", nullptr, "/tc"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse(c.arguments);
+    const std::string name = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.error, OptionError::none) << name;
+    EXPECT_EQ(text(line.logPath), text(c.logPath)) << name;
+    EXPECT_EQ(text(line.languagePath), text(c.languagePath)) << name;
+    EXPECT_EQ(text(line.dayArgument), text(c.dayArgument)) << name;
+    EXPECT_EQ(text(line.showList), text(c.showList)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace quillmet

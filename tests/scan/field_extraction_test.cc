@@ -1,0 +1,30 @@
+// The values taken out of a line must be those the session accounting
+// would take from the text itself.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scan/field_extraction.h"
+#include "support/scan_fixture.h"
+
+namespace quillmet {
+namespace {
+
+TEST(FieldExtraction, AnAddressChangesTheFieldsParsingItsTextWould) {
+  const CategoryMatcher matcher(testing::englishCategories());
+  const char* texts[] = {"1:234/56",  "1:234/56.7,", "1:234/56.", "1:234 x", "x1:2/3",
+                         "2:5020/1@fidonet", "65537:99999/70000.65536", "3:", "4:5/", ""};
+  for (const char* address : texts) {
+    const std::string text = std::string("Remote address ") + address;
+    for (const FtnAddress before : {FtnAddress{9, 9, 9, 9}, FtnAddress{0, 0, 0, 0}}) {
+      FtnAddress parsed = before;
+      parseFtnAddress(address, parsed);
+      FtnAddress updated = before;
+      takeRemoteAddress(matcher, text).applyTo(updated);
+      EXPECT_EQ(updated, parsed) << address;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillmet
