@@ -18,6 +18,8 @@ for program in quillmet lngwrite; do
   warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1)
   [ -z "$warnings" ] || fail "$program(1) renders with warnings: $warnings"
 done
+[ -f "$PREFIX/share/doc/quillmet/quillmet-report.schema.json" ] ||
+  fail "the JSON Schema is not installed"
 # mandoc reads the page too, its date included.
 if command -v mandoc >/dev/null 2>&1; then
   lint=$(mandoc -T lint -W warning "$PREFIX/share/man/man1/quillmet.1" 2>&1) ||
@@ -32,6 +34,7 @@ for text in "cannot open lng-file" "cannot open log-file" "not an lng file or co
             "not anough memory" "cannot store info" "cannot write reports" "Press any key to continue..." \
             "Processing log file NN% done..." "iconv -f CP437 -t UTF-8" \
             "--help" "--version" "quillmet: unknown option --x" "quillmet: warning: " \
+            "--format format" "--utf8" "quillmet-report.schema.json" \
             "no line of date in the log" "ten bytes 0xC4" "column 21" "Eff %" "shows as free"; do
   grep -qF -- "$text" <<<"$words" || fail "the manual does not mention: $text"
 done

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/utf8_check.h"
+
 namespace quillmet::testing {
 
 // What the schema validator says about each document: "" when every one is
@@ -40,10 +42,6 @@ struct CsvCheck {
   std::vector<std::vector<std::string>> rows;
 };
 CsvCheck checkCsv(const std::string& table);
-
-// True when the bytes are well-formed UTF-8: no stray continuation byte,
-// no overlong form, no surrogate, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view bytes);
 
 }  // namespace quillmet::testing
 
