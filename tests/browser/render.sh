@@ -22,12 +22,14 @@ fi
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quillmet-browser-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 export TZ=UTC0
-RUN=("$QUILLMET" "$SOURCE_DIR/examples/station.log" "$SOURCE_DIR/examples/english.lng" 20.12.26)
+ARGUMENTS=("$SOURCE_DIR/examples/station.log" "$SOURCE_DIR/examples/english.lng" 20.12.26)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-"$QUILLMET" --format html "${RUN[@]:1}" > "$WORK/page.html" || fail "the html run failed"
-"$QUILLMET" --format json "${RUN[@]:1}" > "$WORK/page.json" || fail "the json run failed"
+"$QUILLMET" --format html "${ARGUMENTS[@]}" > "$WORK/page.html" || fail "the html run failed"
+"$QUILLMET" --format json "${ARGUMENTS[@]}" > "$WORK/page.json" || fail "the json run failed"
+"$PYTHON" "$SOURCE_DIR/tests/support/check_output.py" schema "$WORK/page.json" ||
+  fail "the JSON document is not valid against its schema"
 
 # Root may run the browser only without its sandbox.
 sandbox=()

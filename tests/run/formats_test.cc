@@ -64,6 +64,9 @@ TEST(Formats, TheDocumentIsAllThatStandardOutputHolds) {
     const ProgramResult appended =
         runProgram(withOptions({std::string("--format=") + format.format}, dayArguments()), path);
     EXPECT_EQ(appended.out, "before\n" + run.out);
+    if (std::string(format.format) == "json") {
+      EXPECT_EQ(schemaErrors(run.out), "");
+    }
   }
 }
 
