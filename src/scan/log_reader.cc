@@ -221,6 +221,9 @@ bool LogReader::readLineSlowly() {
       if (record_ != recordsEnd_) return readLine();
       continue;
     }
+    // The last chunk read ahead leaves its unfinished piece in the buffer
+    // as the threads stop: look at what the buffer holds now.
+    if (end_ - next_ != available) continue;
     // The read ran into the end of the log; a failed read gives no line at
     // all, the end of the file still gives what it found.
     atEnd_ = true;
