@@ -1,6 +1,7 @@
 // The reports of generated logs of a few megabytes, a busy multi-day log
 // and one very busy day, must stay byte for byte as they were before the
-// scan was tuned for speed: the files were written by the untuned program.
+// scan was tuned for speed: the files were written by the untuned program,
+// and written again only where the generator's logs or the figures changed.
 #include <gtest/gtest.h>
 
 #include <string>
