@@ -9,6 +9,8 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 # The terminal tests drive the program on a real terminal.
 command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+# The tests of local days run in named time zones.
+[ -f /usr/share/zoneinfo/Europe/Berlin ] || missing+=(tzdata)
 # The install test renders the manual pages.
 command -v groff >/dev/null 2>&1 || missing+=(groff-base)
 command -v man >/dev/null 2>&1 || missing+=(man-db)

@@ -259,6 +259,7 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   CurrentSession session;
   ScanContext scan{reader, categories, window, hours, sessions, session};
   const ScanResult scanned = scanLog(scan);
+  if (window.repeatedHour >= 0) hours.fitIntoOneHour(window.repeatedHour);
   reader.close();
   reader.eraseProgress();
   if (scanned == ScanResult::cannotStore) {
