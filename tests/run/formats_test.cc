@@ -163,6 +163,44 @@ TEST(Formats, Utf8WritesTheGlyphsWhereverTheReportsGo) {
   close(ends[0]);
 }
 
+// The window's ends carry the offset of their own local time: on the days
+// the clocks change, the two differ.
+TEST(Formats, TheWindowIsTheLocalCalendarDayWithItsOffsets) {
+  struct Case {
+    const char* zone;
+    const char* day;
+    const char* start;
+    const char* end;
+    const char* endDate;
+  };
+  const Case cases[] = {
+      {"CET-1CEST,M3.5.0,M10.5.0/3", "29.3.26", "2026-03-29T00:00:00+01:00",
+       "2026-03-30T00:00:00+02:00", "30 Mar 2026"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", "2026-10-25", "2026-10-25T00:00:00+02:00",
+       "2026-10-26T00:00:00+01:00", "26 Oct 2026"},
+      {"IST-5:30", "20.12.26", "2026-12-20T00:00:00+05:30", "2026-12-21T00:00:00+05:30",
+       "21 Dec 2026"},
+      {"NST3:30", "31.12.26", "2026-12-31T00:00:00-03:30", "2027-01-01T00:00:00-03:30",
+       "1 Jan 2027"},
+  };
+  std::vector<std::string> documents;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.day);
+    RunOptions options;
+    options.timeZone = c.zone;
+    const ProgramResult run = runProgramWith(
+        {"--format", "json", runsPath("day.log"), englishLanguageFile(), c.day, "/w"}, options);
+    EXPECT_EQ(run.exitCode, 0);
+    documents.push_back(run.out);
+    const nlohmann::json window = parseJson(run.out)["window"];
+    EXPECT_EQ(window["start"], c.start);
+    EXPECT_EQ(window["end"], c.end);
+    EXPECT_EQ(window["endDate"], c.endDate);
+    EXPECT_EQ(window["startHour"], 0);
+  }
+  EXPECT_EQ(schemaErrors(documents), "");
+}
+
 // --- The JSON document against the text reports of the golden runs. ---
 
 // The line that begins with the text, or npos.
