@@ -241,9 +241,11 @@ void writeHead(ReportOutput& out, const DayReport& day) {
 }
 
 void writeHeader(ReportOutput& out, const DayReport& day) {
+  // A day on which the clocks change has 23 or 25 hours.
+  const long hours = static_cast<long>((day.window.endTime - day.window.startTime) / 3600);
   out.print("<header>\n<p class=\"kicker\">Station statistics</p>\n<h1>%s</h1>\n"
-            "<p class=\"window\">24 hours from ",
-            day.window.startDateText);
+            "<p class=\"window\">%ld hours from ",
+            day.window.startDateText, hours);
   writeTimeElement(out, day.window.startTime, day.window.startDateText);
   out.print(" to ");
   writeTimeElement(out, day.window.endTime, day.window.endDateText);

@@ -40,6 +40,10 @@ TEST(HtmlReport, IsOneValidPageThatNeedsNothingFromElsewhere) {
   ASSERT_EQ(check.errors, "");
   const nlohmann::json& contents = check.contents;
   EXPECT_EQ(contents["title"], "Station statistics for 5 Mar 2000");
+  EXPECT_NE(contents["text"].get<std::string>().find(
+                "24 hours from 5 Mar 2000 00:00 to 6 Mar 2000 00:00"),
+            std::string::npos);
+  EXPECT_NE(page.find("<time datetime=\"2000-03-05T00:00:00+00:00\">"), std::string::npos);
   EXPECT_EQ(contents["sections"], nlohmann::json::parse(R"(["graph", "work-load", "traffic", "mailers"])"));
   EXPECT_EQ(contents["svgs"], 2) << "the graph and the day bar";
   EXPECT_EQ(contents["scripts"].size(), 1u);
