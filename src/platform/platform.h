@@ -51,9 +51,10 @@ class Console {
 // The console of this process.
 Console& systemConsole();
 
-// Puts the standard streams in the state the program writes them in: the
-// bytes given to standard output and standard error leave as they are, with
-// no line-end translation. Call before anything is written.
+// Puts the standard streams in the state the program uses them in: the
+// bytes given to standard output and standard error leave as they are, and
+// those of standard input arrive as they are, with no line-end translation.
+// Call before anything is written or read.
 void prepareStandardStreams();
 
 // Writes report bytes to a stream, as fwrite() does. Where the stream is a
