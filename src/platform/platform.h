@@ -43,6 +43,9 @@ class Console {
   // so it never enters a redirected report. Does nothing without a terminal.
   virtual void consoleWrite(const char* text) = 0;
   // Waits for one whole key stroke, without echo. A failure ends the wait.
+  // Stopped while it waits (Ctrl-Z) and continued, it shows the last text
+  // written with consoleWrite, the prompt, again at the start of a line and
+  // takes the key as before.
   virtual void readKey() = 0;
   // Writes out every open output stream.
   virtual void flushAll() = 0;
