@@ -166,7 +166,9 @@ Console& systemConsole() {
 }
 
 void prepareStandardStreams() {
-  // Text mode would turn every "\n" of a report into "\r\n".
+  // Text mode would turn every "\n" of a report into "\r\n", and end what
+  // is read at a byte 0x1A.
+  _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 }
