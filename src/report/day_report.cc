@@ -3,23 +3,10 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/civil_date.h"
 #include "platform/platform.h"
 
 namespace quillmet {
-
-namespace {
-
-// Days from 1 Jan 1970 to a date of the proleptic Gregorian calendar.
-std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
-  year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const std::int64_t yearOfEra = year - era * 400;
-  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
-}  // namespace
 
 void formatIsoLocalTime(std::int64_t time, char (&text)[kIsoTimeSize]) {
   const std::tm local = localTimeOf(time);
