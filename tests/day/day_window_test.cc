@@ -6,32 +6,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/day_fixture.h"
+
 namespace quillmet {
 namespace {
 
-// Local time follows TZ; each test names its zone.
-class LocalZone {
- public:
-  explicit LocalZone(const char* zone) {
-    const char* old = std::getenv("TZ");
-    if (old != nullptr) saved_ = old;
-    hadZone_ = old != nullptr;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~LocalZone() {
-    if (hadZone_) {
-      setenv("TZ", saved_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::string saved_;
-  bool hadZone_ = false;
-};
+using testing::LocalZone;
 
 constexpr std::time_t kMarch15At1435Utc = 953130900;  // Wed 15 Mar 2000 14:35:00 UTC
 
