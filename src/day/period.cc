@@ -1,5 +1,6 @@
 #include "day/period.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/platform.h"
@@ -7,8 +8,6 @@
 namespace quillmet {
 
 namespace {
-
-constexpr std::int64_t kDaySeconds = 86400;
 
 // The window of a run with the date that lies daysBack days before the
 // named day, found by normalising the local date, as the calendar counts.
@@ -34,13 +33,16 @@ DayWindow dateWindowBefore(const DayWindow& lastDay, int daysBack) {
 
 Period makePeriod(const DayWindow& lastDay, int dayCount) {
   Period period;
+  dayCount = std::max(dayCount, 1);
   period.days.resize(static_cast<std::size_t>(dayCount));
-  for (int day = 0; day < dayCount; ++day) {
-    const int daysBack = dayCount - 1 - day;
+  period.days[static_cast<std::size_t>(dayCount) - 1].window = lastDay;
+  // Without a date each window is the one before the next: the same clock
+  // hours a day earlier.
+  for (int day = dayCount - 2; day >= 0; --day) {
+    const DayWindow& next = period.days[static_cast<std::size_t>(day) + 1].window;
     period.days[static_cast<std::size_t>(day)].window =
-        lastDay.explicitDate
-            ? dateWindowBefore(lastDay, daysBack)
-            : computeDayWindow(lastDay.endTime - kDaySeconds * daysBack, false);
+        lastDay.explicitDate ? dateWindowBefore(lastDay, dayCount - 1 - day)
+                             : computeDayWindow(next.startTime, false);
   }
   if (dayCount == 1) {
     std::snprintf(period.title, sizeof period.title, "%s", period.days[0].window.startDateText);

@@ -45,7 +45,8 @@ struct Period {
 
 // The period of dayCount days (1..kMostPeriodDays) whose last day is the
 // given window. With a date, each day is the calendar day of a run with
-// that day's date; without, the days are the 24-hour windows before it.
+// that day's date; without, each day is the window of a run without a day
+// that ends where the next begins: the same clock hours a day earlier.
 // Throws std::bad_alloc.
 Period makePeriod(const DayWindow& lastDay, int dayCount);
 

@@ -9,6 +9,23 @@ namespace quillmet {
 
 namespace {
 
+bool setFormat(RunOptions& options, const char* value) {
+  constexpr struct {
+    const char* name;
+    OutputFormat format;
+  } kFormats[] = {{"text", OutputFormat::text},
+                  {"json", OutputFormat::json},
+                  {"csv", OutputFormat::csv},
+                  {"html", OutputFormat::html}};
+  for (const auto& format : kFormats) {
+    if (std::strcmp(value, format.name) == 0) {
+      options.format = format.format;
+      return true;
+    }
+  }
+  return false;
+}
+
 // A count of days in decimal digits, 1 to the longest period.
 bool setDays(RunOptions& options, const char* value) {
   int days = 0;
@@ -24,6 +41,8 @@ bool setDays(RunOptions& options, const char* value) {
 constexpr OptionSpec kProgramOptions[] = {
     {"--help", false, true, setFlag<&RunOptions::showHelp>},
     {"--version", false, true, setFlag<&RunOptions::showVersion>},
+    {"--format", true, false, setFormat},
+    {"--utf8", false, false, setFlag<&RunOptions::utf8>},
     {"--days", true, false, setDays},
 };
 

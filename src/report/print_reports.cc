@@ -37,15 +37,16 @@ void pauseForKey(Console& console) {
 
 void writeNewline(ReportOutput& out) { out.write("\n"); }
 
-void printReports(ReportContext& context, HourTable& hours, TrafficRecordList& sessions,
-                  const char* startDateText, int startHour, const char* sortKeyName) {
+void printReports(ReportContext& context, const HourTable& hours,
+                  const TrafficRecordList& sessions, const char* startDateText, int startHour,
+                  const char* sortKeyName) {
   const ShowOptions& options = context.options;
-  const WorkloadTotals totals = printWorkloadGraph(
-      context.out, hours, startDateText, startHour, options.showGraph);
-  if (options.showGraph) pauseAfterGraph(context.console, options);
-
+  if (options.showGraph) {
+    printWorkloadGraph(context.out, hours, startDateText, startHour);
+    pauseAfterGraph(context.console, options);
+  }
   if (options.showWorkLoad) {
-    printWorkloadTable(context.out, totals, startDateText);
+    printWorkloadTable(context.out, computeWorkloadTotals(hours), startDateText);
     if (options.showTraffic || options.showMailers) pauseForKey(context.console);
   }
   if (options.showTraffic) {
@@ -54,21 +55,22 @@ void printReports(ReportContext& context, HourTable& hours, TrafficRecordList& s
     if (options.showMailers) pauseForKey(context.console);
   }
   if (options.showMailers) {
-    printMailerTable(context.out, sessions, startDateText);
+    printMailerTable(context.out, computeMailerUsage(sessions), startDateText);
   }
 }
 
 void printPeriodReports(ReportContext& context, const Period& period,
-                        TrafficRecordList& sessions, const char* sortKeyName) {
+                        const TrafficRecordList& sessions, const char* sortKeyName) {
   const ShowOptions& options = context.options;
   const int days = static_cast<int>(period.days.size());
-  const WorkloadTotals totals =
-      printWorkloadGraph(context.out, periodColumns(period), days, period.title,
-                         period.days.front().window.startHour, options.showGraph);
-  if (options.showGraph) pauseAfterGraph(context.console, options);
-
+  const HourColumns columns = periodColumns(period);
+  if (options.showGraph) {
+    printWorkloadGraph(context.out, columns, days, period.title,
+                       period.days.front().window.startHour);
+    pauseAfterGraph(context.console, options);
+  }
   if (options.showWorkLoad) {
-    printWorkloadTable(context.out, totals, period.title, days);
+    printWorkloadTable(context.out, computeWorkloadTotals(columns, days), period.title, days);
     if (options.showTraffic || options.showMailers || options.showDaily) {
       pauseForKey(context.console);
     }
@@ -78,10 +80,10 @@ void printPeriodReports(ReportContext& context, const Period& period,
     if (options.showMailers || options.showDaily) pauseForKey(context.console);
   }
   if (options.showMailers) {
-    printMailerTable(context.out, sessions, period.title);
+    printMailerTable(context.out, computeMailerUsage(sessions), period.title);
     if (options.showDaily) pauseForKey(context.console);
   }
-  if (options.showDaily) printDailySummary(context.out, period);
+  if (options.showDaily) printDailySummary(context.out, computeDailySummary(period), period.title);
 }
 
 }  // namespace quillmet

@@ -8,8 +8,6 @@ namespace quillmet {
 namespace {
 
 constexpr std::int32_t kDayMinutes = 1440;
-// With less than ten minutes of work time its shares mean nothing.
-constexpr std::int32_t kLeastWorkMinutesForShares = 10;
 
 // The bar's categories from the left, offline last.
 constexpr std::array<char, 5> kBarBytes = {'\xDB', '\xB2', '\xB0', ':', '\xFA'};
@@ -133,48 +131,18 @@ struct RowFigures {
   long dayShare;
 };
 
-RowFigures rowFigures(std::int32_t minutes, std::int32_t workShare,
-                      std::int32_t dayShare) {
-  return RowFigures{static_cast<long>(minutes / 60), static_cast<long>(minutes % 60),
-                    static_cast<long>(workShare), static_cast<long>(dayShare)};
+RowFigures rowFigures(const WorkloadRow& row) {
+  return RowFigures{static_cast<long>(row.minutes / 60), static_cast<long>(row.minutes % 60),
+                    static_cast<long>(row.workShare), static_cast<long>(row.dayShare)};
 }
 
-// The category rows, busy and free; the shares of the work time are fixed
-// when the station was offline almost all the time.
-struct TableRows {
-  RowFigures activities[4];
-  RowFigures offline;
-  RowFigures busy;
-  RowFigures free;
-};
-
-TableRows tableRows(const WorkloadTotals& totals, std::int32_t periodMinutes) {
-  const std::int32_t activity[4] = {totals.outgoingCall, totals.outgoingSession,
-                                    totals.incomingSession, totals.spawn};
-  const std::int32_t active = activity[0] + activity[1] + activity[2] + activity[3];
-  const std::int32_t busy = active + totals.offline;
-  const std::int32_t free = periodMinutes - busy;
-  const std::int32_t workTime = periodMinutes - totals.offline;
-  const bool sharesOfWork = totals.offline <= periodMinutes - kLeastWorkMinutesForShares;
-  const auto share = [periodMinutes](std::int32_t minutes) {
-    return minutes * 100 / periodMinutes;
-  };
-
-  TableRows rows{};
-  for (int i = 0; i < 4; ++i) {
-    const std::int32_t workShare = sharesOfWork ? activity[i] * 100 / workTime : 0;
-    rows.activities[i] = rowFigures(activity[i], workShare, share(activity[i]));
-  }
-  rows.offline = rowFigures(totals.offline, 0, share(totals.offline));
-  const std::int32_t busyWorkShare = sharesOfWork ? active * 100 / workTime : 100;
-  rows.busy = rowFigures(busy, busyWorkShare, share(busy));
-  rows.free = rowFigures(free, 100 - busyWorkShare, 100 - share(busy));
-  return rows;
-}
-
-void printRows(ReportOutput& out, const TableRows& rows, const TableLayout& layout) {
-  const RowFigures* a = rows.activities;
+void printRows(ReportOutput& out, const WorkloadTable& table, const TableLayout& layout) {
   const int digits = layout.hourDigits;
+  const RowFigures a[4] = {rowFigures(table.outgoingCall), rowFigures(table.outgoingSession),
+                           rowFigures(table.incomingSession), rowFigures(table.spawn)};
+  const RowFigures offline = rowFigures(table.offline);
+  const RowFigures busy = rowFigures(table.busy);
+  const RowFigures free = rowFigures(table.free);
   out.print("    \xB3Outgoing call     \xDB\xDB \xB3 %*ldh %02ld'\xB3  %3ld%%  \xB3  %3ld%%  \xB3\n",
             digits, a[0].hours, a[0].minutes, a[0].workShare, a[0].dayShare);
   out.print("    \xB3Outgoing session  \xB2\xB2 \xB3 %*ldh %02ld'\xB3  %3ld%%  \xB3  %3ld%%  \xB3\n",
@@ -184,12 +152,12 @@ void printRows(ReportOutput& out, const TableRows& rows, const TableLayout& layo
   out.print("    \xB3Spawn             :: \xB3 %*ldh %02ld'\xB3  %3ld%%  \xB3  %3ld%%  \xB3\n",
             digits, a[3].hours, a[3].minutes, a[3].workShare, a[3].dayShare);
   out.print("    \xB3Offline           \xFA\xFA \xB3 %*ldh %02ld'\xB3   \xC4\xC4   \xB3  %3ld%%  \xB3\n",
-            digits, rows.offline.hours, rows.offline.minutes, rows.offline.dayShare);
+            digits, offline.hours, offline.minutes, offline.dayShare);
   printSeparator(out, layout);
   out.print("    \xB3" "Busy                 \xB3 %*ldh %02ld'\xB3  %3ld%%  \xB3  %3ld%%  \xB3\n",
-            digits, rows.busy.hours, rows.busy.minutes, rows.busy.workShare, rows.busy.dayShare);
+            digits, busy.hours, busy.minutes, busy.workShare, busy.dayShare);
   out.print("    \xB3" "Free                 \xB3 %*ldh %02ld'\xB3  %3ld%%  \xB3  %3ld%%  \xB3\n",
-            digits, rows.free.hours, rows.free.minutes, rows.free.workShare, rows.free.dayShare);
+            digits, free.hours, free.minutes, free.workShare, free.dayShare);
 }
 
 }  // namespace
@@ -201,7 +169,7 @@ void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
   printBar(out, totals, layout);
   printColumnHeads(out, layout);
   printSeparator(out, layout);
-  printRows(out, tableRows(totals, layout.minutes()), layout);
+  printRows(out, computeWorkloadTable(totals, days), layout);
   printBottom(out, layout);
 }
 

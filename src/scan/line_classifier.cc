@@ -53,8 +53,10 @@ void classifyLine(const CategoryMatcher& matcher, std::string_view line, std::si
   if (readUsualTime(line, time)) {
     timeLine = time.hour <= 23;
     if (!timeLine) time.hour = 0;
-  } else {
-    // Inside a session the time of every line is read, with or without one.
+  } else if (isTimeLine(line) || lineClass.categories != 0) {
+    // Inside a session the time of every line that matches is read, with
+    // or without a time; the time of a line that matches nothing and has
+    // none is never asked for.
     timeLine = isTimeLine(line);
     time = ClockTime{lineHour(line), lineOffset(line)};
   }

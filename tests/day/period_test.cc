@@ -97,7 +97,8 @@ TEST(Period, EachDayOfADateIsTheDayOfItsOwnRun) {
   }
 }
 
-// Without a date the days are the 24-hour windows before the last one.
+// Without a date the days are the windows of the same clock hours on the
+// days before the last one, each ending where the next begins.
 TEST(Period, WithoutADateTheDaysAre24HourWindows) {
   const LocalZone zone("Europe/Berlin");
   // 31 Mar 2026, 14:35 CEST; the change to summer time was on 29 Mar.
@@ -108,16 +109,17 @@ TEST(Period, WithoutADateTheDaysAre24HourWindows) {
   expectSameWindow(period.days.back().window, last, "the last window");
   for (std::size_t day = 0; day + 1 < period.days.size(); ++day) {
     EXPECT_EQ(period.days[day].window.endTime, period.days[day + 1].window.startTime);
-    EXPECT_EQ(period.days[day].window.endTime - period.days[day].window.startTime, 86400);
     EXPECT_FALSE(period.days[day].window.explicitDate);
   }
-  // The window across the change begins an hour earlier by the clock.
   EXPECT_EQ(startDates(period),
             (std::vector<std::string>{"27 Mar 2026", "28 Mar 2026", "29 Mar 2026", "30 Mar 2026"}));
-  EXPECT_EQ(period.days[0].window.startHour, 13);
-  EXPECT_EQ(period.days[1].window.startHour, 13);
-  EXPECT_EQ(period.days[2].window.startHour, 14);
-  EXPECT_EQ(period.days[3].window.startHour, 14);
+  // The window across the change has 23 hours; the clock hours stay.
+  const std::int64_t lengths[] = {86400, 82800, 86400, 86400};
+  for (std::size_t day = 0; day < period.days.size(); ++day) {
+    EXPECT_EQ(period.days[day].window.endTime - period.days[day].window.startTime, lengths[day])
+        << day;
+    EXPECT_EQ(period.days[day].window.startHour, 14) << day;
+  }
 }
 
 TEST(Period, OneDayIsTitledByItsDate) {

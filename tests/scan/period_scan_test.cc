@@ -247,9 +247,9 @@ void addRecord(AddressSums& sums, const TrafficRecord& record) {
                 record.mailer.info;
 }
 
-std::string columnsText(const GraphColumns& columns) {
+std::string columnsText(const HourColumns& columns) {
   std::string text;
-  for (const GraphColumn& c : columns) {
+  for (const HourColumn& c : columns) {
     text += std::to_string(c.outgoingCall) + "," + std::to_string(c.outgoingSession) + "," +
             std::to_string(c.incomingSession) + "," + std::to_string(c.spawn) + "," +
             std::to_string(c.offline) + " ";
@@ -292,7 +292,7 @@ TEST(PeriodScan, AWeekIsTheSumOfItsDays) {
       ASSERT_EQ(week.result, ScanResult::done);
 
       std::map<AddressKey, AddressSums> expected;
-      GraphColumns hourSums{};
+      HourColumns hourSums{};
       for (const PeriodDay& day : week.period.days) {
         testing::ScanSetup setup;
         setup.categories = &stationCategories();
@@ -315,7 +315,7 @@ TEST(PeriodScan, AWeekIsTheSumOfItsDays) {
         EXPECT_EQ(day.activity.onlineSeconds, online) << date;
         EXPECT_GT(day.activity.outgoingCalls, 0) << date;
         EXPECT_GT(day.activity.incomingSessions + day.activity.outgoingSessions, 0) << date;
-        const GraphColumns columns = dayColumns(one.hours);
+        const HourColumns columns = dayColumns(one.hours);
         for (std::size_t hour = 0; hour < 24; ++hour) {
           hourSums[hour].outgoingCall += columns[hour].outgoingCall;
           hourSums[hour].outgoingSession += columns[hour].outgoingSession;
