@@ -214,13 +214,9 @@ void warnAboutAnEmptyReport(const ScanContext& scan) {
   }
 }
 
-// The daily summary of a run of one day (--days 1 with d in the show-list),
-// after the reports it follows.
-void printOneDaySummary(ReportContext& reports, const ScanContext& scan, const HourTable& hours) {
-  const ShowOptions& options = reports.options;
-  if (options.showGraph || options.showWorkLoad || options.showTraffic || options.showMailers) {
-    pauseForKey(reports.console);
-  }
+// The period of the run's one day, for the daily summary that --days 1 and
+// the letter d ask for.
+Period oneDayPeriod(const ScanContext& scan, const HourTable& hours) {
   Period day;
   day.days.resize(1);
   day.days[0].window = *scan.window;
@@ -228,7 +224,7 @@ void printOneDaySummary(ReportContext& reports, const ScanContext& scan, const H
   day.days[0].hours = hours;
   day.days[0].activity = scan.activity;
   std::snprintf(day.title, sizeof day.title, "%s", scan.window->startDateText);
-  printDailySummary(reports.out, computeDailySummary(day), day.title);
+  return day;
 }
 
 }  // namespace
@@ -324,9 +320,12 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
 
   const SortOrder& order = sortOrderFor(options.sortKey);
   sortRecords(sessions, order.compare);
+  if (!period && options.showDaily) period = oneDayPeriod(scan, hours);
 
   if (!textReports) {
-    writeDocument(runOptions.format, DayReport{window, options, hours, sessions, kVersion});
+    DayReport document{window, options, hours, sessions, kVersion};
+    if (period) document.period = &*period;
+    writeDocument(runOptions.format, document);
     return finishOutput();
   }
   const bool toUtf8 =
@@ -338,7 +337,6 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
     return finishOutput();
   }
   printReports(reports, hours, sessions, window.startDateText, window.startHour, order.name);
-  if (options.showDaily) printOneDaySummary(reports, scan, hours);
   return finishOutput();
 }
 
