@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/document_check.h"
 #include "support/program_run.h"
 
 namespace quillmet::testing {
@@ -316,6 +317,61 @@ TEST(PeriodRun, TheDailyRowsAreTheDaysOwnFigures) {
     EXPECT_EQ(row[9] + "%", offline[4]) << date << " offline";
     EXPECT_EQ(row[10], "") << date;
   }
+}
+
+// The documents of a period carry its window, its summed hours and the
+// daily rows, and are valid against the schema; a run of one day carries
+// no daily rows unless the show-list asks for them.
+TEST(PeriodRun, DocumentsCarryTheDailyRows) {
+  const std::string log = sourcePath("examples/station.log");
+  const ProgramResult text = runProgram({"--days", "4", log, englishLanguageFile(), "21.12.26"});
+  const ProgramResult json =
+      runProgram({"--days", "4", "--format", "json", log, englishLanguageFile(), "21.12.26"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(schemaErrors(json.out), "");
+  const nlohmann::json document = parseJson(json.out);
+  EXPECT_EQ(document["window"]["days"], 4);
+  EXPECT_EQ(document["window"]["startDate"], "18 Dec 2026");
+  EXPECT_EQ(document["window"]["endDate"], "22 Dec 2026");
+  const nlohmann::json& days = document["daily"]["days"];
+  ASSERT_EQ(days.size(), 4u);
+  EXPECT_EQ(days[0]["noLog"], true);
+  const std::string summary = text.out.substr(text.out.find("Daily summary for"));
+  std::int64_t received = 0;
+  for (const nlohmann::json& day : days) {
+    const std::string date = day["date"];
+    const std::vector<std::string> row = fieldsOf(lineStartingWith(summary, "\xB3" + date));
+    ASSERT_EQ(row.size(), 12u) << date;
+    EXPECT_EQ(std::to_string(day["outgoingCalls"].get<std::int64_t>()), row[2]) << date;
+    EXPECT_EQ(std::to_string(day["incomingSessions"].get<std::int64_t>()), row[3]) << date;
+    EXPECT_EQ(std::to_string(day["outgoingSessions"].get<std::int64_t>()), row[4]) << date;
+    EXPECT_EQ(std::to_string(day["bytesReceived"].get<std::int64_t>()), row[5]) << date;
+    EXPECT_EQ(std::to_string(day["busyShare"].get<std::int64_t>()), row[8]) << date;
+    EXPECT_EQ(day["noLog"] == true, row[10] == "no log") << date;
+    received += day["bytesReceived"].get<std::int64_t>();
+  }
+  EXPECT_EQ(document["daily"]["total"]["bytesReceived"], received);
+  // The hours of four days: a whole offline day adds its 3600 seconds to
+  // every hour.
+  for (const nlohmann::json& hour : document["hours"]) EXPECT_GE(hour["offline"], 3600);
+  EXPECT_NE(text.out.find("%(96   "), std::string::npos);
+
+  const ProgramResult page =
+      runProgram({"--days", "4", "--format", "html", log, englishLanguageFile(), "21.12.26"});
+  const PageCheck checked = checkPage(page.out);
+  EXPECT_EQ(checked.errors, "");
+  EXPECT_EQ(checked.contents["sections"].back(), "daily");
+  EXPECT_EQ(checked.contents["tables"]["daily"].size(), 6u) << "a head, four days, the total";
+  EXPECT_EQ(checked.contents["svgs"], 3) << "the graph, the bar and the daily chart";
+
+  const std::vector<std::string> oneDay = {"--days", "1", "--format", "json", log,
+                                           englishLanguageFile(), "21.12.26"};
+  EXPECT_FALSE(parseJson(runProgram(oneDay).out).contains("daily"));
+  std::vector<std::string> withLetter = oneDay;
+  withLetter.push_back("/gwtmd");
+  const ProgramResult asked = runProgram(withLetter);
+  EXPECT_EQ(schemaErrors(asked.out), "");
+  EXPECT_EQ(parseJson(asked.out)["daily"]["days"].size(), 1u);
 }
 
 }  // namespace
