@@ -78,8 +78,8 @@ bool GzipInput::takeInput() {
     taken_ += static_cast<std::int64_t>(piece);
     return piece > 0;
   }
-  std::memmove(input_.get(), zlib.next_in, zlib.avail_in);
   std::size_t have = zlib.avail_in;
+  if (have > 0) std::memmove(input_.get(), zlib.next_in, have);
   if (firstLength_ > 0) {
     std::memcpy(input_.get() + have, firstBytes_, firstLength_);
     have += firstLength_;
