@@ -6,6 +6,7 @@
 // decompressed bytes read as a plain log, as for a terminal and for a file.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -145,6 +146,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     decompressFailed = input->failure() != nullptr;
     if (decompressFailed) check(std::strlen(input->failure()) > 0);
+  }
+  // The same bytes read from a stream, as from a file, after the two the
+  // reader reads first to tell a compressed log: the same bytes come out.
+  if (plain.size() <= (std::size_t{64} << 20)) {
+    std::FILE* stream = fmemopen(compressed, bytes.size(), "rb");
+    check(stream != nullptr);
+    char first[2];
+    const std::size_t firstLength = std::fread(first, 1, sizeof first, stream);
+    auto input = quillmet::GzipInput::fromFile(stream, std::string_view(first, firstLength));
+    check(input != nullptr);
+    std::string fromStream;
+    std::vector<char> buffer(4096 + (size > 3 ? data[3] : 0));
+    for (;;) {
+      const std::size_t got = input->read(buffer.data(), buffer.size());
+      fromStream.append(buffer.data(), got);
+      if (got < buffer.size() || fromStream.size() > plain.size()) break;
+    }
+    check(fromStream == plain);
+    check((input->failure() != nullptr) == decompressFailed);
+    input.reset();
+    std::fclose(stream);
   }
   if (plain.size() <= (std::size_t{64} << 20)) {
     bool failed = false;
