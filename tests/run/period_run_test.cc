@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/document_check.h"
+#include "support/golden_runs.h"
 #include "support/program_run.h"
 
 namespace quillmet::testing {
@@ -46,41 +47,34 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 // The runs of the golden files: each log compressed, through a pipe, and
-// as a period of one day gives the same bytes as the plain file.
+// as a period of one day gives the golden bytes, messages and exit code.
 TEST(AnyInput, CompressedPipedAndOneDayPeriodReportsAreThoseOfTheFile) {
-  const std::vector<std::vector<std::string>> runs = {
-      {"day.log", "5.3.00"},           {"day.log", "6.3.00", "/gwm"},
-      {"day.log", "7.3.00", "/gwm"},   {"systems.log", "12.3.00", "/gwtam"},
-      {"systems.log", "12.3.00", "/ts"}, {"bytes.log", "20.12.26"},
-  };
   ScratchDirectory dir;
-  for (const std::vector<std::string>& run : runs) {
-    const std::string plain = readFile(runsPath(run[0]));
-    const std::string compressed = dir.write(run[0] + ".gz", gzipped(plain));
-    std::vector<std::string> days(run.begin() + 1, run.end());
+  for (const GoldenRun& run : goldenRuns()) {
+    const std::string plain = readFile(runsPath(run.log));
+    const std::string compressed = dir.write(std::string(run.log) + ".gz", gzipped(plain));
     const auto arguments = [&](const std::string& log, bool oneDay) {
       std::vector<std::string> all;
       if (oneDay) all = {"--days", "1"};
       all.push_back(log);
       all.push_back(englishLanguageFile());
-      all.insert(all.end(), days.begin(), days.end());
+      all.insert(all.end(), run.days.begin(), run.days.end());
       return all;
     };
-    const ProgramResult expected = runProgram(arguments(runsPath(run[0]), false));
-    ASSERT_EQ(expected.exitCode, 0) << run[0];
-    const std::string what = run[0] + " " + run[1];
-    const ProgramResult fromGzip = runProgram(arguments(compressed, false));
-    EXPECT_EQ(fromGzip.exitCode, 0) << what;
-    EXPECT_EQ(fromGzip.out, expected.out) << what;
-    EXPECT_EQ(fromGzip.err, expected.err) << what;
-    EXPECT_EQ(runProgram(arguments(runsPath(run[0]), true)).out, expected.out) << what;
+    const std::string golden = readFile(runsPath(run.golden));
+    const auto expectGolden = [&](const ProgramResult& result, const char* how) {
+      EXPECT_EQ(result.exitCode, 0) << run.golden << " " << how;
+      EXPECT_EQ(result.err, run.err) << run.golden << " " << how;
+      EXPECT_EQ(result.out.substr(result.out.find('\n') + 1), golden) << run.golden << " " << how;
+    };
+    expectGolden(runProgram(arguments(compressed, false)), "compressed");
+    expectGolden(runProgram(arguments(runsPath(run.log), true)), "--days 1");
     const std::string compressedBytes = readFile(compressed);
     for (const std::string* input : {&plain, &compressedBytes}) {
       RunOptions options;
       options.standardInput = input;
-      const ProgramResult piped = runProgramWith(arguments("-", false), options);
-      EXPECT_EQ(piped.exitCode, 0) << what;
-      EXPECT_EQ(piped.out, expected.out) << what;
+      expectGolden(runProgramWith(arguments("-", false), options),
+                   input == &plain ? "piped" : "compressed and piped");
     }
   }
 }
