@@ -104,6 +104,12 @@ if ! "$wine" build-windows/lngwrite.exe examples/english.txt "$scratch/english.l
   "$wine" build-windows/lngwrite.exe examples/english.txt "$scratch/english.lng"
 fi
 cmp examples/english.lng "$scratch/english.lng"
+echo "windows: lngwrite.exe dumps the compiled file, and compiles the dump from standard input"
+"$wine" build-windows/lngwrite.exe --dump examples/english.lng > "$scratch/dump.txt"
+"$linux_build/lngwrite" --dump examples/english.lng | cmp - "$scratch/dump.txt"
+"$wine" build-windows/lngwrite.exe --dump - < examples/english.lng | cmp - "$scratch/dump.txt"
+"$wine" build-windows/lngwrite.exe - "$scratch/again.lng" < "$scratch/dump.txt"
+cmp examples/english.lng "$scratch/again.lng"
 rm -rf "$scratch"
 
 if command -v tmux >/dev/null 2>&1; then
