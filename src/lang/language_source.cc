@@ -128,6 +128,21 @@ void addNote(std::vector<LanguageSourceNote>& notes, LanguageSourceNote::Kind ki
   notes.push_back({kind, lineNumber, std::move(text)});
 }
 
+// A message number given again: the loader keeps both texts, and which
+// one counts depends on what the analysis does with the message.
+void noteRepeatedNumber(std::uint16_t messageId, std::size_t firstLine, std::size_t lineNumber,
+                        std::vector<LanguageSourceNote>& notes) {
+  const int category = categoryOfMessage(messageId);
+  const char* consequence =
+      !isLookedFor(category)         ? "quillmet matches no log line against it"
+      : valuesAreTakenWith(category) ? "a log line may match either text, and its values are "
+                                       "read with the first"
+                                     : "a log line may match either text";
+  addNote(notes, LanguageSourceNote::Kind::warning, lineNumber,
+          formatted("message %u again (first at line %zu): %s", static_cast<unsigned>(messageId),
+                    firstLine, consequence));
+}
+
 // Notes on one message that parsed; firstLines holds the line of the first
 // usable text of each message number so far.
 void noteMessage(const LanguageMessage& message, std::string_view writtenText,
@@ -155,15 +170,7 @@ void noteMessage(const LanguageMessage& message, std::string_view writtenText,
     return;
   }
   const auto [first, isFirst] = firstLines.emplace(message.messageId, lineNumber);
-  if (isFirst) return;
-  const int category = categoryOfMessage(message.messageId);
-  const char* consequence =
-      !isLookedFor(category)         ? "quillmet matches no log line against it"
-      : valuesAreTakenWith(category) ? "a log line may match either text, and its values are "
-                                       "read with the first"
-                                     : "a log line may match either text";
-  addNote(notes, kWarning, lineNumber,
-          formatted("message %u again (first at line %zu): %s", id, first->second, consequence));
+  if (!isFirst) noteRepeatedNumber(message.messageId, first->second, lineNumber, notes);
 }
 
 void noteMissingMessages(const std::vector<LanguageMessage>& messages,

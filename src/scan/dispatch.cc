@@ -367,7 +367,6 @@ void selectDay(ScanContext& context, int day) {
 // The day's window is open: its first line is in the reader.
 void scanOpenDay(ScanContext& context) {
   if (context.windowFirstLine == 0) context.windowFirstLine = context.reader.lineCount();
-  ++context.daysFound;
   openWindow(context);
   dispatchWindow(context);
   if (context.period != nullptr) {

@@ -73,7 +73,6 @@ struct ScanContext {
   // window holds none.
   std::uint64_t windowFirstLine = 0;
   bool anyLineMatched = false;       // some line of the window matched a template
-  int daysFound = 0;                 // of a period: the days whose window opened
 
   // The categories made ready for classifying the window's lines.
   std::optional<CategoryMatcher> matcher;
