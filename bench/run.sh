@@ -12,7 +12,7 @@
 #   P  a period of seven days (--days 7) of a hub's log of the same size as
 #      B's, against B per megabyte;
 #   G  B's log compressed with gzip, against Z, zcat of it to /dev/null.
-# It also measures the peak resident memory of A and B.
+# It also measures the peak resident memory of A, B and P.
 #
 #   bench/run.sh [SCRATCH_DIR]
 #
@@ -150,7 +150,7 @@ measure() {
   # multiply the work.
   /usr/bin/time -f "%U %S" -o "$scratch/cpu-all-$label.txt" "$quillmet" "$single" "$language" "$single_arg" >/dev/null
   /usr/bin/time -f "%U %S" -o "$scratch/cpu-one-$label.txt" taskset -c "$cpu1" "$quillmet" "$single" "$language" "$single_arg" >/dev/null
-  echo "$label $(peak_rss_kib "$quillmet" "$multi" "$language" "$last") $(peak_rss_kib "$quillmet" "$single" "$language" "$single_arg")" \
+  echo "$label $(peak_rss_kib "$quillmet" "$multi" "$language" "$last") $(peak_rss_kib "$quillmet" "$single" "$language" "$single_arg") $(peak_rss_kib "$quillmet" --days 7 "$period" "$language" "$period_arg")" \
     >>"$scratch/rss.txt"
 }
 
@@ -160,8 +160,8 @@ import json, sys
 scratch = sys.argv[1]
 rss = {}
 for line in open(f"{scratch}/rss.txt"):
-    label, a, b = line.split()
-    rss[label] = (int(a), int(b))
+    label, a, b, p = line.split()
+    rss[label] = (int(a), int(b), int(p))
 
 def verdict(ok):
     return "ok" if ok else "MISSED"
@@ -210,10 +210,11 @@ for label in ("10M", "1G"):
     print(f"  P  --days 7, a hub's week           {p:9.4f}   per MB / B {per_mb:5.2f} {verdict(per_mb <= 1.2)}")
     print(f"  G  B's log compressed               {g:9.4f}   G/Z {g / z:5.2f} {verdict(g / z <= 1.2)}")
     print(f"  Z  zcat of it                       {z:9.4f}")
-    rss_a, rss_b = rss[label]
-    print(f"  peak RSS  A {rss_a} KiB   B {rss_b} KiB   {verdict(max(rss_a, rss_b) < 8192)}")
+    rss_a, rss_b, rss_p = rss[label]
+    print(f"  peak RSS  A {rss_a} KiB   B {rss_b} KiB   P {rss_p} KiB   "
+          f"{verdict(max(rss_a, rss_b, rss_p) < 8192)}")
 print()
-for index, name in enumerate(("A", "B")):
+for index, name in enumerate(("A", "B", "P")):
     small, large = rss["10M"][index], rss["1G"][index]
     print(f"peak RSS of {name}: 10 MiB log {small} KiB, 1 GiB log {large} KiB, "
           f"difference {large - small:+d} KiB   {verdict(abs(large - small) <= 1024)}")
