@@ -11,6 +11,7 @@ namespace {
 constexpr OptionSpec kProgramOptions[] = {
     {"--help", false, true, setFlag<&RunOptions::showHelp>},
     {"--version", false, true, setFlag<&RunOptions::showVersion>},
+    {"--links", false, false, setFlag<&RunOptions::showLinks>},
 };
 
 const OptionSpec* findOption(std::span<const OptionSpec> table, std::string_view name) {

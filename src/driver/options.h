@@ -17,6 +17,7 @@ namespace quillmet {
 struct RunOptions {
   bool showHelp = false;
   bool showVersion = false;
+  bool showLinks = false;  // the link report after the others
 };
 
 struct OptionSpec {

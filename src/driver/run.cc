@@ -9,12 +9,15 @@
 #include "day/day_window.h"
 #include "day/show_options.h"
 #include "day/hour_table.h"
+#include "day/link_records.h"
 #include "day/sort_order.h"
 #include "day/traffic_records.h"
 #include "driver/options.h"
 #include "lang/language_file.h"
+#include "report/link_report.h"
 #include "report/report_output.h"
 #include "report/reports.h"
+#include "scan/link_tracking.h"
 #include "scan/log_reader.h"
 #include "scan/scan.h"
 
@@ -220,6 +223,9 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& con
   TrafficRecordList sessions;
   CurrentSession session;
   ScanContext scan{reader, categories, window, hours, sessions, session};
+  LinkRecordList links;
+  LinkTracking linkTracking(links);
+  if (commandLine.options.showLinks) scan.links = &linkTracking;
   const ScanResult scanned = scanLog(scan);
   reader.close();
   reader.eraseProgress();
@@ -235,6 +241,8 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& con
   const bool toUtf8 = console.isTerminal(StandardStream::output) && terminalTakesUtf8();
   ReportOutput out(stdout, toUtf8);
   ReportContext reports{out, console, options};
+  const LinkReportData linkData{links, categories};
+  if (commandLine.options.showLinks) reports.links = &linkData;
   printReports(reports, hours, sessions, window.startDateText, window.startHour, order.name);
   return finishOutput();
 }

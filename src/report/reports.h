@@ -23,14 +23,20 @@ struct WorkloadTotals {
   std::int32_t offline = 0;
 };
 
+struct LinkReportData;
+
 struct ReportContext {
   ReportOutput& out;
   Console& console;
   const ShowOptions& options;
+  // The link report's figures when it is asked for; it comes after the
+  // reports of the show-list.
+  const LinkReportData* links = nullptr;
 };
 
 // Prints the chosen reports: graph, work-load table, traffic table, mailer
-// table. Alters the hour table and, for the mailer table, the session list.
+// table, and the link report when there is one. Alters the hour table and,
+// for the mailer table, the session list.
 void printReports(ReportContext& context, HourTable& hours, TrafficRecordList& sessions,
                   const char* startDateText, int startHour, const char* sortKeyName);
 

@@ -2,6 +2,7 @@
 // line, then dispatching each line of the day by its message category.
 #include <new>
 
+#include "scan/link_tracking.h"
 #include "scan/scan.h"
 
 namespace quillmet {
@@ -69,6 +70,7 @@ Step connectStep(ScanContext& context) {
     runSession(context);
     return Step::dispatch;
   }
+  if (context.afterOutgoingCall && line.matches(kCategoryOutgoingCall)) noteCallLine(context);
   if (line.matches(kCategoryOffline)) {
     context.offlineState = OfflineState::open;
     const std::string_view since = context.reader.line().substr(0, kTimeFieldLength);
@@ -101,6 +103,7 @@ Step dispatchStep(ScanContext& context) {
                                                                      : Step::dispatch;
   }
   if (line.matches(kCategoryOutgoingCall)) {
+    noteCallLine(context);
     switch (lookAhead(context, &HourSlot::outgoingCall)) {
       case LookAhead::failed: return Step::end;
       case LookAhead::withoutTime: return Step::dispatch;
@@ -178,7 +181,7 @@ bool skipToStartHour(ScanContext& context) {
 // Dispatches the lines of the open window, from its first line on, until
 // the window or the log ends.
 void dispatchWindow(ScanContext& context) {
-  context.matcher.emplace(context.categories);
+  context.matcher.emplace(context.categories, context.links != nullptr ? kLinkCategories : 0);
   context.reader.classifyLines(*context.matcher, context.prefetch);
   if (context.reader.record().categories != 0) context.anyLineMatched = true;
   // The line that opened the window is dispatched like every other.

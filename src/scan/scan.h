@@ -19,6 +19,8 @@ namespace quillmet {
 
 enum class OfflineState { none, open, closing };
 
+struct LinkTracking;
+
 // Everything the scan reads and fills.
 struct ScanContext {
   LogReader& reader;
@@ -45,6 +47,8 @@ struct ScanContext {
   std::optional<CategoryMatcher> matcher;
   // How the lines of the window are read ahead.
   PrefetchOptions prefetch;
+  // Calls and sessions for the link records, when they are kept.
+  LinkTracking* links = nullptr;
 };
 
 // cannotStore: a new traffic record, or other memory the scan needs, could
