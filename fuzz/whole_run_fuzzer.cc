@@ -1,7 +1,7 @@
 // A whole run on one input split into a language file and a log: the load,
-// the scan and all four reports, written to /dev/null. The scan is run as
-// for a terminal and as for a file, which read the log differently, and
-// must agree.
+// the scan and all the reports, the link report too, written to /dev/null.
+// The scan is run as for a terminal, keeping the link records, and as for
+// a file without them, which read the log differently, and must agree.
 //
 // Input: two control bytes, the language file's length (two bytes, little
 // endian), the language file, then the log.
@@ -16,11 +16,14 @@
 #include "day/day_window.h"
 #include "day/show_options.h"
 #include "day/hour_table.h"
+#include "day/link_records.h"
 #include "day/sort_order.h"
 #include "day/traffic_records.h"
 #include "lang/language_file.h"
+#include "report/link_report.h"
 #include "report/report_output.h"
 #include "report/reports.h"
+#include "scan/link_tracking.h"
 #include "scan/log_reader.h"
 #include "scan/scan.h"
 #include "support/fake_console.h"
@@ -46,10 +49,12 @@ void check(bool condition) {
 // One scan of the log, as the program runs it.
 struct ScanRun {
   ScanRun(quillmet::Console& console, const quillmet::CategoryTable& categories,
-          const quillmet::DayWindow& window, std::string_view log)
+          const quillmet::DayWindow& window, std::string_view log, bool trackLinks)
       : reader(console) {
     reader.openBuffer(log);
     quillmet::ScanContext scan{reader, categories, window, hours, sessions, session};
+    quillmet::LinkTracking tracking(links);
+    if (trackLinks) scan.links = &tracking;
     result = quillmet::scanLog(scan);
     reader.close();
     reader.eraseProgress();
@@ -58,6 +63,7 @@ struct ScanRun {
   quillmet::HourTable hours;
   quillmet::TrafficRecordList sessions;
   quillmet::CurrentSession session;
+  quillmet::LinkRecordList links;
   quillmet::ScanResult result;
 };
 
@@ -134,17 +140,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::FakeConsole terminalConsole;
   terminalConsole.outputIsTerminal = true;
   const std::string_view logBytes(log, logSize);
-  ScanRun onFile(fileConsole, categories, window, logBytes);
-  ScanRun onTerminal(terminalConsole, categories, window, logBytes);
-  check(onFile.result == onTerminal.result);
-  check(sameHours(onFile.hours, onTerminal.hours));
-  check(sameSessions(onFile.sessions, onTerminal.sessions));
+  ScanRun onFile(fileConsole, categories, window, logBytes, false);
+  ScanRun onTerminal(terminalConsole, categories, window, logBytes, true);
+  // More addresses than the link records hold fail only the run that keeps
+  // them, and end it early.
+  if (onTerminal.links.count() < LinkRecordList::kMaxRecords) {
+    check(onFile.result == onTerminal.result);
+    check(sameHours(onFile.hours, onTerminal.hours));
+    check(sameSessions(onFile.sessions, onTerminal.sessions));
+  }
 
-  if (onFile.result == ScanResult::done) {
+  if (onFile.result == ScanResult::done && onTerminal.result == ScanResult::done) {
     const SortOrder& order = sortOrderFor(options.sortKey);
     sortRecords(onFile.sessions, order.compare);
     ReportOutput out(nullOutput(), (layout & 0x80) != 0);
     ReportContext reports{out, console, options};
+    const LinkReportData links{onTerminal.links, categories};
+    reports.links = &links;
     printReports(reports, onFile.hours, onFile.sessions, window.startDateText, window.startHour,
                  order.name);
     std::fflush(nullOutput());
