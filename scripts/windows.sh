@@ -63,7 +63,7 @@ echo "windows: the end-to-end runs, with build-windows/quillmet.exe under $wine"
 QUILLMET_PROGRAM="$source_dir/tests/windows/wine_quillmet.sh" \
   QUILLMET_WINE="$wine" QUILLMET_WINDOWS_EXE="$source_dir/build-windows/quillmet.exe" \
   "$linux_build/tests/quillmet_tests" \
-  --gtest_filter='GoldenRun.*:GeneratedLog.*:CommandLine.*:LogGenerator.ProgramAnalysesTheLastDay:-CommandLine.AFullDisk*'
+  --gtest_filter='GoldenRun.*:GeneratedLog.*:CommandLine.*:LinksRun.*:LogGenerator.ProgramAnalysesTheLastDay:-CommandLine.AFullDisk*'
 
 echo "windows: lngwrite.exe compiles the example source"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillmet-lngwrite-XXXXXX")

@@ -108,6 +108,15 @@ class PageCounter {
   std::int16_t linesOnPage_ = 4;  // the title, the top border, the header, the separator
 };
 
+// The short name of the i-th reason that occurred, which its column and
+// its line of the legend show.
+struct ReasonLabel {
+  explicit ReasonLabel(std::size_t reason) {
+    std::snprintf(text, sizeof text, "R%zu", reason + 1);
+  }
+  char text[24];
+};
+
 void printHeader(ReportOutput& out, const Block& block) {
   out.print("\xB3%-14s", "Address");
   if (block.linkColumns) {
@@ -115,9 +124,7 @@ void printHeader(ReportOutput& out, const Block& block) {
               "Out", "Aband");
   }
   for (std::size_t i = 0; i < block.reasonCount; ++i) {
-    char label[24];
-    std::snprintf(label, sizeof label, "R%zu", block.firstReason + i + 1);
-    out.print("\xB3%-5s", label);
+    out.print("\xB3%-5s", ReasonLabel(block.firstReason + i).text);
   }
   out.print("\xB3");
   writeNewline(out);
@@ -187,11 +194,9 @@ void printLegend(ReportOutput& out, PageCounter& page, const std::vector<EndReas
   page.beforeLine();
   out.print("Session ends:\n");
   for (std::size_t i = 0; i < reasons.size(); ++i) {
-    char label[24];
-    std::snprintf(label, sizeof label, "R%zu", i + 1);
     const std::string text = legendText(reasons[i].wording);
     page.beforeLine();
-    out.print("%-4s%s\n", label, text.c_str());
+    out.print("%-4s%s\n", ReasonLabel(i).text, text.c_str());
   }
 }
 
