@@ -1,7 +1,10 @@
 // A whole run on one input split into a language file and a log: the load,
-// the scan and all the reports, the link report too, written to /dev/null.
-// The scan is run as for a terminal, keeping the link records, and as for
-// a file without them, which read the log differently, and must agree.
+// the scan and all the reports, the link report too, written to /dev/null,
+// and the JSON, CSV and HTML output of the same stores. The scan is run as
+// for a terminal, keeping the link records, and as for a file without them,
+// which read the log differently, and must agree. The JSON document must
+// parse and hold the stores' numbers, and every format must be well-formed
+// UTF-8.
 //
 // Input: two control bytes, the language file's length (two bytes, little
 // endian), the language file, then the log.
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "day/day_window.h"
@@ -20,6 +24,10 @@
 #include "day/sort_order.h"
 #include "day/traffic_records.h"
 #include "lang/language_file.h"
+#include "report/csv_report.h"
+#include "report/day_report.h"
+#include "report/html_report.h"
+#include "report/json_report.h"
 #include "report/link_report.h"
 #include "report/report_output.h"
 #include "report/reports.h"
@@ -27,6 +35,9 @@
 #include "scan/log_reader.h"
 #include "scan/scan.h"
 #include "support/fake_console.h"
+#include "support/utf8_check.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -98,6 +109,77 @@ bool sameSessions(const quillmet::TrafficRecordList& a, const quillmet::TrafficR
   return true;
 }
 
+// What a writer wrote, in memory.
+class Written {
+ public:
+  Written() : stream_(open_memstream(&data_, &size_)) { check(stream_ != nullptr); }
+  ~Written() {
+    std::fclose(stream_);
+    std::free(data_);
+  }
+  Written(const Written&) = delete;
+  Written& operator=(const Written&) = delete;
+
+  std::FILE* stream() { return stream_; }
+  std::string_view text() {
+    std::fflush(stream_);
+    return std::string_view(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* stream_;
+};
+
+// The document holds what the stores hold, in their order.
+void checkJson(std::string_view text, const quillmet::TrafficRecordList& sessions) {
+  check(quillmet::testing::isValidUtf8(text));
+  const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+  check(!json.is_discarded());
+  check(json["hours"].size() == 24);
+  for (const nlohmann::json& hour : json["hours"]) {
+    for (const char* kind : {"outgoingCall", "outgoingSession", "incomingSession",
+                             "externalPrograms", "offline", "free"}) {
+      const std::int64_t seconds = hour[kind];
+      check(seconds >= 0 && seconds <= 3600);
+    }
+  }
+  const nlohmann::json& records = json["traffic"]["records"];
+  check(records.size() == sessions.records.size());
+  std::int64_t addresses = 0;
+  for (const nlohmann::json& mailer : json["mailers"]) addresses += mailer["addresses"].get<std::int64_t>();
+  check(addresses == static_cast<std::int64_t>(sessions.records.size()));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const quillmet::TrafficRecord& record = sessions.records[i];
+    check(records[i]["bytesSent"].get<std::int64_t>() == record.bytesSent);
+    check(records[i]["bytesReceived"].get<std::int64_t>() == record.bytesReceived);
+    check(records[i]["sessions"].get<std::int64_t>() == record.sessions);
+    check(records[i]["mailer"]["name"].get<std::string>().size() >=
+          quillmet::mailerText(record.mailer.name).size());
+  }
+  check(json["traffic"]["totals"]["bytes"].get<std::int64_t>() == sessions.totalBytes);
+}
+
+// Each format of the stores.
+void writeEveryFormat(const quillmet::DayWindow& window, const quillmet::ShowOptions& options,
+                      const quillmet::HourTable& hours, const quillmet::TrafficRecordList& sessions) {
+  using namespace quillmet;
+  const DayReport day{window, options, hours, sessions, "3.4"};
+  Written json;
+  ReportOutput jsonOut(json.stream(), false);
+  writeJsonReport(jsonOut, day);
+  checkJson(json.text(), sessions);
+  Written csv;
+  ReportOutput csvOut(csv.stream(), false);
+  writeCsvReport(csvOut, day);
+  check(testing::isValidUtf8(csv.text()));
+  Written html;
+  ReportOutput htmlOut(html.stream(), false);
+  writeHtmlReport(htmlOut, day);
+  check(testing::isValidUtf8(html.text()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -160,6 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     printReports(reports, onFile.hours, onFile.sessions, window.startDateText, window.startHour,
                  order.name);
     std::fflush(nullOutput());
+    writeEveryFormat(window, options, onFile.hours, onFile.sessions);
   }
   delete[] log;
   return 0;

@@ -146,14 +146,22 @@ struct StationProfile {
   int offlinePerDayTenths;          // offline stretches a day, in tenths
   std::int64_t shortestOfflineS;
   std::int64_t longestOfflineS;
+  // Sessions of more than 2 GiB, over a fast link, in a million sessions.
+  std::uint64_t hugeSessionsPerMillion;
 };
 
 constexpr StationProfile kSmallStation{
     "  loggen sample station, line 1", 14, 64 * kKiB, {28, 30, 14, 14, 5, 9}, 900'000, 15,
-    600, 5400};
+    600, 5400, 0};
 constexpr StationProfile kHub{
     "  loggen sample hub, line 1", 320, 64 * kKiB * kKiB, {22, 44, 10, 12, 5, 7}, 150'000, 5,
-    60, 300};
+    60, 300, 333};
+
+// The bytes one way of a session of more than 2 GiB, and the link it needs
+// to move them within the hour.
+constexpr std::int64_t kHugeTransferLow = 2'200'000'000;
+constexpr std::int64_t kHugeTransferHigh = 3'200'000'000;
+constexpr std::int32_t kFastLinkSpeed = 10'000'000;
 
 enum EventKind : std::size_t { outgoing, incoming, failedCall, spawn, holdNote, noise };
 
@@ -335,8 +343,12 @@ class Event {
 
 class EventWriter {
  public:
-  EventWriter(const StationProfile& profile, const std::vector<RemoteSystem>& systems)
-      : profile_(profile), systems_(systems) {}
+  // The rare cases (a session over 2 GiB, a traffic line after an abandoned
+  // session) are drawn from a sequence of their own, so that they leave the
+  // rest of the log as it would be without them up to where they occur.
+  EventWriter(const StationProfile& profile, const std::vector<RemoteSystem>& systems,
+              std::uint64_t seed)
+      : profile_(profile), systems_(systems), rare_(seed ^ 0x2A4EC05EULL) {}
 
   void regularEvent(Random& random, Event& event) const {
     switch (random.weighted(profile_.eventWeights)) {
@@ -437,10 +449,18 @@ class EventWriter {
 
   // From the modem's CONNECT line to the traffic line after the session.
   void session(Random& random, Event& event, const RemoteSystem& system) const {
-    const std::int32_t speed = connectLine(random, event, system);
+    const bool huge = profile_.hugeSessionsPerMillion != 0 &&
+                      rare_.below(1'000'000) < profile_.hugeSessionsPerMillion;
+    const std::int32_t speed = huge ? fastConnectLine(event) : connectLine(random, event, system);
     if (random.percent(1)) {
       event.waitSeconds(random.between(5, 20));
       event.timeLine("MDM NO CARRIER");  // no handshake: the session never began
+      // Now and then the mailer notes the traffic of the abandoned session
+      // all the same.
+      if (rare_.percent(40)) {
+        event.waitSeconds(1);
+        event.timeLine("Sent 0 bytes, received 0 bytes");
+      }
       return;
     }
     event.waitSeconds(2);
@@ -448,7 +468,12 @@ class EventWriter {
     event.waitSeconds(1);
     if (handshakeEndsEarly(random, event, system)) return;
     identification(random, event, system);
-    transferAndEnd(random, event, system, speed);
+    transferAndEnd(random, event, system, speed, huge);
+  }
+
+  static std::int32_t fastConnectLine(Event& event) {
+    event.timeLine("MDM CONNECT ", kFastLinkSpeed, "/TCP");
+    return kFastLinkSpeed;
   }
 
   static std::int32_t connectSpeed(Random& random, const RemoteSystem& system) {
@@ -505,9 +530,13 @@ class EventWriter {
   }
 
   void transferAndEnd(Random& random, Event& event, const RemoteSystem& system,
-                      std::int32_t speed) const {
+                      std::int32_t speed, bool huge) const {
     std::int64_t sent = transferBytes(random);
     std::int64_t received = transferBytes(random);
+    if (huge) {
+      std::int64_t& way = rare_.percent(50) ? sent : received;
+      way = rare_.between(kHugeTransferLow, kHugeTransferHigh);
+    }
     event.waitSeconds(random.between(1, 2));
     const bool transferMark = random.percent(90);
     if (transferMark) event.timeLine("File transfer started");
@@ -515,7 +544,7 @@ class EventWriter {
     fileLines(random, event, "    Sending ", sent);
     const std::int64_t transferMs = transferMilliseconds(random, speed, sent + received);
     event.wait(transferMs);
-    if (endLine(random, event, (transferMs + 999) / 1000 + 4)) {
+    if (endLine(random, event, (transferMs + 999) / 1000 + 4, !huge)) {
       sent /= 2;
       received /= 2;
     }
@@ -553,15 +582,17 @@ class EventWriter {
     }
   }
 
-  // Writes the session's end line; true when the session was cut short.
-  static bool endLine(Random& random, Event& event, std::int64_t seconds) {
+  // Writes the session's end line; true when the session was cut short,
+  // which only a session that may be cut is.
+  static bool endLine(Random& random, Event& event, std::int64_t seconds, bool mayBeCut) {
     static constexpr std::array<const char*, 18> kEndReasons{
         "remote hung up", "transfer error",  "too many errors",    "remote busy",
         "no common protocol", "remote refused files", "disk full", "file open error",
         "file read error", "file write error", "bad packet header", "unexpected data",
         "link timeout", "remote abort", "local abort", "node is on hold",
         "node is undialable", "line noise"};
-    switch (random.weighted(std::array<int, 8>{52, 12, 6, 5, 3, 1, 1, 20})) {
+    const int cut = mayBeCut ? 1 : 0;
+    switch (random.weighted(std::array<int, 8>{52, 12, 6, 5 * cut, 3 * cut, cut, cut, 20 * cut})) {
       case 0: event.timeLine("Session ended normally"); return false;
       case 1: event.timeLine("Session ended, nothing to send"); return false;
       case 2: event.timeLine("Session closed after ", seconds, " seconds"); return false;
@@ -611,6 +642,7 @@ class EventWriter {
 
   const StationProfile& profile_;
   const std::vector<RemoteSystem>& systems_;
+  mutable Random rare_;
 };
 
 // ---------------------------------------------------------------------------
@@ -678,7 +710,7 @@ class LogGenerator {
         profile_(options.station == StationKind::hub ? kHub : kSmallStation),
         random_(options.seed),
         systems_(makeSystems(random_, profile_.systemCount)),
-        writer_(profile_, systems_),
+        writer_(profile_, systems_, options.seed),
         output_(output) {
     measureTypicalEvent();
   }

@@ -13,14 +13,71 @@ namespace {
 constexpr const char* kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// Where a local time came twice (daylight saving time ended just after
+// it), the earlier of the two, so that a window starting there holds all
+// of its hour.
+std::int64_t firstComing(std::int64_t time) {
+  const std::tm at = localTimeOf(time);
+  const std::tm hourBefore = localTimeOf(time - 3600);
+  const bool cameBefore = hourBefore.tm_hour == at.tm_hour && hourBefore.tm_min == at.tm_min &&
+                          hourBefore.tm_mday == at.tm_mday;
+  return cameBefore ? time - 3600 : time;
+}
+
 // Local midnight of the given broken-down day, with the conversion left to
-// decide on daylight saving time and to normalise fields out of range.
+// decide on daylight saving time and to normalise fields out of range. Never
+// a fixed count of seconds from another midnight: a day of a change of
+// daylight saving time has 23 or 25 hours.
 std::int64_t localMidnight(std::tm day) {
   day.tm_hour = 0;
   day.tm_min = 0;
   day.tm_sec = 0;
   day.tm_isdst = -1;
-  return calendarTimeOf(day);
+  return firstComing(calendarTimeOf(day));
+}
+
+// The local midnight that begins the day after the given one.
+std::int64_t nextLocalMidnight(std::tm day) {
+  day.tm_mday += 1;
+  return localMidnight(day);
+}
+
+// The start of the local clock hour that holds the time: its local time
+// with minutes and seconds set to 0. The state of daylight saving time is
+// kept, so that in an hour that comes twice it is the start of the same
+// coming; in a zone half an hour off a whole hour of universal time it is
+// still a whole local hour.
+std::int64_t startOfLocalHour(std::int64_t time) {
+  std::tm local = localTimeOf(time);
+  local.tm_min = 0;
+  local.tm_sec = 0;
+  return calendarTimeOf(local);
+}
+
+// The last 24 hours are 24 clock hours, from the clock hour of the end on
+// the day before: the hour table and the graph count clock hours, so each
+// of their 24 columns is one hour of the window, and the window opens at
+// the first line of that clock hour in the day before's section. Across a
+// change of daylight saving time that is 23 or 25 hours of real time, as a
+// named day then is. Where the clock skipped that hour the day before, the
+// conversion gives where the clock went on.
+std::int64_t sameHourDayBefore(std::int64_t end) {
+  std::tm local = localTimeOf(end);
+  local.tm_mday -= 1;
+  local.tm_isdst = -1;
+  return firstComing(calendarTimeOf(local));
+}
+
+// The clock hour that the window holds twice, or -1.
+int repeatedClockHour(std::int64_t startTime, std::int64_t endTime) {
+  bool seen[24] = {};
+  for (std::int64_t time = startTime; time < endTime; time += 3600) {
+    const int hour = localTimeOf(time).tm_hour;
+    if (hour < 0 || hour > 23) continue;
+    if (seen[hour]) return hour;
+    seen[hour] = true;
+  }
+  return -1;
 }
 
 // Two-digit years from 51 are of the 1900s, the others of the 2000s;
@@ -95,7 +152,7 @@ bool windowEndFromArgument(const char* dayArgument, std::time_t now,
   date.tm_mday = typed.day;
   date.tm_mon = typed.month - 1;
   date.tm_year = typed.year - 1900;
-  windowEnd = localMidnight(date) + 86400;
+  windowEnd = nextLocalMidnight(date);
   return true;
 }
 
@@ -109,14 +166,21 @@ void formatDateText(std::int64_t time, char (&text)[kDateTextSize]) {
 
 DayWindow computeDayWindow(std::int64_t windowEnd, bool explicitDate) {
   DayWindow window;
-  std::int64_t remainder = windowEnd % 3600;
-  if (remainder < 0) remainder += 3600;  // toward the past before 1970 too
-  window.endTime = windowEnd - remainder;
-  window.startTime = window.endTime - 86400;
-  window.startHour = localTimeOf(window.startTime).tm_hour;
+  if (explicitDate) {
+    window.endTime = localMidnight(localTimeOf(windowEnd));
+    std::tm day = localTimeOf(window.endTime);
+    day.tm_mday -= 1;
+    window.startTime = localMidnight(day);
+    window.startHour = 0;  // the day's columns begin at midnight
+  } else {
+    window.endTime = startOfLocalHour(windowEnd);
+    window.startTime = sameHourDayBefore(window.endTime);
+    window.startHour = localTimeOf(window.startTime).tm_hour;
+  }
   formatDateText(window.endTime, window.endDateText);
   formatDateText(window.startTime, window.startDateText);
   window.explicitDate = explicitDate;
+  window.repeatedHour = repeatedClockHour(window.startTime, window.endTime);
   return window;
 }
 

@@ -1,5 +1,6 @@
 #include "day/ftn_address.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace quillmet {
@@ -31,6 +32,15 @@ bool parseFtnAddress(const char* text, FtnAddress& address) {
     readNumber(text, address.point);
   }
   return *text == '\0' || std::strchr(" \t\n\v\f\r,", *text) != nullptr;
+}
+
+void formatFtnAddress(const FtnAddress& address, char (&text)[kFtnAddressTextSize]) {
+  if (address.point == 0) {
+    std::snprintf(text, sizeof text, "%d:%d/%d", address.zone, address.net, address.node);
+  } else {
+    std::snprintf(text, sizeof text, "%d:%d/%d.%d", address.zone, address.net, address.node,
+                  address.point);
+  }
 }
 
 }  // namespace quillmet

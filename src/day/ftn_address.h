@@ -2,6 +2,7 @@
 #ifndef QUILLMET_DAY_FTN_ADDRESS_H_
 #define QUILLMET_DAY_FTN_ADDRESS_H_
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quillmet {
@@ -22,6 +23,14 @@ struct FtnAddress {
 // each number wraps at 16 bits. Returns true when the text ends right after
 // the address, or a blank or a comma follows it.
 bool parseFtnAddress(const char* text, FtnAddress& address);
+
+// Room for the longest address text, "-32768:-32768/-32768.-32768", and its
+// terminator.
+inline constexpr std::size_t kFtnAddressTextSize = 28;
+
+// The address as the log writes it: zone:net/node, and .point when the
+// point is not zero.
+void formatFtnAddress(const FtnAddress& address, char (&text)[kFtnAddressTextSize]);
 
 }  // namespace quillmet
 

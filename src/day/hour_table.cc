@@ -32,4 +32,22 @@ void HourTable::spreadOverHours(HourCounter counter, ClockTime start, ClockTime 
   addTo(slots[end.hour].*counter, end.offset);
 }
 
+void HourTable::fitIntoOneHour(int hour) {
+  if (hour < 0 || hour >= static_cast<int>(slots.size())) return;
+  HourSlot& slot = slots[static_cast<std::size_t>(hour)];
+  const HourCounter activities[] = {&HourSlot::outgoingCall, &HourSlot::outgoingSession,
+                                    &HourSlot::incomingSession, &HourSlot::spawn};
+  // Negative counters count as nothing, as the reports count them.
+  std::int32_t busy = 0;
+  for (HourCounter counter : activities) {
+    if (slot.*counter > 0) busy += slot.*counter;
+  }
+  if (busy <= 3600) return;
+  for (HourCounter counter : activities) {
+    if (slot.*counter > 0) {
+      slot.*counter = static_cast<std::int16_t>(std::int32_t{slot.*counter} * 3600 / busy);
+    }
+  }
+}
+
 }  // namespace quillmet

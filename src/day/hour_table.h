@@ -42,6 +42,13 @@ struct HourTable {
   // must lie in 0..23.
   void spreadOverHours(HourCounter counter, ClockTime start, ClockTime end,
                        SameHourRule sameHourRule);
+
+  // The clock hour that came twice in a day when daylight saving time
+  // ended holds the time of both its comings in one slot. Where its four
+  // activities add up to more than an hour, they are scaled down in
+  // proportion to one hour, so that the hour's column, and with it the
+  // day, never shows more than 100 %.
+  void fitIntoOneHour(int hour);
 };
 
 }  // namespace quillmet

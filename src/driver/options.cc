@@ -8,9 +8,28 @@ namespace quillmet {
 
 namespace {
 
+bool setFormat(RunOptions& options, const char* value) {
+  constexpr struct {
+    const char* name;
+    OutputFormat format;
+  } kFormats[] = {{"text", OutputFormat::text},
+                  {"json", OutputFormat::json},
+                  {"csv", OutputFormat::csv},
+                  {"html", OutputFormat::html}};
+  for (const auto& format : kFormats) {
+    if (std::strcmp(value, format.name) == 0) {
+      options.format = format.format;
+      return true;
+    }
+  }
+  return false;
+}
+
 constexpr OptionSpec kProgramOptions[] = {
     {"--help", false, true, setFlag<&RunOptions::showHelp>},
     {"--version", false, true, setFlag<&RunOptions::showVersion>},
+    {"--format", true, false, setFormat},
+    {"--utf8", false, false, setFlag<&RunOptions::utf8>},
     {"--links", false, false, setFlag<&RunOptions::showLinks>},
 };
 

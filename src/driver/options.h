@@ -13,10 +13,16 @@
 
 namespace quillmet {
 
+// What the program writes on standard output: the text reports, or one
+// document of the day's figures.
+enum class OutputFormat { text, json, csv, html };
+
 // What the options of a run ask for.
 struct RunOptions {
   bool showHelp = false;
   bool showVersion = false;
+  OutputFormat format = OutputFormat::text;
+  bool utf8 = false;  // the text reports in UTF-8 wherever they go
   bool showLinks = false;  // the link report after the others
 };
 

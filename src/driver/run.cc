@@ -14,6 +14,10 @@
 #include "day/traffic_records.h"
 #include "driver/options.h"
 #include "lang/language_file.h"
+#include "report/csv_report.h"
+#include "report/day_report.h"
+#include "report/html_report.h"
+#include "report/json_report.h"
 #include "report/link_report.h"
 #include "report/report_output.h"
 #include "report/reports.h"
@@ -120,6 +124,32 @@ int finishOutput() {
   return kExitCannotWrite;
 }
 
+// The console of a run whose output is a document: it shows no progress
+// and never pauses, as a program reads what it writes.
+class DocumentConsole : public Console {
+ public:
+  explicit DocumentConsole(Console& console) : console_(console) {}
+  bool isTerminal(StandardStream) override { return false; }
+  std::int64_t outputFileSize() override { return console_.outputFileSize(); }
+  int screenRows() override { return console_.screenRows(); }
+  void consoleWrite(const char*) override {}
+  void readKey() override {}
+  void flushAll() override { console_.flushAll(); }
+
+ private:
+  Console& console_;
+};
+
+void writeDocument(OutputFormat format, const DayReport& day) {
+  ReportOutput out(stdout, false);
+  switch (format) {
+    case OutputFormat::json: writeJsonReport(out, day); break;
+    case OutputFormat::csv: writeCsvReport(out, day); break;
+    case OutputFormat::html: writeHtmlReport(out, day); break;
+    case OutputFormat::text: break;
+  }
+}
+
 bool hasMessage(const CategoryTable& categories, std::uint16_t number) {
   const auto& ids = categories.messageIds[static_cast<std::size_t>(categoryOfMessage(number))];
   return std::find(ids.begin(), ids.end(), number) != ids.end();
@@ -182,23 +212,31 @@ void warnAboutAnEmptyReport(const ScanContext& scan) {
 
 }  // namespace
 
-int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& console) {
+int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& processConsole) {
   const CommandLine commandLine = parseCommandLine(argc, argv);
+  const RunOptions& runOptions = commandLine.options;
   // The answers to --help and --version are all the output.
-  if (commandLine.options.showHelp) {
+  if (runOptions.showHelp) {
     std::fputs(kUsage, stdout);
     return finishOutput();
   }
-  if (commandLine.options.showVersion) {
+  if (runOptions.showVersion) {
     std::printf("quillmet %s\n%s\n", kVersion, kNotice);
     return finishOutput();
   }
 
-  // Appending to a report file: keep the new banner off the old last commandLine.
-  if (!console.isTerminal(StandardStream::output) && console.outputFileSize() > 0) {
-    std::fputc('\n', stdout);
+  // A document is all the output: no banner, no progress, no pause.
+  const bool textReports = runOptions.format == OutputFormat::text;
+  DocumentConsole documentConsole(processConsole);
+  Console& console = textReports ? processConsole : documentConsole;
+
+  if (textReports) {
+    // Appending to a report file: keep the new banner off the old last line.
+    if (!console.isTerminal(StandardStream::output) && console.outputFileSize() > 0) {
+      std::fputc('\n', stdout);
+    }
+    std::printf("Quillmet/2 v%s, %s\n\n", kVersion, kNotice);
   }
-  std::printf("Quillmet/2 v%s, %s\n\n", kVersion, kNotice);
   if (commandLine.error != OptionError::none) return reportOptionError(commandLine);
   if (commandLine.positionalCount < 2) return usage();
 
@@ -227,6 +265,7 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& con
   LinkTracking linkTracking(links);
   if (commandLine.options.showLinks) scan.links = &linkTracking;
   const ScanResult scanned = scanLog(scan);
+  if (window.repeatedHour >= 0) hours.fitIntoOneHour(window.repeatedHour);
   reader.close();
   reader.eraseProgress();
   if (scanned == ScanResult::cannotStore) {
@@ -238,7 +277,12 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& con
   const SortOrder& order = sortOrderFor(options.sortKey);
   sortRecords(sessions, order.compare);
 
-  const bool toUtf8 = console.isTerminal(StandardStream::output) && terminalTakesUtf8();
+  if (!textReports) {
+    writeDocument(runOptions.format, DayReport{window, options, hours, sessions, kVersion});
+    return finishOutput();
+  }
+  const bool toUtf8 =
+      runOptions.utf8 || (console.isTerminal(StandardStream::output) && terminalTakesUtf8());
   ReportOutput out(stdout, toUtf8);
   ReportContext reports{out, console, options};
   const LinkReportData linkData{links, categories};

@@ -3,8 +3,9 @@
 //
 // One message a line: the decimal message number, one blank or tab, and the
 // text to the end of the line. Blank lines and lines that start with "#" are
-// passed over. In a text, "\\" stands for a backslash and "\xNN" for the
-// byte of hexadecimal value NN.
+// passed over, and so is a UTF-8 byte-order mark at the start. In a text,
+// "\\" stands for a backslash and "\xNN" for the byte of hexadecimal value
+// NN.
 #ifndef QUILLMET_LANG_LANGUAGE_SOURCE_H_
 #define QUILLMET_LANG_LANGUAGE_SOURCE_H_
 
@@ -27,10 +28,29 @@ struct LanguageSourceError {
   std::string reason;
 };
 
+// What a source that compiles may still hold by mistake: a warning, or a
+// note on how a line was read.
+struct LanguageSourceNote {
+  enum class Kind { note, warning };
+  Kind kind = Kind::warning;
+  std::size_t lineNumber = 0;  // 1-based; 0 when no one line is meant
+  std::string text;
+};
+
 // Reads the messages of a source, in their order. False with the error
 // filled in at the first line that is not understood.
 bool parseLanguageSource(std::string_view source,
                          std::vector<LanguageMessage>& messages,
+                         LanguageSourceError& error);
+
+// The same, and notes in the order of the lines what is probably not meant:
+// a byte-order mark, a text that begins with a blank, an empty text, a
+// message number given twice, and at the end the message numbers that
+// quillmet needs and the source lacks (unless it has no messages at all).
+// The notes up to a bad line are given also when it returns false.
+bool checkLanguageSource(std::string_view source,
+                         std::vector<LanguageMessage>& messages,
+                         std::vector<LanguageSourceNote>& notes,
                          LanguageSourceError& error);
 
 // Lays the messages out as the bytes of a compiled language file: the
@@ -44,6 +64,18 @@ bool encodeLanguageFile(const std::vector<LanguageMessage>& messages,
 bool compileLanguageSource(std::string_view source,
                            std::vector<unsigned char>& bytes,
                            LanguageSourceError& error);
+
+// Reads the messages back out of the bytes of a compiled language file, in
+// the order of its index. False when the bytes are no language file, or
+// when an entry names no text inside the pool.
+bool decodeLanguageFile(const unsigned char* data, std::size_t size,
+                        std::vector<LanguageMessage>& messages,
+                        LanguageSourceError& error);
+
+// The source of the messages, one line each, which parses back into the
+// same messages. Bytes a line cannot hold, and a blank at either end of a
+// text, are written as escapes.
+std::string writeLanguageSource(const std::vector<LanguageMessage>& messages);
 
 }  // namespace quillmet
 

@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -28,12 +30,19 @@ int openTerminal() {
 // The terminal settings to restore, kept where a signal handler can reach
 // them.
 volatile sig_atomic_t keyWaitActive = 0;
+volatile sig_atomic_t continuedWhileWaiting = 0;
 int keyTerminal = -1;
 struct termios savedSettings;
 struct termios rawSettings;
 
+// The last text written to the terminal, shown again when the process is
+// continued while it waits for a key: the prompt the key is waited under.
+char lastConsoleText[128];
+
 constexpr int kRestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP};
-struct sigaction previousActions[sizeof kRestoringSignals / sizeof kRestoringSignals[0]];
+constexpr std::size_t kRestoringSignalCount = sizeof kRestoringSignals / sizeof kRestoringSignals[0];
+struct sigaction previousActions[kRestoringSignalCount];
+struct sigaction previousContinueAction;
 
 void onSignalWhileWaiting(int signal) {
   const int savedErrno = errno;
@@ -48,27 +57,70 @@ void onSignalWhileWaiting(int signal) {
   sigaddset(&unblock, signal);
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   raise(signal);
-  // Only a stop returns here, once the process is continued: wait on.
+  // Only a stop returns here, once the process is continued: wait on. The
+  // wait sets the key mode again (SIGCONT).
   struct sigaction again {};
   again.sa_handler = onSignalWhileWaiting;
   sigemptyset(&again.sa_mask);
   sigaction(signal, &again, nullptr);
-  if (keyWaitActive) tcsetattr(keyTerminal, TCSANOW, &rawSettings);
   errno = savedErrno;
 }
+
+// A stop the program could not see coming (SIGSTOP) leaves the terminal to
+// the shell, which sets its own modes; so does a stop by Ctrl-Z. Either way
+// the wait takes the terminal back when the process goes on.
+void onContinueWhileWaiting(int) { continuedWhileWaiting = 1; }
 
 void installSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = onSignalWhileWaiting;
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < sizeof kRestoringSignals / sizeof kRestoringSignals[0]; ++i) {
+  for (std::size_t i = 0; i < kRestoringSignalCount; ++i) {
     sigaction(kRestoringSignals[i], &action, &previousActions[i]);
   }
+  struct sigaction onContinue {};
+  onContinue.sa_handler = onContinueWhileWaiting;
+  sigemptyset(&onContinue.sa_mask);
+  sigaction(SIGCONT, &onContinue, &previousContinueAction);
 }
 
 void restoreSignalHandlers() {
-  for (std::size_t i = 0; i < sizeof kRestoringSignals / sizeof kRestoringSignals[0]; ++i) {
+  for (std::size_t i = 0; i < kRestoringSignalCount; ++i) {
     sigaction(kRestoringSignals[i], &previousActions[i], nullptr);
+  }
+  sigaction(SIGCONT, &previousContinueAction, nullptr);
+}
+
+void writeToTerminal(int fd, const char* text) {
+  std::size_t left = std::strlen(text);
+  while (left > 0) {
+    const ssize_t written = ::write(fd, text, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+// Waits until the terminal has a byte to read; true when it has. SIGCONT
+// is held back except while waiting here, so that a continue between the
+// test of the flag and the wait cannot be missed. After a continue the key mode
+// is set again and the prompt shown anew at the start of a line, below what
+// the shell wrote in between.
+bool waitForInput(int fd, const sigset_t& waitingMask) {
+  for (;;) {
+    if (continuedWhileWaiting) {
+      continuedWhileWaiting = 0;
+      tcsetattr(fd, TCSANOW, &rawSettings);
+      writeToTerminal(fd, "\r");
+      writeToTerminal(fd, lastConsoleText);
+    }
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    const int ready = ::pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &waitingMask);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
   }
 }
 
@@ -105,16 +157,10 @@ class PosixConsole final : public Console {
   }
 
   void consoleWrite(const char* text) override {
+    std::snprintf(lastConsoleText, sizeof lastConsoleText, "%s", text);
     const int fd = openTerminal();
     if (fd < 0) return;
-    std::size_t left = std::strlen(text);
-    while (left > 0) {
-      const ssize_t written = ::write(fd, text, left);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return;
-      text += written;
-      left -= static_cast<std::size_t>(written);
-    }
+    writeToTerminal(fd, text);
   }
 
   void readKey() override {
@@ -125,19 +171,29 @@ class PosixConsole final : public Console {
     rawSettings.c_cc[VMIN] = 1;
     rawSettings.c_cc[VTIME] = 0;
     keyTerminal = fd;
+    sigset_t continueSignal;
+    sigemptyset(&continueSignal);
+    sigaddset(&continueSignal, SIGCONT);
+    sigset_t previousMask;
+    pthread_sigmask(SIG_BLOCK, &continueSignal, &previousMask);
+    sigset_t waitingMask = previousMask;
+    sigdelset(&waitingMask, SIGCONT);
+    continuedWhileWaiting = 0;
     installSignalHandlers();
     keyWaitActive = 1;
     if (tcsetattr(fd, TCSANOW, &rawSettings) == 0) {
       char key;
-      ssize_t got;
-      do {
+      ssize_t got = -1;
+      while (waitForInput(fd, waitingMask)) {
         got = ::read(fd, &key, 1);
-      } while (got < 0 && errno == EINTR);
+        if (got >= 0 || errno != EINTR) break;
+      }
       if (got == 1 && key == '\x1b') drainKeySequence(fd);
     }
     tcsetattr(fd, TCSANOW, &savedSettings);
     keyWaitActive = 0;
     restoreSignalHandlers();
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
   }
 
   void flushAll() override { std::fflush(nullptr); }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/civil_date.h"
 #include "platform/platform.h"
 
 namespace quillmet {
@@ -120,15 +121,6 @@ long standardOffsetWest() {
   return _timezone;
 }
 
-std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
-  year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const std::int64_t yearOfEra = year - era * 400;
-  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
 std::tm civilFromSeconds(std::int64_t seconds) {
   std::int64_t days = seconds / 86400;
   std::int64_t inDay = seconds % 86400;
@@ -166,7 +158,9 @@ Console& systemConsole() {
 }
 
 void prepareStandardStreams() {
-  // Text mode would turn every "\n" of a report into "\r\n".
+  // Text mode would turn every "\n" of a report into "\r\n", and end what
+  // is read at a byte 0x1A.
+  _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 }

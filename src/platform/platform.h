@@ -43,6 +43,9 @@ class Console {
   // so it never enters a redirected report. Does nothing without a terminal.
   virtual void consoleWrite(const char* text) = 0;
   // Waits for one whole key stroke, without echo. A failure ends the wait.
+  // Stopped while it waits (Ctrl-Z) and continued, it shows the last text
+  // written with consoleWrite, the prompt, again at the start of a line and
+  // takes the key as before.
   virtual void readKey() = 0;
   // Writes out every open output stream.
   virtual void flushAll() = 0;
@@ -51,9 +54,10 @@ class Console {
 // The console of this process.
 Console& systemConsole();
 
-// Puts the standard streams in the state the program writes them in: the
-// bytes given to standard output and standard error leave as they are, with
-// no line-end translation. Call before anything is written.
+// Puts the standard streams in the state the program uses them in: the
+// bytes given to standard output and standard error leave as they are, and
+// those of standard input arrive as they are, with no line-end translation.
+// Call before anything is written or read.
 void prepareStandardStreams();
 
 // Writes report bytes to a stream, as fwrite() does. Where the stream is a

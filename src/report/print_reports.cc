@@ -49,15 +49,16 @@ void pauseForKey(Console& console) {
 
 void writeNewline(ReportOutput& out) { out.write("\n"); }
 
-void printReports(ReportContext& context, HourTable& hours, TrafficRecordList& sessions,
-                  const char* startDateText, int startHour, const char* sortKeyName) {
+void printReports(ReportContext& context, const HourTable& hours,
+                  const TrafficRecordList& sessions, const char* startDateText, int startHour,
+                  const char* sortKeyName) {
   const ShowOptions& options = context.options;
-  const WorkloadTotals totals = printWorkloadGraph(
-      context.out, hours, startDateText, startHour, options.showGraph);
-  if (options.showGraph) pauseAfterGraph(context.console, options);
-
+  if (options.showGraph) {
+    printWorkloadGraph(context.out, hours, startDateText, startHour);
+    pauseAfterGraph(context.console, options);
+  }
   if (options.showWorkLoad) {
-    printWorkloadTable(context.out, totals, startDateText);
+    printWorkloadTable(context.out, computeWorkloadTotals(hours), startDateText);
     if (options.showTraffic || options.showMailers) pauseForKey(context.console);
   }
   if (options.showTraffic) {
@@ -66,7 +67,7 @@ void printReports(ReportContext& context, HourTable& hours, TrafficRecordList& s
     if (options.showMailers) pauseForKey(context.console);
   }
   if (options.showMailers) {
-    printMailerTable(context.out, sessions, startDateText);
+    printMailerTable(context.out, computeMailerUsage(sessions), startDateText);
   }
   if (context.links != nullptr) {
     pauseBeforeLinkReport(context.console, options);

@@ -10,18 +10,10 @@
 #include "day/hour_table.h"
 #include "day/traffic_records.h"
 #include "platform/platform.h"
+#include "report/day_figures.h"
 #include "report/report_output.h"
 
 namespace quillmet {
-
-// The day's time per category, in whole minutes.
-struct WorkloadTotals {
-  std::int32_t outgoingCall = 0;
-  std::int32_t outgoingSession = 0;
-  std::int32_t incomingSession = 0;
-  std::int32_t spawn = 0;
-  std::int32_t offline = 0;
-};
 
 struct LinkReportData;
 
@@ -35,10 +27,11 @@ struct ReportContext {
 };
 
 // Prints the chosen reports: graph, work-load table, traffic table, mailer
-// table, and the link report when there is one. Alters the hour table and,
-// for the mailer table, the session list.
-void printReports(ReportContext& context, HourTable& hours, TrafficRecordList& sessions,
-                  const char* startDateText, int startHour, const char* sortKeyName);
+// table and, when there is one, the link report, from figures computed from
+// the hour table and the records, which stay as they are.
+void printReports(ReportContext& context, const HourTable& hours,
+                  const TrafficRecordList& sessions, const char* startDateText, int startHour,
+                  const char* sortKeyName);
 
 // Waits for a key under "Press any key to continue..." when standard
 // output and standard input are both terminals; otherwise does nothing.
@@ -50,15 +43,9 @@ void writeNewline(ReportOutput& out);
 // only case in which the reports pause or ask the screen for its size.
 bool bothAreTerminals(Console& console);
 
-// Normalises every slot, sums the day and, when showGraph is set, prints the
-// hour histogram.
-WorkloadTotals printWorkloadGraph(ReportOutput& out, HourTable& hours,
-                                  const char* startDateText, int startHour,
-                                  bool showGraph);
-
-// Brings one slot into range: each activity 0..3600, offline no more than
-// the activities leave of the hour.
-void normaliseSlot(HourSlot& slot);
+// The hour histogram of the normalised slots.
+void printWorkloadGraph(ReportOutput& out, const HourTable& hours, const char* startDateText,
+                        int startHour);
 
 void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
                         const char* startDateText);
@@ -72,14 +59,7 @@ void printTrafficTable(ReportOutput& out, Console& console,
                        const TrafficRecordList& sessions, const char* startDateText,
                        const char* sortKeyName);
 
-int compareMailerName(const TrafficRecord& a, const TrafficRecord& b);
-int compareMailerCount(const TrafficRecord& a, const TrafficRecord& b);
-// One record per mailer name, with sessions counting its addresses, sorted
-// by that count, most first.
-void mergeMailers(TrafficRecordList& sessions);
-
-void printMailerTable(ReportOutput& out, TrafficRecordList& sessions,
-                      const char* startDateText);
+void printMailerTable(ReportOutput& out, const MailerUsage& usage, const char* startDateText);
 
 }  // namespace quillmet
 

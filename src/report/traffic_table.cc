@@ -142,13 +142,8 @@ void countRecordLine(Console& console, std::int16_t& linesOnPage) {
 }
 
 void printRecordLine(ReportOutput& out, const TrafficRecord& record, int marker) {
-  char address[32];
-  std::snprintf(address, sizeof address, "%d:%d/%d", record.address.zone,
-                record.address.net, record.address.node);
-  if (record.address.point != 0) {
-    const std::size_t used = std::strlen(address);
-    std::snprintf(address + used, sizeof address - used, ".%d", record.address.point);
-  }
+  char address[kFtnAddressTextSize];
+  formatFtnAddress(record.address, address);
   const int addressEnd =
       std::strlen(address) > kAddressWidth ? kCutMarkerByte : kBorderByte;
 

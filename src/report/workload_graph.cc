@@ -6,7 +6,6 @@ namespace quillmet {
 
 namespace {
 
-constexpr int kHourSeconds = 3600;
 constexpr int kTopRow = 12;
 // One cell of a column stands for 276 seconds; a category needs half of
 // that to take a cell of its own.
@@ -28,12 +27,6 @@ constexpr GraphLayer kLayersFromTop[] = {
     {&HourSlot::incomingSession, "\xB0\xB0"},
     {&HourSlot::outgoingSession, "\xB2\xB2"},
 };
-
-std::int16_t clampToHour(std::int16_t seconds) {
-  if (seconds > kHourSeconds) return kHourSeconds;
-  if (seconds < 0) return 0;
-  return seconds;
-}
 
 int slotSum(const HourSlot& slot) {
   return slot.outgoingCall + slot.outgoingSession + slot.incomingSession +
@@ -58,27 +51,6 @@ const char* drawCell(HourSlot& slot, int threshold) {
     }
   }
   return kOutgoingCallCell;
-}
-
-void addSlotSeconds(WorkloadTotals& seconds, const HourSlot& slot) {
-  seconds.outgoingCall += slot.outgoingCall;
-  seconds.outgoingSession += slot.outgoingSession;
-  seconds.incomingSession += slot.incomingSession;
-  seconds.spawn += slot.spawn;
-  seconds.offline += slot.offline;
-}
-
-// Whole minutes; half a minute exactly still rounds down.
-std::int32_t roundToMinutes(std::int32_t seconds) {
-  return seconds / 60 + (seconds % 60 > 30 ? 1 : 0);
-}
-
-WorkloadTotals toMinutes(const WorkloadTotals& seconds) {
-  return WorkloadTotals{roundToMinutes(seconds.outgoingCall),
-                        roundToMinutes(seconds.outgoingSession),
-                        roundToMinutes(seconds.incomingSession),
-                        roundToMinutes(seconds.spawn),
-                        roundToMinutes(seconds.offline)};
 }
 
 void printRowLabel(ReportOutput& out, int row) {
@@ -118,37 +90,22 @@ void printAxis(ReportOutput& out) {
 
 }  // namespace
 
-void normaliseSlot(HourSlot& slot) {
-  slot.outgoingCall = clampToHour(slot.outgoingCall);
-  slot.outgoingSession = clampToHour(slot.outgoingSession);
-  slot.incomingSession = clampToHour(slot.incomingSession);
-  slot.spawn = clampToHour(slot.spawn);
-  const int room = kHourSeconds - slot.spawn - slot.outgoingCall -
-                   slot.outgoingSession - slot.incomingSession;
-  if (slot.offline > room) slot.offline = static_cast<std::int16_t>(room);
-  slot.offline = clampToHour(slot.offline);
-}
-
-WorkloadTotals printWorkloadGraph(ReportOutput& out, HourTable& hours,
-                                  const char* startDateText, int startHour,
-                                  bool showGraph) {
-  WorkloadTotals seconds;
-  if (showGraph) out.print("Busy\n");
+void printWorkloadGraph(ReportOutput& out, const HourTable& hours, const char* startDateText,
+                        int startHour) {
+  // Drawing takes its cells' seconds out of the slots: it works on a copy.
+  HourSlots slots = normalisedSlots(hours);
+  out.print("Busy\n");
   for (int row = kTopRow; row >= 0; --row) {
-    if (showGraph) printRowLabel(out, row);
-    for (HourSlot& slot : hours.slots) {
-      // Again at every row: it also undoes what the row above overdrew.
+    printRowLabel(out, row);
+    for (HourSlot& slot : slots) {
+      // Again at every row: it undoes what the row above overdrew.
       normaliseSlot(slot);
-      if (row == kTopRow) addSlotSeconds(seconds, slot);
-      if (showGraph) out.write(drawCell(slot, kCellSeconds * row));
+      out.write(drawCell(slot, kCellSeconds * row));
     }
-    if (showGraph) {
-      printSideText(out, row, startDateText, startHour);
-      writeNewline(out);
-    }
+    printSideText(out, row, startDateText, startHour);
+    writeNewline(out);
   }
-  if (showGraph) printAxis(out);
-  return toMinutes(seconds);
+  printAxis(out);
 }
 
 }  // namespace quillmet

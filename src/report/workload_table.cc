@@ -7,10 +7,6 @@ namespace quillmet {
 
 namespace {
 
-constexpr std::int32_t kDayMinutes = 1440;
-// With less than ten minutes of work time its shares mean nothing.
-constexpr std::int32_t kMostOfflineForShares = 1430;
-
 constexpr int kBarCells = 48;
 constexpr std::int32_t kBarCellMinutes = 30;
 constexpr std::int32_t kHalfBarCellMinutes = 15;
@@ -108,46 +104,17 @@ struct RowFigures {
   long dayShare;
 };
 
-RowFigures rowFigures(std::int32_t minutes, std::int32_t workShare,
-                      std::int32_t dayShare) {
-  return RowFigures{static_cast<long>(minutes / 60), static_cast<long>(minutes % 60),
-                    static_cast<long>(workShare), static_cast<long>(dayShare)};
+RowFigures rowFigures(const WorkloadRow& row) {
+  return RowFigures{static_cast<long>(row.minutes / 60), static_cast<long>(row.minutes % 60),
+                    static_cast<long>(row.workShare), static_cast<long>(row.dayShare)};
 }
 
-std::int32_t dayShare(std::int32_t minutes) { return minutes * 100 / kDayMinutes; }
-
-// The category rows, busy and free; the shares of the work time are fixed
-// when the station was offline almost all day.
-struct TableRows {
-  RowFigures activities[4];
-  RowFigures offline;
-  RowFigures busy;
-  RowFigures free;
-};
-
-TableRows tableRows(const WorkloadTotals& totals) {
-  const std::int32_t activity[4] = {totals.outgoingCall, totals.outgoingSession,
-                                    totals.incomingSession, totals.spawn};
-  const std::int32_t active = activity[0] + activity[1] + activity[2] + activity[3];
-  const std::int32_t busy = active + totals.offline;
-  const std::int32_t free = kDayMinutes - busy;
-  const std::int32_t workTime = kDayMinutes - totals.offline;
-  const bool sharesOfWork = totals.offline <= kMostOfflineForShares;
-
-  TableRows rows{};
-  for (int i = 0; i < 4; ++i) {
-    const std::int32_t workShare = sharesOfWork ? activity[i] * 100 / workTime : 0;
-    rows.activities[i] = rowFigures(activity[i], workShare, dayShare(activity[i]));
-  }
-  rows.offline = rowFigures(totals.offline, 0, dayShare(totals.offline));
-  const std::int32_t busyWorkShare = sharesOfWork ? active * 100 / workTime : 100;
-  rows.busy = rowFigures(busy, busyWorkShare, dayShare(busy));
-  rows.free = rowFigures(free, 100 - busyWorkShare, 100 - dayShare(busy));
-  return rows;
-}
-
-void printRows(ReportOutput& out, const TableRows& rows) {
-  const RowFigures* a = rows.activities;
+void printRows(ReportOutput& out, const WorkloadTable& table) {
+  const RowFigures a[4] = {rowFigures(table.outgoingCall), rowFigures(table.outgoingSession),
+                           rowFigures(table.incomingSession), rowFigures(table.spawn)};
+  const RowFigures offline = rowFigures(table.offline);
+  const RowFigures busy = rowFigures(table.busy);
+  const RowFigures free = rowFigures(table.free);
   out.print("    \xB3Outgoing call     \xDB\xDB \xB3 %2ldh %02ld'\xB3  %3ld%%  \xB3  %3ld%%  \xB3\n",
             a[0].hours, a[0].minutes, a[0].workShare, a[0].dayShare);
   out.print("    \xB3Outgoing session  \xB2\xB2 \xB3 %2ldh %02ld'\xB3  %3ld%%  \xB3  %3ld%%  \xB3\n",
@@ -157,12 +124,12 @@ void printRows(ReportOutput& out, const TableRows& rows) {
   out.print("    \xB3Spawn             :: \xB3 %2ldh %02ld'\xB3  %3ld%%  \xB3  %3ld%%  \xB3\n",
             a[3].hours, a[3].minutes, a[3].workShare, a[3].dayShare);
   out.print("    \xB3Offline           \xFA\xFA \xB3 %2ldh %02ld'\xB3   \xC4\xC4   \xB3  %3ld%%  \xB3\n",
-            rows.offline.hours, rows.offline.minutes, rows.offline.dayShare);
+            offline.hours, offline.minutes, offline.dayShare);
   printSeparator(out);
   out.print("    \xB3" "Busy                 \xB3 %2ldh %02ld'\xB3  %3ld%%  \xB3  %3ld%%  \xB3\n",
-            rows.busy.hours, rows.busy.minutes, rows.busy.workShare, rows.busy.dayShare);
+            busy.hours, busy.minutes, busy.workShare, busy.dayShare);
   out.print("    \xB3" "Free                 \xB3 %2ldh %02ld'\xB3  %3ld%%  \xB3  %3ld%%  \xB3\n",
-            rows.free.hours, rows.free.minutes, rows.free.workShare, rows.free.dayShare);
+            free.hours, free.minutes, free.workShare, free.dayShare);
 }
 
 }  // namespace
@@ -173,7 +140,7 @@ void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
   printBar(out, totals);
   printColumnHeads(out);
   printSeparator(out);
-  printRows(out, tableRows(totals));
+  printRows(out, computeWorkloadTable(totals));
   printBottom(out);
 }
 

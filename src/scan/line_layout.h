@@ -26,25 +26,7 @@ inline std::int32_t readDecimal(std::string_view text) {
   return readDecimalSlowly(text);
 }
 // The same reading of a byte count, wrapping at 64 bits.
-inline std::int64_t readDecimal64(std::string_view text) {
-  std::size_t position = 0;
-  const auto isWhiteSpace = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-  };
-  while (position < text.size() && isWhiteSpace(text[position])) ++position;
-  bool negative = false;
-  if (position < text.size() && (text[position] == '+' || text[position] == '-')) {
-    negative = text[position] == '-';
-    ++position;
-  }
-  // Unsigned arithmetic gives the wrap-around without overflow.
-  std::uint64_t value = 0;
-  for (; position < text.size() && isDecimalDigit(text[position]); ++position) {
-    value = value * 10U + static_cast<std::uint64_t>(text[position] - '0');
-  }
-  if (negative) value = 0U - value;
-  return static_cast<std::int64_t>(value);
-}
+std::int64_t readDecimal64(std::string_view text);
 
 // The rest of the line from a column on; nothing past the end of a short line.
 inline std::string_view fieldAt(std::string_view line, std::size_t column) {

@@ -26,9 +26,10 @@ const void* lastNewline(const char* bytes, std::size_t length) {
   return findLastByte(bytes, length, '\n');
 }
 
-}  // namespace
-
-std::int32_t readDecimalSlowly(std::string_view text) {
+// White space, an optional sign and digits, in an unsigned type of the
+// width wanted, whose arithmetic gives the wrap-around without overflow.
+template <typename Unsigned>
+Unsigned readWrapping(std::string_view text) {
   std::size_t position = 0;
   while (position < text.size() && isWhiteSpace(text[position])) ++position;
   bool negative = false;
@@ -36,13 +37,21 @@ std::int32_t readDecimalSlowly(std::string_view text) {
     negative = text[position] == '-';
     ++position;
   }
-  // Unsigned arithmetic gives the 32-bit wrap-around without overflow.
-  std::uint32_t value = 0;
+  Unsigned value = 0;
   for (; position < text.size() && isDecimalDigit(text[position]); ++position) {
-    value = value * 10U + static_cast<std::uint32_t>(text[position] - '0');
+    value = static_cast<Unsigned>(value * 10U + static_cast<Unsigned>(text[position] - '0'));
   }
-  if (negative) value = 0U - value;
-  return static_cast<std::int32_t>(value);
+  return negative ? static_cast<Unsigned>(0U - value) : value;
+}
+
+}  // namespace
+
+std::int32_t readDecimalSlowly(std::string_view text) {
+  return static_cast<std::int32_t>(readWrapping<std::uint32_t>(text));
+}
+
+std::int64_t readDecimal64(std::string_view text) {
+  return static_cast<std::int64_t>(readWrapping<std::uint64_t>(text));
 }
 
 bool isDaySeparator(std::string_view line) { return line.starts_with(kDaySeparatorMark); }

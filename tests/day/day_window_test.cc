@@ -6,32 +6,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/day_fixture.h"
+
 namespace quillmet {
 namespace {
 
-// Local time follows TZ; each test names its zone.
-class LocalZone {
- public:
-  explicit LocalZone(const char* zone) {
-    const char* old = std::getenv("TZ");
-    if (old != nullptr) saved_ = old;
-    hadZone_ = old != nullptr;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~LocalZone() {
-    if (hadZone_) {
-      setenv("TZ", saved_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::string saved_;
-  bool hadZone_ = false;
-};
+using testing::LocalZone;
 
 constexpr std::time_t kMarch15At1435Utc = 953130900;  // Wed 15 Mar 2000 14:35:00 UTC
 
@@ -80,6 +60,7 @@ TEST(DayWindow, FromDayArgument) {
     EXPECT_STREQ(window.endDateText, c.endDate) << name;
     EXPECT_EQ(window.endTime - window.startTime, 86400) << name;
     EXPECT_EQ(window.endTime % 3600, 0) << name;
+    EXPECT_EQ(window.repeatedHour, -1) << name;
   }
 }
 
@@ -114,9 +95,100 @@ TEST(DayWindow, DatesAreLocalDays) {
 
 TEST(DayWindow, RoundsTowardThePastBefore1970) {
   LocalZone zone("UTC0");
-  EXPECT_EQ(computeDayWindow(-1, true).endTime, -3600);
-  EXPECT_EQ(computeDayWindow(-3600, true).endTime, -3600);
+  // The last 24 hours end at the start of the hour, also before 1970.
+  EXPECT_EQ(computeDayWindow(-1, false).endTime, -3600);
+  EXPECT_EQ(computeDayWindow(-3600, false).endTime, -3600);
+  EXPECT_EQ(computeDayWindow(-1, false).startTime, -3600 - 86400);
+  EXPECT_STREQ(computeDayWindow(-1, false).startDateText, "30 Dec 1969");
+  // A named day ends at the midnight that begins its next day.
+  std::int64_t end = 0;
+  bool explicitDate = false;
+  ASSERT_TRUE(windowEndFromArgument("31.12.69", kMarch15At1435Utc, end, explicitDate));
+  const DayWindow lastDay = computeDayWindow(end, explicitDate);
+  EXPECT_EQ(lastDay.endTime, 0);
+  EXPECT_EQ(lastDay.startTime, -86400);
+  EXPECT_EQ(computeDayWindow(-1, true).endTime, -86400);
   EXPECT_STREQ(computeDayWindow(-1, true).startDateText, "30 Dec 1969");
+}
+
+// Days and hours are local ones, in every zone: a day named by a date or
+// by /y runs from its local midnight to the next one, 23 or 25 hours on the
+// days when daylight saving time begins or ends; the last 24 hours are 24
+// clock hours that end at the start of the current local hour. Times are
+// seconds since 1970; the clock is given to each case.
+struct LocalWindowCase {
+  const char* zone;
+  const char* argument;  // nullptr: no day argument
+  std::time_t now;
+  std::int64_t startTime;
+  std::int64_t endTime;
+  int startHour;
+  const char* startDate;
+  const char* endDate;
+  int repeatedHour;
+};
+
+TEST(DayWindow, DaysAndHoursAreLocal) {
+  constexpr std::time_t kAnyTime = 1780000000;  // 28 May 2026: the clock does not matter
+  const LocalWindowCase cases[] = {
+      // Europe/Berlin, 2026: summer time from 29 Mar 2:00 to 25 Oct 3:00.
+      {"Europe/Berlin", "25.10.26", kAnyTime, 1792879200, 1792969200, 0, "25 Oct 2026",
+       "26 Oct 2026", 2},  // 25 hours, 2:00 to 3:00 twice
+      {"Europe/Berlin", "29.3.26", kAnyTime, 1774738800, 1774821600, 0, "29 Mar 2026",
+       "30 Mar 2026", -1},  // 23 hours
+      {"Europe/Berlin", "24.10.26", kAnyTime, 1792792800, 1792879200, 0, "24 Oct 2026",
+       "25 Oct 2026", -1},
+      {"Europe/Berlin", "/y", 1793003700, 1792879200, 1792969200, 0, "25 Oct 2026",
+       "26 Oct 2026", 2},  // run on 26 Oct 9:35
+      {"Europe/Berlin", "/y", 1774857600, 1774738800, 1774821600, 0, "29 Mar 2026",
+       "30 Mar 2026", -1},  // run on 30 Mar 10:00
+      {"Europe/Berlin", nullptr, 1793021700, 1792933200, 1793019600, 14, "25 Oct 2026",
+       "26 Oct 2026", -1},  // run on 26 Oct 14:35
+      {"Europe/Berlin", nullptr, 1792935300, 1792843200, 1792933200, 14, "24 Oct 2026",
+       "25 Oct 2026", 2},  // run on 25 Oct 14:35: 25 hours of real time
+      {"Europe/Berlin", nullptr, 1792892100, 1792800000, 1792890000, 2, "24 Oct 2026",
+       "25 Oct 2026", 2},  // run at 2:35 after the clock went back
+      {"Europe/Berlin", nullptr, 1792888500, 1792800000, 1792886400, 2, "24 Oct 2026",
+       "25 Oct 2026", -1},  // run at 2:35 before it went back
+      {"Europe/Berlin", nullptr, 1774787700, 1774702800, 1774785600, 14, "28 Mar 2026",
+       "29 Mar 2026", -1},  // run on 29 Mar 14:35: 23 hours of real time
+      {"Europe/Berlin", nullptr, 1774830900, 1774746000, 1774828800, 3, "29 Mar 2026",
+       "30 Mar 2026", -1},  // run on 30 Mar 2:35: 29 Mar had no 2:00, the clock went on at 3:00
+      // Asia/Kolkata, UTC+5:30 all year.
+      {"Asia/Kolkata", "29.3.26", kAnyTime, 1774722600, 1774809000, 0, "29 Mar 2026",
+       "30 Mar 2026", -1},
+      {"Asia/Kolkata", "/y", 1774841400, 1774722600, 1774809000, 0, "29 Mar 2026",
+       "30 Mar 2026", -1},  // run on 30 Mar 9:00
+      {"Asia/Kolkata", nullptr, 1774775100, 1774686600, 1774773000, 14, "28 Mar 2026",
+       "29 Mar 2026", -1},  // run on 29 Mar 14:35: from 14:00, not 14:30
+      // Australia/Adelaide, UTC+9:30, summer time to 5 Apr 3:00, from 4 Oct 2:00.
+      {"Australia/Adelaide", "5.4.26", kAnyTime, 1775309400, 1775399400, 0, "5 Apr 2026",
+       "6 Apr 2026", 2},  // 25 hours
+      {"Australia/Adelaide", "4.10.26", kAnyTime, 1791037800, 1791120600, 0, "4 Oct 2026",
+       "5 Oct 2026", -1},  // 23 hours
+      {"Australia/Adelaide", "/y", 1791156600, 1791037800, 1791120600, 0, "4 Oct 2026",
+       "5 Oct 2026", -1},  // run on 5 Oct 10:00
+      {"Australia/Adelaide", nullptr, 1775365500, 1775273400, 1775363400, 14, "4 Apr 2026",
+       "5 Apr 2026", 2},  // run on 5 Apr 14:35
+      {"Australia/Adelaide", nullptr, 1791086700, 1791001800, 1791084600, 14, "3 Oct 2026",
+       "4 Oct 2026", -1},  // run on 4 Oct 14:35
+  };
+  for (const LocalWindowCase& c : cases) {
+    LocalZone zone(c.zone);
+    const std::string name = std::string(c.zone) + " " + (c.argument != nullptr ? c.argument : "(none)") +
+                             " at " + std::to_string(c.now);
+    std::int64_t end = 0;
+    bool explicitDate = false;
+    ASSERT_TRUE(windowEndFromArgument(c.argument, c.now, end, explicitDate)) << name;
+    const DayWindow window = computeDayWindow(end, explicitDate);
+    EXPECT_EQ(window.startTime, c.startTime) << name;
+    EXPECT_EQ(window.endTime, c.endTime) << name;
+    EXPECT_EQ(window.startHour, c.startHour) << name;
+    EXPECT_STREQ(window.startDateText, c.startDate) << name;
+    EXPECT_STREQ(window.endDateText, c.endDate) << name;
+    EXPECT_EQ(window.repeatedHour, c.repeatedHour) << name;
+    EXPECT_EQ(window.explicitDate, c.argument != nullptr) << name;
+  }
 }
 
 TEST(DayWindow, ArgumentsThatAreNoDateAreRefused) {

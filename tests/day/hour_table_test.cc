@@ -73,5 +73,35 @@ TEST(HourTable, OutOfRangeOffsetsWrapWithoutOverflow) {
   EXPECT_EQ(table.slots[7].outgoingCall, -90);
 }
 
+// The hour that came twice: two comings' worth of activity is scaled down
+// to one hour in proportion; an hour that holds no more is left alone, and
+// so are offline time and the other hours.
+TEST(HourTable, FitIntoOneHourScalesTwoComingsToOne) {
+  struct Case {
+    const char* name;
+    HourSlot before;  // call, outgoing, incoming, spawn, offline
+    HourSlot after;
+  };
+  const Case cases[] = {
+      {"two sessions of 50 minutes", {0, 3000, 3000, 0, 600}, {0, 1800, 1800, 0, 600}},
+      {"one whole hour and a call", {600, 0, 6600, 0, 0}, {300, 0, 3300, 0, 0}},
+      {"no more than an hour", {600, 1200, 1800, 0, 3600}, {600, 1200, 1800, 0, 3600}},
+      {"negative counters count as nothing", {-500, 4000, 0, 800, 0}, {-500, 3000, 0, 600, 0}},
+  };
+  for (const Case& c : cases) {
+    HourTable table;
+    table.slots[2] = c.before;
+    table.slots[3] = c.before;
+    table.fitIntoOneHour(2);
+    const HourSlot& slot = table.slots[2];
+    EXPECT_EQ(slot.outgoingCall, c.after.outgoingCall) << c.name;
+    EXPECT_EQ(slot.outgoingSession, c.after.outgoingSession) << c.name;
+    EXPECT_EQ(slot.incomingSession, c.after.incomingSession) << c.name;
+    EXPECT_EQ(slot.spawn, c.after.spawn) << c.name;
+    EXPECT_EQ(slot.offline, c.after.offline) << c.name;
+    EXPECT_EQ(table.slots[3].incomingSession, c.before.incomingSession) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quillmet

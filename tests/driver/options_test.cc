@@ -158,5 +158,33 @@ TEST(CommandLineOptions, AShowListMayStandInThePlaceOfTheDay) {
   }
 }
 
+TEST(CommandLineOptions, FormatAndUtf8) {
+  struct Case {
+    std::vector<const char*> arguments;
+    OptionError error;
+    OutputFormat format;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {{"a.log", "b.lng"}, OptionError::none, OutputFormat::text, false},
+      {{"--format", "json", "a.log", "b.lng"}, OptionError::none, OutputFormat::json, false},
+      {{"--format=csv", "a.log", "b.lng"}, OptionError::none, OutputFormat::csv, false},
+      {{"--format", "html", "--utf8", "a.log"}, OptionError::none, OutputFormat::html, true},
+      {{"--utf8", "--format=text", "a.log"}, OptionError::none, OutputFormat::text, true},
+      {{"--format", "json", "--format", "csv", "a.log"}, OptionError::none, OutputFormat::csv, false},
+      {{"--format", "xml", "a.log"}, OptionError::badValue, OutputFormat::text, false},
+      {{"--format", "Json", "a.log"}, OptionError::badValue, OutputFormat::text, false},
+      {{"--format"}, OptionError::missingValue, OutputFormat::text, false},
+      {{"--utf8=1", "a.log"}, OptionError::unexpectedValue, OutputFormat::text, false},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse(c.arguments, programOptions());
+    const std::string name = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.error, c.error) << name;
+    EXPECT_EQ(line.options.format, c.format) << name;
+    EXPECT_EQ(line.options.utf8, c.utf8) << name;
+  }
+}
+
 }  // namespace
 }  // namespace quillmet

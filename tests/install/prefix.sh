@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` into a fresh prefix: the two programs and their manual
-# pages land where man finds them, the pages render without a warning, and
-# the installed program runs.
+# pages land where man finds them, the pages render without a warning, the
+# copyright file and the examples are beside them, and the installed program
+# runs.
 # Usage: prefix.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 BUILD=$1
@@ -18,6 +19,8 @@ for program in quillmet lngwrite; do
   warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1)
   [ -z "$warnings" ] || fail "$program(1) renders with warnings: $warnings"
 done
+[ -f "$PREFIX/share/doc/quillmet/quillmet-report.schema.json" ] ||
+  fail "the JSON Schema is not installed"
 # mandoc reads the page too, its date included.
 if command -v mandoc >/dev/null 2>&1; then
   lint=$(mandoc -T lint -W warning "$PREFIX/share/man/man1/quillmet.1" 2>&1) ||
@@ -32,11 +35,21 @@ for text in "cannot open lng-file" "cannot open log-file" "not an lng file or co
             "not anough memory" "cannot store info" "cannot write reports" "Press any key to continue..." \
             "Processing log file NN% done..." "iconv -f CP437 -t UTF-8" \
             "--help" "--version" "quillmet: unknown option --x" "quillmet: warning: " \
+            "--format format" "--utf8" "quillmet-report.schema.json" \
             "no line of date in the log" "ten bytes 0xC4" "column 21" "Eff %" "shows as free"; do
   grep -qF -- "$text" <<<"$words" || fail "the manual does not mention: $text"
 done
 for code in 0 1 2 3 4; do
   grep -qE "^ +$code +[A-Z]" <<<"$manual" || fail "the manual has no entry for exit code $code"
+done
+
+# The copyright file and the example files, unchanged.
+for file in copyright examples/english.txt examples/english.lng examples/station.log; do
+  [ -f "$PREFIX/share/doc/quillmet/$file" ] || fail "share/doc/quillmet/$file is not installed"
+done
+for file in english.txt english.lng station.log; do
+  cmp -s "$SOURCE_DIR/examples/$file" "$PREFIX/share/doc/quillmet/examples/$file" ||
+    fail "the installed examples/$file differs from the source's"
 done
 
 out=$(TZ=UTC0 "$PREFIX/bin/quillmet" "$SOURCE_DIR/examples/station.log" "$SOURCE_DIR/examples/english.lng" 20.12.26 /m)

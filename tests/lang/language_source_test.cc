@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -117,6 +118,219 @@ TEST(LanguageSource, TextOf255BytesIsAccepted) {
   EXPECT_EQ(messages[0].text, std::string(253, 'x') + "A\\");
 }
 
+using Kind = LanguageSourceNote::Kind;
+
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
+
+struct ExpectedNote {
+  Kind kind;
+  std::size_t lineNumber;
+  std::string text;
+};
+
+std::vector<LanguageSourceNote> check(const std::string& source) {
+  std::vector<LanguageMessage> messages;
+  std::vector<LanguageSourceNote> notes;
+  LanguageSourceError error;
+  EXPECT_TRUE(checkLanguageSource(source, messages, notes, error))
+      << "line " << error.lineNumber << ": " << error.reason;
+  return notes;
+}
+
+void expectNotes(const std::vector<LanguageSourceNote>& notes,
+                 const std::vector<ExpectedNote>& expected, const std::string& source) {
+  ASSERT_EQ(notes.size(), expected.size()) << source;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(notes[i].kind, expected[i].kind) << source;
+    EXPECT_EQ(notes[i].lineNumber, expected[i].lineNumber) << source;
+    EXPECT_EQ(notes[i].text, expected[i].text) << source;
+  }
+}
+
+// The notes on lines; the list of missing message numbers comes after them,
+// without a line.
+std::vector<LanguageSourceNote> lineNotes(const std::string& source) {
+  std::vector<LanguageSourceNote> notes = check(source);
+  EXPECT_FALSE(notes.empty()) << "a tiny source lacks message numbers: " << source;
+  if (!notes.empty()) {
+    EXPECT_EQ(notes.back().lineNumber, 0u) << source;
+    notes.pop_back();
+  }
+  return notes;
+}
+
+TEST(LanguageSourceCheck, NotesWhatIsProbablyNotMeant) {
+  const std::string blankWarning =
+      "text of message 1060 begins with a blank: one blank or tab separates the number from "
+      "the text; write \\x20 if the blank is meant";
+  const std::vector<std::pair<std::string, std::vector<ExpectedNote>>> cases = {
+      {"1060 Mailer ready\n1146 \\x20Waiting\n1080  \\x20Calling\n", {
+           {Kind::warning, 3, "text of message 1080 begins with a blank: one blank or tab "
+                              "separates the number from the text; write \\x20 if the blank "
+                              "is meant"}}},
+      {"# start-up\n1060  Mailer ready\n", {{Kind::warning, 2, blankWarning}}},
+      {"1060 \tMailer ready\n", {
+           {Kind::warning, 1, "text of message 1060 begins with a tab: one blank or tab "
+                              "separates the number from the text; write \\x09 if the tab is "
+                              "meant"}}},
+      {"1060\t Mailer ready\n", {{Kind::warning, 1, blankWarning}}},
+      {kByteOrderMark + "# start-up\n1060 Mailer ready\n",
+       {{Kind::note, 1, "skipped a UTF-8 byte-order mark"}}},
+      {kByteOrderMark + "1060  Mailer ready\n",
+       {{Kind::note, 1, "skipped a UTF-8 byte-order mark"}, {Kind::warning, 1, blankWarning}}},
+      {"1060 ok\n1146 \n", {{Kind::warning, 2, "empty text of message 1146: quillmet passes over it"}}},
+      {"1146 \\x00Waiting\n", {
+           {Kind::warning, 1, "text of message 1146 begins with a NUL byte: quillmet passes "
+                              "over it"}}},
+      {"1159 Sent %1 bytes, received %2 bytes\n# again\n1159 Out %1 in %2\n", {
+           {Kind::warning, 3, "message 1159 again (first at line 1): a log line may match "
+                              "either text, and its values are read with the first"}}},
+      {"1098 Session ended\n1098 Session over\n1115 Session aborted\n", {
+           {Kind::warning, 2, "message 1098 again (first at line 1): a log line may match "
+                              "either text"}}},
+      {"1060 ok\n4242 one\n\n4242 two\n4242 three\n", {
+           {Kind::warning, 4, "message 4242 again (first at line 2): quillmet matches no log "
+                              "line against it"},
+           {Kind::warning, 5, "message 4242 again (first at line 2): quillmet matches no log "
+                              "line against it"}}},
+      // Loaded, but never looked for.
+      {"1060 Mailer ready\n1060 Mailer up\n1096 a\n1096 b\n", {
+           {Kind::warning, 2, "message 1060 again (first at line 1): quillmet matches no log "
+                              "line against it"},
+           {Kind::warning, 4, "message 1096 again (first at line 3): quillmet matches no log "
+                              "line against it"}}},
+      // An empty text is passed over, so the next one is the first.
+      {"1085 \n1085 Remote address %1\n1085 Address %1\n", {
+           {Kind::warning, 1, "empty text of message 1085: quillmet passes over it"},
+           {Kind::warning, 3, "message 1085 again (first at line 2): a log line may match "
+                              "either text, and its values are read with the first"}}},
+  };
+  for (const auto& [source, expected] : cases) {
+    expectNotes(lineNotes(source), expected, source);
+  }
+}
+
+TEST(LanguageSourceCheck, ByteOrderMarkIsSkipped) {
+  EXPECT_EQ(parse(kByteOrderMark + "1060 Mailer ready\n").at(0).text, "Mailer ready");
+  EXPECT_EQ(parse(kByteOrderMark + "# comment\n1060 Mailer ready\n").size(), 1u);
+  // Only at the very start.
+  std::vector<LanguageMessage> messages;
+  LanguageSourceError error;
+  EXPECT_FALSE(parseLanguageSource("1060 ok\n" + kByteOrderMark + "1146 x\n", messages, error));
+  EXPECT_EQ(error.lineNumber, 2u);
+}
+
+TEST(LanguageSourceCheck, NamesTheMissingMessageNumbers) {
+  const std::string english = readFile(QUILLMET_SOURCE_DIR "/examples/english.txt");
+  EXPECT_TRUE(check(english).empty());
+
+  std::string lacking = english;
+  for (const std::string line : {"1069 Running external program %1\n",
+                                 "3057 Session ended: keyboard abort\n"}) {
+    const std::size_t at = lacking.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    lacking.erase(at, line.size());
+  }
+  lacking += "1098 \n";  // now the first 1098, which the loader passes over
+  const std::size_t at = lacking.find("1098 Session ended normally\n");
+  ASSERT_NE(at, std::string::npos);
+  lacking.erase(at, std::string("1098 Session ended normally\n").size());
+  const std::vector<LanguageSourceNote> notes = check(lacking);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.back().kind, Kind::warning);
+  EXPECT_EQ(notes.back().lineNumber, 0u);
+  EXPECT_EQ(notes.back().text,
+            "missing 3 of the 54 message numbers quillmet needs: 1069 1098 3057");
+
+  // Nothing but comments: no list of all 54.
+  EXPECT_TRUE(check("# nothing yet\n").empty());
+}
+
+TEST(LanguageSourceCheck, NotesComeUpToABadLine) {
+  std::vector<LanguageMessage> messages;
+  std::vector<LanguageSourceNote> notes;
+  LanguageSourceError error;
+  EXPECT_FALSE(checkLanguageSource("1060  Mailer ready\n1146\n1080 \n", messages, notes, error));
+  EXPECT_EQ(error.lineNumber, 2u);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].lineNumber, 1u);
+}
+
+TEST(LanguageSourceText, WritesEachTextSoThatItReadsBack) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Remote address %1", "1085 Remote address %1\n"},
+      {"", "1085 \n"},
+      {"a\\b \\x41", "1085 a\\\\b \\\\x41\n"},
+      {"\x1b[1m\x7f", "1085 \\x1B[1m\\x7F\n"},
+      {std::string("Hand\0shake\r\n\t", 13), "1085 Hand\\x00shake\\x0D\\x0A\\x09\n"},
+      {" lead", "1085 \\x20lead\n"},
+      {"trail  ", "1085 trail \\x20\n"},
+      {" ", "1085 \\x20\n"},
+      {"in  between", "1085 in  between\n"},
+      {"\xc4\xc4 100% \x10", "1085 \xc4\xc4 100% \\x10\n"},
+      {"# not a comment", "1085 # not a comment\n"},
+  };
+  for (const auto& [text, line] : cases) {
+    const std::string written = writeLanguageSource({{1085, text}});
+    EXPECT_EQ(written, line);
+    const std::vector<LanguageMessage> messages = parse(written);
+    ASSERT_EQ(messages.size(), 1u) << written;
+    EXPECT_EQ(messages[0].messageId, 1085);
+    EXPECT_EQ(messages[0].text, text) << written;
+  }
+  EXPECT_EQ(writeLanguageSource({{0, "a"}, {65535, "b"}, {0, "a"}}), "0 a\n65535 b\n0 a\n");
+}
+
+TEST(LanguageFileDecode, ReadsBackTheMessagesInTheirOrder) {
+  const std::vector<LanguageMessage> written = {
+      {1159, "Sent %1 bytes, received %2 bytes"},
+      {1084, std::string("Hand\0shake", 10)},
+      {1098, ""},
+      {1098, std::string(255, 'e')},
+      {65535, "last"},
+      {1159, "Out %1 in %2"},
+  };
+  const std::vector<unsigned char> bytes = encode(written);
+  std::vector<LanguageMessage> read;
+  LanguageSourceError error;
+  ASSERT_TRUE(decodeLanguageFile(bytes.data(), bytes.size(), read, error)) << error.reason;
+  ASSERT_EQ(read.size(), written.size());
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    EXPECT_EQ(read[i].messageId, written[i].messageId) << i;
+    EXPECT_EQ(read[i].text, written[i].text) << i;
+  }
+}
+
+TEST(LanguageFileDecode, RefusesWhatIsNoLanguageFile) {
+  const std::vector<unsigned char> good = encode({{1085, "Remote %1"}, {1155, "Go"}});
+  auto changed = [&](std::size_t offset, unsigned char value) {
+    std::vector<unsigned char> bytes = good;
+    bytes[offset] = value;
+    return bytes;
+  };
+  auto cut = [&](std::size_t size) {
+    return std::vector<unsigned char>(good.begin(), good.begin() + static_cast<long>(size));
+  };
+  const std::vector<std::pair<std::vector<unsigned char>, std::string>> cases = {
+      {cut(31), "not a language file: shorter than its 32-byte header"},
+      {changed(27, 'b'), "not a language file of this version: its signature differs"},
+      {changed(28, 0), "no messages: a language file needs at least one"},
+      {[&] { auto b = changed(28, 0x00); b[29] = 0x40; return b; }(), "more than 16383 messages"},
+      {cut(39), "the file ends inside its index"},
+      {cut(good.size() - 1), "the file ends inside its texts"},
+      {changed(34, 0), "entry 1, of message 1085, names no text inside the pool"},
+      {changed(38, 14), "entry 2, of message 1155, names no text inside the pool"},
+      {changed(40 + 10, 3), "entry 2, of message 1155, names no text inside the pool"},
+  };
+  for (const auto& [bytes, reason] : cases) {
+    std::vector<LanguageMessage> messages;
+    LanguageSourceError error;
+    EXPECT_FALSE(decodeLanguageFile(bytes.data(), bytes.size(), messages, error)) << reason;
+    EXPECT_EQ(error.reason, reason);
+    EXPECT_TRUE(messages.empty()) << reason;
+  }
+}
+
 TEST(LanguageFileLayout, HeaderIndexThenCountedTexts) {
   const std::vector<unsigned char> bytes =
       encode({{1085, "Remote %1"}, {0x1234, ""}, {1155, "Go"}});
@@ -228,6 +442,38 @@ int runLngwrite(const std::string& arguments, std::string& errors,
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+const std::string kUsage =
+    "usage: lngwrite SOURCE OUTPUT\n"
+    "       lngwrite --check SOURCE\n"
+    "       lngwrite --dump FILE\n";
+
+// The same, with what lngwrite writes to standard output too.
+struct LngWriteRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+LngWriteRun runLngwriteFully(const std::string& arguments, const std::string& shellSuffix = "") {
+  LngWriteRun run;
+  const std::string errorsPath =
+      testing::TempDir() + "quillmet_lngwrite_stderr_" + std::to_string(getpid());
+  const std::string command =
+      "'" LNGWRITE_BINARY "' " + arguments + " 2>'" + errorsPath + "' " + shellSuffix;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char chunk[512];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, got);
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = readFile(errorsPath);
+  std::remove(errorsPath.c_str());
+  return run;
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
 class LngWrite : public testing::Test {
  protected:
   std::string tempPath(const std::string& name) {
@@ -269,15 +515,16 @@ TEST_F(LngWrite, CommittedEnglishFileIsTheCompiledSource) {
 TEST_F(LngWrite, FailuresAreReportedWithExitCode1) {
   const std::string badLine = writeSource("bad.txt", "# x\n1060 ok\n1061\n");
   const std::string empty = writeSource("empty.txt", "# nothing\n");
-  const std::string good = writeSource("good.txt", "1060 ok\n");
+  // Complete, so that it compiles without a warning.
+  const std::string good = QUILLMET_SOURCE_DIR "/examples/english.txt";
   const std::string missing = tempPath("missing.txt");
   const std::string unwritable = tempPath("no_such_dir") + "/out.lng";
   const std::string output = tempPath("out.lng");
 
   std::vector<std::pair<std::string, std::string>> cases = {
-      {"", "usage: lngwrite SOURCE OUTPUT\n"},
-      {"'" + good + "'", "usage: lngwrite SOURCE OUTPUT\n"},
-      {"'" + good + "' '" + output + "' extra", "usage: lngwrite SOURCE OUTPUT\n"},
+      {"", kUsage},
+      {"'" + good + "'", kUsage},
+      {"'" + good + "' '" + output + "' extra", kUsage},
       {"'" + missing + "' '" + output + "'",
        "lngwrite: cannot read " + missing + ": No such file or directory\n"},
       {"'" + badLine + "' '" + output + "'",
@@ -286,6 +533,10 @@ TEST_F(LngWrite, FailuresAreReportedWithExitCode1) {
        "lngwrite: " + empty + ": no messages: a language file needs at least one\n"},
       {"'" + good + "' '" + unwritable + "'",
        "lngwrite: cannot write " + unwritable + ": No such file or directory\n"},
+      {"--check", kUsage},
+      {"--check '" + good + "' '" + output + "'", kUsage},
+      {"--dump", kUsage},
+      {"--compile '" + good + "' '" + output + "'", "lngwrite: unknown option --compile\n" + kUsage},
   };
   for (const auto& [arguments, message] : cases) {
     std::string errors;
@@ -299,7 +550,7 @@ TEST_F(LngWrite, FailuresAreReportedWithExitCode1) {
 TEST_F(LngWrite, OutputThatIsNoRegularFileIsLeftAlone) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   // Through a link, so that a removal would take the link and not the device.
-  const std::string good = writeSource("full_source.txt", "1060 ok\n");
+  const std::string good = QUILLMET_SOURCE_DIR "/examples/english.txt";
   const std::string output = tempPath("full.lng");
   std::filesystem::create_symlink("/dev/full", output);
   std::string errors;
@@ -320,6 +571,144 @@ TEST_F(LngWrite, HalfWrittenOutputIsRemoved) {
             1);
   EXPECT_EQ(errors, "lngwrite: cannot write " + output + ": File too large\n");
   EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// Every check, as a compilation and as a check alone: the same messages,
+// with the file name and line; only the compilation writes a file.
+TEST_F(LngWrite, ChecksWarnWithoutFailing) {
+  const std::string source =
+      writeSource("doubtful.txt", kByteOrderMark +
+                                      "# a mailer's messages\n"
+                                      "1085  Remote address %1\n"
+                                      "1159 Sent %1 bytes, received %2 bytes\n"
+                                      "1091 \n"
+                                      "1159 Out %1 in %2\n");
+  const std::string expected =
+      "lngwrite: " + source + ":1: note: skipped a UTF-8 byte-order mark\n"
+      "lngwrite: " + source + ":2: warning: text of message 1085 begins with a blank: one "
+      "blank or tab separates the number from the text; write \\x20 if the blank is meant\n"
+      "lngwrite: " + source + ":4: warning: empty text of message 1091: quillmet passes over "
+      "it\n"
+      "lngwrite: " + source + ":5: warning: message 1159 again (first at line 3): a log line "
+      "may match either text, and its values are read with the first\n"
+      "lngwrite: " + source + ": warning: missing 52 of the 54 message numbers quillmet needs: "
+      "1060 1069 1070 1072 1080 1081 1084 1091 1096 1097 1098 1114 1115 1116 1117 1119 1146 "
+      "1151 1152 1153 1154 1155 1157 1158 1162 1163 2028 2029 2030 2031 2032 2033 2034 2035 "
+      "2036 2038 2043 2045 2047 2052 2053 2054 2055 2070 3036 3051 3052 3053 3054 3055 3056 "
+      "3057\n";
+
+  const LngWriteRun checked = runLngwriteFully("--check " + quoted(source));
+  EXPECT_EQ(checked.exitCode, 0);
+  EXPECT_EQ(checked.err, expected);
+  EXPECT_EQ(checked.out, "");
+
+  const std::string output = tempPath("doubtful.lng");
+  const LngWriteRun compiled = runLngwriteFully(quoted(source) + " " + quoted(output));
+  EXPECT_EQ(compiled.exitCode, 0);
+  EXPECT_EQ(compiled.err, expected);
+  std::vector<unsigned char> bytes;
+  LanguageSourceError error;
+  ASSERT_TRUE(compileLanguageSource(readFile(source), bytes, error)) << error.reason;
+  EXPECT_EQ(readFile(output), std::string(bytes.begin(), bytes.end()));
+
+  // A bad line still fails, after the warnings of the lines before it.
+  const std::string bad = writeSource("bad_after.txt", "1060  ok\n1146\n");
+  const LngWriteRun failed = runLngwriteFully("--check " + quoted(bad));
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.err,
+            "lngwrite: " + bad + ":1: warning: text of message 1060 begins with a blank: one "
+            "blank or tab separates the number from the text; write \\x20 if the blank is "
+            "meant\n"
+            "lngwrite: " + bad + ":2: expected one blank or tab after the message number\n");
+}
+
+TEST_F(LngWrite, RefusesToWriteOverItsSource) {
+  const std::string text = "1060 Mailer ready\n";
+  const std::string source = writeSource("own.txt", text);
+  const std::string link = tempPath("own_link.txt");
+  std::filesystem::create_symlink(source, link);
+  const std::string directory = std::filesystem::path(source).parent_path().string();
+  for (const std::string& output :
+       {source, link, directory + "/./" + std::filesystem::path(source).filename().string()}) {
+    std::string errors;
+    EXPECT_EQ(runLngwrite(quoted(source) + " " + quoted(output), errors), 1) << output;
+    EXPECT_EQ(errors, "lngwrite: " + output + " is the source; the output must be another file\n");
+    EXPECT_EQ(readFile(source), text) << output;
+  }
+}
+
+TEST_F(LngWrite, DumpCompilesBackToTheSameBytes) {
+  const std::string english = QUILLMET_SOURCE_DIR "/examples/english.lng";
+  const std::string tricky = tempPath("tricky.lng");
+  {
+    const std::vector<unsigned char> bytes = encode({
+        {1085, " Remote  address %1 "},
+        {1084, std::string("Hand\0shake\r\n", 12)},
+        {1098, ""},
+        {1098, "C:\\mailer\\x41 \x1b[1m\xc4\xc4"},
+        {0, "#"},
+        {65535, "\t"},
+    });
+    std::ofstream(tricky, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+  }
+  for (const std::string& file : {english, tricky}) {
+    const LngWriteRun dumped = runLngwriteFully("--dump " + quoted(file));
+    ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
+    EXPECT_EQ(dumped.err, "");
+    const std::string dump = writeSource("dump.txt", dumped.out);
+    const std::string recompiled = tempPath("recompiled.lng");
+    const LngWriteRun compiled = runLngwriteFully(quoted(dump) + " " + quoted(recompiled));
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
+    EXPECT_EQ(readFile(recompiled), readFile(file)) << file;
+    if (file == english) {
+      EXPECT_EQ(compiled.err, "") << "the dump of a clean file is clean";
+      EXPECT_EQ(dumped.out.substr(0, 34), "1060 Mailer ready, line %1\n1146 Wa");
+    }
+  }
+}
+
+TEST_F(LngWrite, DumpSaysWhenTheFileIsLaidOutOtherwise) {
+  const std::string english = readFile(QUILLMET_SOURCE_DIR "/examples/english.lng");
+  const std::string plain = runLngwriteFully("--dump '" QUILLMET_SOURCE_DIR
+                                             "/examples/english.lng'").out;
+  ASSERT_FALSE(plain.empty());
+  // Bytes behind the pool, which the loader never reads.
+  const std::string padded = writeSource("padded.lng", english + "padding");
+  const LngWriteRun dumped = runLngwriteFully("--dump " + quoted(padded));
+  EXPECT_EQ(dumped.exitCode, 0);
+  EXPECT_EQ(dumped.out, plain);
+  EXPECT_EQ(dumped.err, "lngwrite: " + padded + ": note: its texts are not laid out as lngwrite "
+                        "writes them; the dump compiles to the same messages in other bytes\n");
+
+  const std::string notLanguage = writeSource("text.lng", "1060 Mailer ready\n" + std::string(40, ' '));
+  const LngWriteRun refused = runLngwriteFully("--dump " + quoted(notLanguage));
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "lngwrite: " + notLanguage +
+                             ": not a language file of this version: its signature differs\n");
+}
+
+TEST_F(LngWrite, DashReadsStandardInput) {
+  const std::string english = QUILLMET_SOURCE_DIR "/examples/english";
+  const std::string output = tempPath("from_input.lng");
+  const LngWriteRun compiled =
+      runLngwriteFully("- " + quoted(output) + " < '" + english + ".txt'");
+  EXPECT_EQ(compiled.exitCode, 0) << compiled.err;
+  EXPECT_EQ(readFile(output), readFile(english + ".lng"));
+
+  const LngWriteRun dumped = runLngwriteFully("--dump - < '" + english + ".lng'");
+  EXPECT_EQ(dumped.exitCode, 0);
+  EXPECT_EQ(dumped.out, runLngwriteFully("--dump '" + english + ".lng'").out);
+  ASSERT_FALSE(dumped.out.empty());
+
+  const LngWriteRun checked =
+      runLngwriteFully("--check -", "<<'END'\n1080 Calling %1\n1080 Dialing %1\n1146\nEND");
+  EXPECT_EQ(checked.exitCode, 1);
+  EXPECT_EQ(checked.err,
+            "lngwrite: standard input:2: warning: message 1080 again (first at line 1): "
+            "a log line may match either text\n"
+            "lngwrite: standard input:3: expected one blank or tab after the message number\n");
 }
 
 }  // namespace

@@ -37,12 +37,22 @@ TrafficRecordList sessionsOf(const std::vector<MailerSeen>& mailers) {
 
 using NameCounts = std::vector<std::pair<std::string, int>>;
 
-NameCounts nameCounts(const TrafficRecordList& sessions) {
+NameCounts nameCounts(const MailerUsage& usage) {
   NameCounts counts;
-  for (const TrafficRecord& record : sessions.records) {
-    counts.emplace_back(record.mailer.name, record.sessions);
-  }
+  for (const MailerCount& mailer : usage) counts.emplace_back(mailer.name, mailer.addresses);
   return counts;
+}
+
+// What a record holds, to see that counting leaves the records alone.
+using RecordFacts = std::vector<std::pair<std::string, int>>;
+
+RecordFacts recordFacts(const TrafficRecordList& sessions) {
+  RecordFacts facts;
+  for (const TrafficRecord& record : sessions.records) {
+    facts.emplace_back(std::string(record.mailer.name) + "/" + record.mailer.version,
+                       record.sessions);
+  }
+  return facts;
 }
 
 struct MergeCase {
@@ -51,7 +61,7 @@ struct MergeCase {
   NameCounts merged;
 };
 
-TEST(MailerMerge, CountsAddressesPerMailerName) {
+TEST(MailerUsage, CountsAddressesPerMailerName) {
   const MergeCase cases[] = {
       {"no records", {}, {}},
       {"three and one",
@@ -74,40 +84,46 @@ TEST(MailerMerge, CountsAddressesPerMailerName) {
   };
   for (const MergeCase& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    TrafficRecordList sessions = sessionsOf(testCase.mailers);
-    mergeMailers(sessions);
-    EXPECT_EQ(nameCounts(sessions), testCase.merged);
-    EXPECT_EQ(sessions.count(), testCase.merged.size());
+    const TrafficRecordList sessions = sessionsOf(testCase.mailers);
+    const RecordFacts before = recordFacts(sessions);
+    const MailerUsage usage = computeMailerUsage(sessions);
+    EXPECT_EQ(nameCounts(usage), testCase.merged);
+    EXPECT_EQ(usage.count, testCase.merged.size());
+    EXPECT_EQ(recordFacts(sessions), before) << "the records keep their order and counts";
   }
 }
 
-TEST(MailerMerge, NamesCompareAsUnsignedBytes) {
+// With equal counts the names decide, compared as unsigned bytes.
+TEST(MailerUsage, NamesCompareAsUnsignedBytes) {
   const std::pair<const char*, const char*> ordered[] = {
       {"", "A"}, {"A", "a"}, {"Mail", "Mailer"}, {"z", "\xE9"}, {"\x7F", "\x80"}};
   for (const auto& [first, second] : ordered) {
-    TrafficRecordList sessions = sessionsOf({{first, "", 1}, {second, "", 1}});
-    const TrafficRecord& a = sessions.records[0];
-    const TrafficRecord& b = sessions.records[1];
-    EXPECT_LT(compareMailerName(a, b), 0) << first << " " << second;
-    EXPECT_GT(compareMailerName(b, a), 0) << first << " " << second;
-    EXPECT_EQ(compareMailerName(a, a), 0);
+    for (const bool reversed : {false, true}) {
+      const TrafficRecordList sessions = reversed ? sessionsOf({{second, "", 1}, {first, "", 1}})
+                                                  : sessionsOf({{first, "", 1}, {second, "", 1}});
+      const NameCounts expected = {{first, 1}, {second, 1}};
+      EXPECT_EQ(nameCounts(computeMailerUsage(sessions)), expected) << first << " " << second;
+    }
   }
 }
 
-TEST(MailerMerge, CountOrderIsMostFirstThenByName) {
-  TrafficRecordList sessions = sessionsOf({{"B", "", 2}, {"A", "", 2}, {"C", "", 5}});
-  const TrafficRecord& b = sessions.records[0];
-  const TrafficRecord& a = sessions.records[1];
-  const TrafficRecord& c = sessions.records[2];
-  EXPECT_LT(compareMailerCount(c, a), 0);
-  EXPECT_GT(compareMailerCount(a, c), 0);
-  EXPECT_LT(compareMailerCount(a, b), 0);
-  EXPECT_EQ(compareMailerCount(b, b), 0);
+TEST(MailerUsage, FullListOfDistinctNames) {
+  std::vector<std::string> names;
+  for (int i = 0; i < TrafficRecordList::kMaxRecords; ++i) names.push_back("M" + std::to_string(1000 + i));
+  std::vector<MailerSeen> seen;
+  for (const std::string& name : names) seen.push_back({name.c_str(), "", 1});
+  seen.back().name = "M1000";  // the last record uses the first one's mailer
+  const MailerUsage usage = computeMailerUsage(sessionsOf(seen));
+  ASSERT_EQ(usage.count, names.size() - 1);
+  EXPECT_STREQ(usage.entries[0].name, "M1000");
+  EXPECT_EQ(usage.entries[0].addresses, 2);
+  EXPECT_STREQ(usage.entries[1].name, "M1001");
+  EXPECT_STREQ(usage.entries[usage.count - 1].name, names[names.size() - 2].c_str());
 }
 
-std::vector<std::string> tableLines(TrafficRecordList& sessions) {
+std::vector<std::string> tableLines(const TrafficRecordList& sessions) {
   CapturedReport report;
-  printMailerTable(report.out, sessions, "3 Apr 2001");
+  printMailerTable(report.out, computeMailerUsage(sessions), "3 Apr 2001");
   std::vector<std::string> lines;
   const std::string text = report.text();
   std::size_t start = 0;
@@ -118,7 +134,7 @@ std::vector<std::string> tableLines(TrafficRecordList& sessions) {
 }
 
 TEST(MailerTable, EmptyListPrintsOnlyTheBox) {
-  TrafficRecordList sessions;
+  const TrafficRecordList sessions;
   const std::vector<std::string> expected = {
       "Mailer usage statistics for 3 Apr 2001",
       "\xDA" + std::string(52, '\xC4') + "\xBF",
@@ -133,7 +149,7 @@ TEST(MailerTable, RowsAreDottedToTheRightEdge) {
   std::vector<MailerSeen> twelve(12, MailerSeen{longName.c_str(), "", 1});
   twelve.push_back({"", "", 1});
   twelve.push_back({"Qico", "0.57", 1});
-  TrafficRecordList sessions = sessionsOf(twelve);
+  const TrafficRecordList sessions = sessionsOf(twelve);
   const std::vector<std::string> lines = tableLines(sessions);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[2], "\xB3" + longName + std::string(19, '.') + "12\xB3");
@@ -143,11 +159,11 @@ TEST(MailerTable, RowsAreDottedToTheRightEdge) {
 }
 
 TEST(MailerTable, PrintsTheWholeTable) {
-  TrafficRecordList sessions =
+  const TrafficRecordList sessions =
       sessionsOf({{"Qico", "0.57", 4}, {"BinkleyTerm", "2.60", 9}, {"Qico", "0.59", 1},
                   {"Qico", "", 2}});
   CapturedReport report(true);
-  printMailerTable(report.out, sessions, "3 Apr 2001");
+  printMailerTable(report.out, computeMailerUsage(sessions), "3 Apr 2001");
   EXPECT_EQ(report.text(),
             "Mailer usage statistics for 3 Apr 2001\n"
             "┌────────────────────────────────────────────────────┐\n"

@@ -1,6 +1,8 @@
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -148,23 +150,75 @@ TEST(ReportRoutine, PausesBetweenReportsOnATerminal) {
   }
 }
 
+// The first line of each report, in the fixed order of the reports.
+const std::pair<char, const char*> kReportTitles[] = {
+    {'g', "Busy\n"},
+    {'w', "    \xDA"},
+    {'t', "Traffic statistics for 3 Apr 2001 (sorted by address)\n"},
+    {'m', "Mailer usage statistics for 3 Apr 2001\n"},
+};
+
+// The letters of the reports in the order their titles appear, each title
+// counted wherever it stands at the start of a line.
+std::string reportsPrinted(const std::string& text) {
+  std::vector<std::pair<std::size_t, char>> found;
+  for (const auto& [letter, title] : kReportTitles) {
+    const std::string line = title;
+    for (std::size_t at = 0; (at = text.find(line, at)) != std::string::npos; at += line.size()) {
+      if (at == 0 || text[at - 1] == '\n') found.emplace_back(at, letter);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  std::string letters;
+  for (const auto& entry : found) letters += entry.second;
+  return letters;
+}
+
 TEST(ReportRoutine, PrintsTheChosenReportsInTheirOrder) {
+  const char* const choices[] = {"gwtm", "mtwg", "wg", "tg", "mw", "m", "t", "w", "g", ""};
+  const std::string order = "gwtm";
+  for (const char* chosen : choices) {
+    SCOPED_TRACE(chosen);
+    std::string expected;
+    for (char letter : order) {
+      if (std::string(chosen).find(letter) != std::string::npos) expected += letter;
+    }
+    RunInput input;
+    CapturedReport report;
+    testing::FakeConsole console;
+    const ShowOptions options = showing(chosen);
+    ReportContext context{report.out, console, options};
+    printReports(context, input.hours, input.sessions, "3 Apr 2001", 7, "address");
+    const std::string text = report.text();
+    EXPECT_EQ(reportsPrinted(text), expected);
+    // Each report ends with an empty line; no report, no text.
+    if (expected.empty()) {
+      EXPECT_EQ(text, "");
+    } else {
+      EXPECT_TRUE(text.ends_with("\n\n"));
+    }
+    EXPECT_EQ(console.terminal, "");
+  }
+}
+
+// The graph drew its cells out of the hour table and the mailer table
+// regrouped the records: a second print of the same stores differed.
+TEST(ReportRoutine, PrintingLeavesTheStoresAsTheyWere) {
   RunInput input;
-  CapturedReport report;
   testing::FakeConsole console;
   const ShowOptions options = showing("gwtm");
-  ReportContext context{report.out, console, options};
-  printReports(context, input.hours, input.sessions, "3 Apr 2001", 7, "address");
-
-  RunInput expectedInput;
-  CapturedReport expected;
-  const WorkloadTotals totals =
-      printWorkloadGraph(expected.out, expectedInput.hours, "3 Apr 2001", 7, true);
-  printWorkloadTable(expected.out, totals, "3 Apr 2001");
-  printTrafficTable(expected.out, console, expectedInput.sessions, "3 Apr 2001", "address");
-  printMailerTable(expected.out, expectedInput.sessions, "3 Apr 2001");
-  EXPECT_EQ(report.text(), expected.text());
-  EXPECT_EQ(console.terminal, "");
+  CapturedReport first;
+  ReportContext firstContext{first.out, console, options};
+  printReports(firstContext, input.hours, input.sessions, "3 Apr 2001", 7, "address");
+  CapturedReport second;
+  ReportContext secondContext{second.out, console, options};
+  printReports(secondContext, input.hours, input.sessions, "3 Apr 2001", 7, "address");
+  EXPECT_EQ(second.text(), first.text());
+  ASSERT_EQ(input.sessions.count(), 2);
+  EXPECT_EQ(input.sessions.records[1].bytesSent, 2000);
+  EXPECT_EQ(input.sessions.records[1].sessions, 1);
+  EXPECT_EQ(input.hours.slots[3].outgoingCall, 1800);
+  EXPECT_EQ(input.hours.slots[3].offline, 1800);
 }
 
 TEST(ReportRoutine, WorkLoadTableGetsTheTotalsWithoutTheGraph) {

@@ -65,7 +65,7 @@ TEST(WorkloadGraph, CellRuleDrawsEachColumn) {
     HourTable hours;
     hours.slots[5] = testCase.slot;
     CapturedReport report;
-    printWorkloadGraph(report.out, hours, "1 Jan 2001", 0, true);
+    printWorkloadGraph(report.out, hours, "1 Jan 2001", 0);
     const std::string graph = report.text();
     EXPECT_EQ(graphColumn(graph, 5), testCase.column);
     EXPECT_EQ(graphColumn(graph, 4), "             ");
@@ -79,7 +79,7 @@ TEST(WorkloadGraph, PrintsLabelsSideTextsAxisAndHours) {
   hours.slots[2] = HourSlot{1800, 0, 0, 0, 1800};
   hours.slots[23] = HourSlot{600, 600, 600, 600, 1200};
   CapturedReport report(true);
-  printWorkloadGraph(report.out, hours, "14 Mar 2000", 7, true);
+  printWorkloadGraph(report.out, hours, "14 Mar 2000", 7);
   EXPECT_EQ(report.text(),
             "Busy\n"
             "100%│··  ··                                        ··  14 Mar 2000 statistics\n"
@@ -103,7 +103,8 @@ TEST(WorkloadGraph, PrintsLabelsSideTextsAxisAndHours) {
 TEST(WorkloadGraph, EmptyDayKeepsTheBlanksOfItsRows) {
   HourTable hours;
   CapturedReport report;
-  const WorkloadTotals totals = printWorkloadGraph(report.out, hours, "2 Feb 2002", 0, true);
+  printWorkloadGraph(report.out, hours, "2 Feb 2002", 0);
+  const WorkloadTotals totals = computeWorkloadTotals(hours);
   const std::vector<std::string> lines = splitLines(report.text());
   ASSERT_EQ(lines.size(), 17u);
   EXPECT_EQ(lines[2], "    \xB3" + std::string(48, ' ') + "  (24 hours from 0:00)");
@@ -119,7 +120,8 @@ TEST(WorkloadGraph, WholeDayOfflineFillsEveryColumn) {
   HourTable hours;
   hours.markAllOffline();
   CapturedReport report;
-  const WorkloadTotals totals = printWorkloadGraph(report.out, hours, "2 Feb 2002", 0, true);
+  printWorkloadGraph(report.out, hours, "2 Feb 2002", 0);
+  const WorkloadTotals totals = computeWorkloadTotals(hours);
   const std::string graph = report.text();
   for (int hour = 0; hour < 24; ++hour) EXPECT_EQ(graphColumn(graph, hour), ".............");
   EXPECT_EQ(totals.offline, 1440);
@@ -146,22 +148,18 @@ TEST(WorkloadGraph, DayTotalsRoundToWholeMinutes) {
                                 {90, 1},     {91, 2},     {59, 1}, {0, 0}};
   for (const RoundingCase& testCase : cases) {
     SCOPED_TRACE(testCase.seconds);
-    for (bool showGraph : {true, false}) {
-      HourTable hours;
-      fillSeconds(hours, &HourSlot::outgoingCall, 0, testCase.seconds);
-      fillSeconds(hours, &HourSlot::outgoingSession, 3, testCase.seconds);
-      fillSeconds(hours, &HourSlot::incomingSession, 6, testCase.seconds);
-      fillSeconds(hours, &HourSlot::spawn, 9, testCase.seconds);
-      fillSeconds(hours, &HourSlot::offline, 12, testCase.seconds);
-      CapturedReport report;
-      const WorkloadTotals totals =
-          printWorkloadGraph(report.out, hours, "1 Jan 2001", 0, showGraph);
-      EXPECT_EQ(totals.outgoingCall, testCase.minutes);
-      EXPECT_EQ(totals.outgoingSession, testCase.minutes);
-      EXPECT_EQ(totals.incomingSession, testCase.minutes);
-      EXPECT_EQ(totals.spawn, testCase.minutes);
-      EXPECT_EQ(totals.offline, testCase.minutes);
-    }
+    HourTable hours;
+    fillSeconds(hours, &HourSlot::outgoingCall, 0, testCase.seconds);
+    fillSeconds(hours, &HourSlot::outgoingSession, 3, testCase.seconds);
+    fillSeconds(hours, &HourSlot::incomingSession, 6, testCase.seconds);
+    fillSeconds(hours, &HourSlot::spawn, 9, testCase.seconds);
+    fillSeconds(hours, &HourSlot::offline, 12, testCase.seconds);
+    const WorkloadTotals totals = computeWorkloadTotals(hours);
+    EXPECT_EQ(totals.outgoingCall, testCase.minutes);
+    EXPECT_EQ(totals.outgoingSession, testCase.minutes);
+    EXPECT_EQ(totals.incomingSession, testCase.minutes);
+    EXPECT_EQ(totals.spawn, testCase.minutes);
+    EXPECT_EQ(totals.offline, testCase.minutes);
   }
 }
 
@@ -170,26 +168,69 @@ TEST(WorkloadGraph, TotalsCountNormalisedSeconds) {
   hours.slots[1] = HourSlot{3000, 0, 0, 0, 3600};   // offline cut to 600
   hours.slots[2] = HourSlot{-900, 0, 0, 7200, 0};   // call 0, spawn 3600
   hours.slots[3] = HourSlot{0, 0, 0, 0, -300};      // offline 0
-  CapturedReport report;
-  const WorkloadTotals totals = printWorkloadGraph(report.out, hours, "1 Jan 2001", 0, true);
+  const WorkloadTotals totals = computeWorkloadTotals(hours);
   EXPECT_EQ(totals.outgoingCall, 50);
   EXPECT_EQ(totals.spawn, 60);
   EXPECT_EQ(totals.offline, 10);
 }
 
-TEST(WorkloadGraph, WithoutTheGraphNothingIsPrintedButTheTableIsNormalised) {
+bool sameSlots(const HourSlots& a, const HourSlots& b) {
+  for (std::size_t hour = 0; hour < a.size(); ++hour) {
+    const HourSlot& x = a[hour];
+    const HourSlot& y = b[hour];
+    if (x.outgoingCall != y.outgoingCall || x.outgoingSession != y.outgoingSession ||
+        x.incomingSession != y.incomingSession || x.spawn != y.spawn || x.offline != y.offline) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Drawing takes seconds out of the slots, and the counters may lie out of
+// range: neither the graph nor the totals may change the table they read.
+TEST(WorkloadGraph, LeavesTheHourTableAsItWas) {
   HourTable hours;
   hours.slots[4] = HourSlot{-20, 4000, 0, 0, 100};
   hours.slots[9] = HourSlot{0, 0, 0, 0, 5000};
-  CapturedReport report;
-  const WorkloadTotals totals = printWorkloadGraph(report.out, hours, "1 Jan 2001", 0, false);
-  EXPECT_EQ(report.text(), "");
-  EXPECT_EQ(hours.slots[4].outgoingCall, 0);
-  EXPECT_EQ(hours.slots[4].outgoingSession, 3600);
-  EXPECT_EQ(hours.slots[4].offline, 0);
-  EXPECT_EQ(hours.slots[9].offline, 3600);
-  EXPECT_EQ(totals.outgoingSession, 60);
-  EXPECT_EQ(totals.offline, 60);
+  hours.slots[23] = HourSlot{600, 600, 600, 600, 1200};
+  const HourTable before = hours;
+
+  CapturedReport first;
+  printWorkloadGraph(first.out, hours, "1 Jan 2001", 0);
+  EXPECT_TRUE(sameSlots(hours.slots, before.slots));
+  const WorkloadTotals totals = computeWorkloadTotals(hours);
+  EXPECT_TRUE(sameSlots(hours.slots, before.slots));
+  EXPECT_EQ(totals.outgoingSession, 70);
+  EXPECT_EQ(totals.offline, 80);
+
+  CapturedReport second;
+  printWorkloadGraph(second.out, hours, "1 Jan 2001", 0);
+  EXPECT_EQ(second.text(), first.text());
+  EXPECT_EQ(graphColumn(second.text(), 23), "....:::iiiooo");
+}
+
+struct FreeCase {
+  const char* name;
+  HourSlot slot;
+  std::int32_t free;
+};
+
+TEST(WorkloadGraph, FreeSecondsAreWhatTheNormalisedHourLeaves) {
+  const FreeCase cases[] = {
+      {"nothing", {0, 0, 0, 0, 0}, 3600},
+      {"some of each", {600, 0, 300, 0, 100}, 2600},
+      {"offline above the hour", {0, 0, 0, 0, 5000}, 0},
+      {"negative call", {-20, 0, 0, 0, 100}, 3500},
+      {"overlapping activities", {3000, 3000, 0, 0, 500}, 0},
+  };
+  for (const FreeCase& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    HourTable hours;
+    hours.slots[7] = testCase.slot;
+    const HourSlots slots = normalisedSlots(hours);
+    EXPECT_EQ(freeSeconds(slots[7]), testCase.free);
+    EXPECT_EQ(freeSeconds(slots[6]), 3600);
+  }
 }
 
 struct NormaliseCase {

@@ -9,17 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "support/golden_runs.h"
 #include "support/program_run.h"
 
 namespace quillmet::testing {
 namespace {
-
-struct GoldenRun {
-  const char* golden;  // file under tests/data/runs
-  const char* log;     // file under tests/data/runs
-  std::vector<std::string> days;  // day argument and show-list
-  const char* err = "";           // what standard error holds
-};
 
 const GoldenRun kRuns[] = {
     {"day.all.out", "day.log", {"5.3.00"}},
@@ -98,4 +92,7 @@ TEST(GoldenRun, ReportsThroughAPipeAreThoseWrittenToAFile) {
 }
 
 }  // namespace
+
+std::span<const GoldenRun> goldenRuns() { return kRuns; }
+
 }  // namespace quillmet::testing

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/document_check.h"
 #include "support/program_run.h"
 
 namespace quillmet::testing {
@@ -99,8 +100,8 @@ TEST_P(EveryAllocation, EndsWithTheMessageOfItsStep) {
       ASSERT_EQ(afterBanner(run.out), "") << at;
       ASSERT_EQ(run.err, kCannotStore) << at;
     } else {
-      // The reports need no memory they cannot do without: shrinking the
-      // merged records is only asked for.
+      // The reports need no memory of their own: the figures they print
+      // are computed in place.
       ASSERT_EQ(run.exitCode, 0) << at << run.err;
       ASSERT_EQ(run.out, whole.result.out) << at;
     }
@@ -139,6 +140,30 @@ TEST(OutOfMemory, TheDayHoldsAtMost511RemoteSystems) {
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.err, kCannotStore);
   EXPECT_EQ(afterBanner(refused.out), "") << "no report of a day that could not be stored";
+}
+
+// The JSON, CSV and HTML writers take no memory: a run that writes a
+// document makes the allocations of the scan alone, so none of them can
+// fail while the document is written.
+TEST(OutOfMemory, TheDocumentsTakeNoMemoryOfTheirOwn) {
+  const auto arguments = [](std::vector<std::string> options, const char* showList) {
+    for (const std::string& argument : {runsPath("systems.log"), englishLanguageFile(),
+                                        std::string("12.3.00"), std::string(showList)}) {
+      options.push_back(argument);
+    }
+    return options;
+  };
+  const FailingRun scanOnly = runFailing(0, arguments({}, "/x"));
+  ASSERT_EQ(scanOnly.result.exitCode, 0);
+  for (const char* format : {"--format=json", "--format=csv", "--format=html"}) {
+    const FailingRun run = runFailing(0, arguments({format}, "/gwtm"));
+    EXPECT_EQ(run.result.exitCode, 0) << format;
+    EXPECT_GT(run.result.out.size(), 700u) << format;
+    EXPECT_EQ(run.allocations, scanOnly.allocations) << format;
+    if (std::string(format) == "--format=json") {
+      EXPECT_EQ(schemaErrors(run.result.out), "");
+    }
+  }
 }
 
 }  // namespace

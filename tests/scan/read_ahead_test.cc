@@ -252,5 +252,32 @@ TEST_F(ReadAheadTest, FollowsALogThatGrowsAfterTheThreadsReachedItsEnd) {
   EXPECT_TRUE(lastIsClassified);
 }
 
+// The line after a call is read as the call's end even when it is the
+// log's last line and has no line end; read ahead, that piece is handed
+// over from the last chunk as the threads stop, and must not be lost.
+TEST_F(ReadAheadTest, ACallEndsAtALastLineWithoutLineEnd) {
+  const std::string log = std::string(10, '\xC4') +
+                          "  15 Mar 2000  x\n"
+                          "00:00:05  Mailer ready, line 1\n"
+                          "23:59:40  Calling 3:632/6866 (+7-095-555-4429)\n"
+                          "12:34:56  Session ended normally";
+  directory_->write("unended.log", log);
+  const std::string path = directory_->file("unended.log");
+  const DayWindow window = testing::dateWindow("15 Mar 2000", "16 Mar 2000");
+  ScanSetup lineByLine;
+  lineByLine.categories = &stationCategories();
+  lineByLine.prefetch.workers = 0;
+  EXPECT_EQ(testing::hourSummary(testing::scanFile(path, window, lineByLine).hours),
+            "call0-11=3600 call12=2096 call23=20 off0=5");
+  for (const std::size_t chunkSize : {std::size_t{256}, std::size_t{4096}}) {
+    ScanSetup readAhead = lineByLine;
+    readAhead.readSize = chunkSize;
+    readAhead.prefetch = {.chunkSize = chunkSize, .workers = 1};
+    EXPECT_EQ(describe(testing::scanFile(path, window, readAhead)),
+              describe(testing::scanFile(path, window, lineByLine)))
+        << chunkSize;
+  }
+}
+
 }  // namespace
 }  // namespace quillmet

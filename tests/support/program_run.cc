@@ -93,7 +93,7 @@ ProgramResult runCommandWith(const std::string& binary, const std::vector<std::s
   for (char** variable = environ; *variable != nullptr; ++variable) {
     if (std::string(*variable).rfind("TZ=", 0) != 0) environmentText.emplace_back(*variable);
   }
-  environmentText.emplace_back("TZ=UTC0");
+  environmentText.emplace_back("TZ=" + options.timeZone);
   std::vector<char*> environment;
   for (std::string& variable : environmentText) environment.push_back(variable.data());
   environment.push_back(nullptr);

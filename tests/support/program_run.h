@@ -52,6 +52,8 @@ struct RunOptions {
   // Called with the program's process id right after it started; the run
   // is waited for when it returns.
   std::function<void(int pid)> whileRunning;
+  // The value of TZ for the program: a zone such as Europe/Berlin.
+  std::string timeZone = "UTC0";
 };
 
 ProgramResult runCommandWith(const std::string& binary, const std::vector<std::string>& arguments,

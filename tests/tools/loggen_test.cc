@@ -3,6 +3,7 @@
 // English messages of the example language, and the program analyses them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -103,16 +104,19 @@ int secondOfDay(std::string_view line) {
 }
 
 TEST(LogGenerator, SeedDecidesTheBytes) {
-  const std::vector<std::string> arguments{"--size", "300K", "--days", "3"};
-  std::vector<std::string> seven = arguments;
-  seven.insert(seven.end(), {"--seed", "7"});
-  std::vector<std::string> eight = arguments;
-  eight.insert(eight.end(), {"--seed", "8"});
+  const std::vector<std::string> stations[] = {{"--size", "300K", "--days", "3"},
+                                               {"--size", "2M", "--single-day"}};
+  for (const std::vector<std::string>& arguments : stations) {
+    std::vector<std::string> seven = arguments;
+    seven.insert(seven.end(), {"--seed", "7"});
+    std::vector<std::string> eight = arguments;
+    eight.insert(eight.end(), {"--seed", "8"});
 
-  const std::string first = generate(seven);
-  ASSERT_FALSE(first.empty());
-  EXPECT_TRUE(first == generate(seven)) << "the same seed gave different logs";
-  EXPECT_FALSE(first == generate(eight)) << "two seeds gave the same log";
+    const std::string first = generate(seven);
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first == generate(seven)) << "the same seed gave different logs";
+    EXPECT_FALSE(first == generate(eight)) << "two seeds gave the same log";
+  }
 }
 
 TEST(LogGenerator, SizeIsMetToWithinOneLine) {
@@ -222,6 +226,57 @@ TEST(LogGenerator, SpeaksEveryEnglishMessage) {
   for (const LanguageMessage& message : messages) {
     EXPECT_TRUE(used.count(message.messageId) == 1) << message.messageId << " " << message.text;
   }
+}
+
+// The sessions that never name their remote system: a failed handshake
+// (the handshake line, then the session's end without an address line),
+// and an abandoned session (no handshake line after the CONNECT) after
+// which the mailer still writes a traffic line.
+TEST(LogGenerator, WritesFailedHandshakesAndAbandonedSessions) {
+  const std::string log = generate({"--size", "4M", "--days", "5", "--seed", "11"});
+  int failedHandshakes = 0;
+  int abandonedWithTraffic = 0;
+  enum class State { between, connected, handshake, named, abandoned } state = State::between;
+  for (std::string_view line : splitLines(log)) {
+    if (!isTimeLine(line)) continue;
+    const std::string_view text = messageText(line);
+    if (line.size() > 21 && line.substr(14, 7) == "CONNECT") {
+      state = State::connected;
+    } else if (state == State::connected) {
+      state = text == "Handshake started" ? State::handshake : State::abandoned;
+    } else if (state == State::handshake && text.starts_with("Remote address ")) {
+      state = State::named;
+    } else if (state == State::handshake && text.starts_with("Handshake failed: ")) {
+      ++failedHandshakes;
+      state = State::between;
+    } else if (state == State::abandoned && text.starts_with("Sent ")) {
+      ++abandonedWithTraffic;
+      state = State::between;
+    }
+  }
+  EXPECT_GE(failedHandshakes, 10);
+  EXPECT_GE(abandonedWithTraffic, 3);
+}
+
+// The bytes of the traffic lines: now and then above 2 GiB on a hub, never
+// on a small station.
+std::int64_t largestTransfer(std::string_view log) {
+  std::int64_t largest = 0;
+  for (std::string_view line : splitLines(log)) {
+    if (!isTimeLine(line) || !messageText(line).starts_with("Sent ")) continue;
+    for (std::size_t at = line.find(' ', 10); at != std::string_view::npos; at = line.find(' ', at + 1)) {
+      if (at + 1 < line.size() && line[at + 1] >= '0' && line[at + 1] <= '9') {
+        largest = std::max<std::int64_t>(largest, std::stoll(std::string(line.substr(at + 1, 20))));
+      }
+    }
+  }
+  return largest;
+}
+
+TEST(LogGenerator, HubSessionsNowAndThenPassTwoGiB) {
+  constexpr std::int64_t kTwoGiB = std::int64_t{2} << 30;
+  EXPECT_GT(largestTransfer(generate({"--size", "4M", "--single-day", "--seed", "12"})), kTwoGiB);
+  EXPECT_LT(largestTransfer(generate({"--size", "4M", "--days", "5", "--seed", "11"})), kTwoGiB);
 }
 
 TEST(LogGenerator, ModemConnectLinesCarryTheSpeed) {

@@ -1,0 +1,70 @@
+#include "report/csv_report.h"
+
+#include <cstdint>
+
+#include "day/ftn_address.h"
+#include "day/sort_order.h"
+#include "report/cp437.h"
+
+namespace quillmet {
+
+namespace {
+
+constexpr const char kHeader[] =
+    "address,zone,net,node,point,bytesSent,bytesReceived,sessions,maxSpeed,cps,efficiency,"
+    "onlineSeconds,transferSeconds,mailerName,mailerVersion,mailerInfo\r\n";
+
+bool startsFormula(std::string_view text) {
+  if (text.empty()) return false;
+  switch (text.front()) {
+    case '=': case '+': case '-': case '@': case '\t': case '\r': return true;
+    default: return false;
+  }
+}
+
+// Byte counts and the other figures go out as 64-bit numbers, whatever the
+// width the records keep them in.
+void writeNumber(ReportOutput& out, std::int64_t value) {
+  out.print(",%lld", static_cast<long long>(value));
+}
+
+void writeRow(ReportOutput& out, const TrafficRecord& record) {
+  char address[kFtnAddressTextSize];
+  formatFtnAddress(record.address, address);
+  writeCsvText(out, address);
+  writeNumber(out, record.address.zone);
+  writeNumber(out, record.address.net);
+  writeNumber(out, record.address.node);
+  writeNumber(out, record.address.point);
+  writeNumber(out, static_cast<std::int64_t>(record.bytesSent));
+  writeNumber(out, static_cast<std::int64_t>(record.bytesReceived));
+  writeNumber(out, record.sessions);
+  writeNumber(out, static_cast<std::int64_t>(record.maxSpeed));
+  writeNumber(out, static_cast<std::int64_t>(recordCps(record)));
+  writeNumber(out, record.efficiency);
+  writeNumber(out, static_cast<std::int64_t>(record.onlineSeconds));
+  writeNumber(out, static_cast<std::int64_t>(record.transferSeconds));
+  for (const auto* field : {&record.mailer.name, &record.mailer.version, &record.mailer.info}) {
+    out.write(",");
+    writeCsvText(out, mailerText(*field));
+  }
+  out.write("\r\n");
+}
+
+}  // namespace
+
+void writeCsvText(ReportOutput& out, std::string_view text) {
+  out.write(startsFormula(text) ? "\"'" : "\"");
+  for (char byte : text) {
+    // A quote inside a quoted cell is doubled; line ends may stand as they are.
+    out.write(byte == '"' ? std::string_view("\"\"") : cp437TextToUtf8(static_cast<unsigned char>(byte)));
+  }
+  out.write("\"");
+}
+
+void writeCsvReport(ReportOutput& out, const DayReport& day) {
+  out.write(kHeader);
+  for (const TrafficRecord& record : day.records.records) writeRow(out, record);
+}
+
+}  // namespace quillmet

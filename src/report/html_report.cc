@@ -1,0 +1,555 @@
+#include "report/html_report.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "day/ftn_address.h"
+#include "day/sort_order.h"
+#include "report/cp437.h"
+#include "report/day_figures.h"
+
+namespace quillmet {
+
+namespace {
+
+constexpr const char kStyle[] = R"css(
+:root {
+  color-scheme: light dark;
+  --ink: #1c232c; --muted: #5d6875; --page: #eef1f5; --paper: #ffffff; --line: #dde2e8;
+  --accent: #2563a8; --zebra: rgba(120, 130, 145, .07);
+  --call: #2563a8; --out: #2f9e6b; --in: #e29a2d; --spawn: #8b5cc4; --off: #a2abb6; --free: #e8ecf1;
+}
+@media (prefers-color-scheme: dark) {
+  :root {
+    --ink: #e4e8ee; --muted: #9aa6b3; --page: #11151b; --paper: #1a2028; --line: #2d3542;
+    --accent: #6ea6e8; --zebra: rgba(255, 255, 255, .04); --call: #4d8fd8; --off: #66707c; --free: #262d37;
+  }
+}
+* { box-sizing: border-box; }
+body {
+  margin: 0; background: var(--page); color: var(--ink);
+  font: 16px/1.45 system-ui, -apple-system, "Segoe UI", Roboto, "Helvetica Neue", Arial, sans-serif;
+}
+header, main, footer { max-width: 68rem; margin: 0 auto; padding: 0 1rem; }
+header { padding-top: 1.5rem; }
+.kicker { margin: 0; color: var(--accent); font-size: .78rem; font-weight: 650; letter-spacing: .06em; text-transform: uppercase; }
+h1 { margin: .1rem 0 .2rem; font-size: 1.8rem; line-height: 1.2; }
+.window { margin: 0 0 1rem; color: var(--muted); }
+.summary { display: grid; grid-template-columns: repeat(auto-fit, minmax(10rem, 1fr)); gap: .75rem; margin: 0 0 1rem; padding: 0; list-style: none; }
+.summary li, section { background: var(--paper); border: 1px solid var(--line); border-radius: 10px; }
+.summary li { padding: .65rem .9rem; }
+.summary .label { display: block; color: var(--muted); font-size: .8rem; }
+.summary .value { font-size: 1.4rem; font-weight: 650; font-variant-numeric: tabular-nums; }
+section { margin: 0 0 1rem; padding: 1rem 1.25rem 1.25rem; }
+h2 { margin: 0 0 .8rem; font-size: 1.15rem; }
+h2 small { color: var(--muted); font-size: .85rem; font-weight: 400; }
+figure { margin: 0; }
+svg.chart { display: block; width: 100%; height: auto; }
+svg.chart text { fill: var(--muted); font-size: 12px; font-family: inherit; }
+svg.chart .grid line { stroke: var(--line); stroke-width: 1; }
+svg.chart .axis { stroke: var(--muted); stroke-width: 1; }
+svg.daybar { display: block; width: 100%; height: 1.75rem; border-radius: 5px; }
+.daybar-scale { display: flex; justify-content: space-between; margin: .2rem 0 1rem; color: var(--muted); font-size: .75rem; }
+.k-call { fill: var(--call); background: var(--call); }
+.k-out { fill: var(--out); background: var(--out); }
+.k-in { fill: var(--in); background: var(--in); }
+.k-spawn { fill: var(--spawn); background: var(--spawn); }
+.k-off { fill: var(--off); background: var(--off); }
+.k-free { fill: var(--free); background: var(--free); }
+.legend { display: flex; flex-wrap: wrap; gap: .3rem 1.1rem; margin: .6rem 0 0; padding: 0; list-style: none; color: var(--muted); font-size: .88rem; }
+.swatch { display: inline-block; width: .8rem; height: .8rem; margin-right: .45rem; border-radius: 2px; vertical-align: -.05rem; }
+.legend .k-free, .workload .k-free { box-shadow: inset 0 0 0 1px var(--line); }
+.scroll { overflow-x: auto; -webkit-overflow-scrolling: touch; }
+table { width: 100%; border-collapse: collapse; font-variant-numeric: tabular-nums; }
+th, td { padding: .42rem .6rem; border-bottom: 1px solid var(--line); text-align: left; white-space: nowrap; }
+thead th { color: var(--muted); font-size: .72rem; font-weight: 650; letter-spacing: .04em; text-transform: uppercase; vertical-align: bottom; white-space: normal; }
+table.traffic th, table.traffic td { padding-left: .45rem; padding-right: .45rem; }
+tbody tr:nth-child(even) { background: var(--zebra); }
+tbody th { font-weight: 500; }
+tfoot th, tfoot td { border-top: 2px solid var(--line); border-bottom: 0; font-weight: 650; }
+.num { text-align: right; }
+td.mailer { white-space: normal; min-width: 9rem; }
+.mailer b { font-weight: 600; }
+.muted { color: var(--muted); }
+details { margin-top: 1rem; }
+summary { color: var(--accent); cursor: pointer; }
+details table { margin-top: .5rem; }
+.workload { max-width: 40rem; }
+.mailers td.bar { width: 55%; }
+.mailers .bar span { display: block; height: .8rem; min-width: 3px; border-radius: 3px; background: var(--accent); }
+th button { all: inherit; margin: 0; padding: 0; border: 0; background: none; cursor: pointer; }
+th button:focus-visible { outline: 2px solid var(--accent); outline-offset: 2px; }
+th[aria-sort=ascending] button::after { content: " \25B2"; }
+th[aria-sort=descending] button::after { content: " \25BC"; }
+footer { padding-bottom: 2rem; color: var(--muted); font-size: .85rem; }
+@media (max-width: 40rem) {
+  body { font-size: 15px; }
+  header, main, footer { padding: 0 .6rem; }
+  h1 { font-size: 1.45rem; }
+  section { padding: .8rem .75rem 1rem; border-radius: 8px; }
+  th, td { padding: .36rem .45rem; }
+  .summary { grid-template-columns: 1fr 1fr; gap: .5rem; }
+  .summary .value { font-size: 1.15rem; }
+  svg.chart text { font-size: 20px; }
+  td.mailer { white-space: nowrap; }
+  .workload th, .workload td { padding-left: .3rem; padding-right: .3rem; }
+}
+@media print {
+  :root { --ink: #000; --muted: #444; --page: #fff; --paper: #fff; --line: #bbb; --zebra: transparent; --free: #eee; }
+  * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+  body { font-size: 10pt; }
+  header, main, footer { max-width: none; padding: 0; }
+  section, .summary li { border: 0; border-radius: 0; padding: 0; }
+  section { margin: 0 0 1.2rem; break-inside: avoid; }
+  .scroll { overflow: visible; }
+  summary { display: none; }
+  th[aria-sort] button::after { content: none; }
+}
+)css";
+
+// Lets a click on a column heading of the traffic table sort its rows,
+// the second click the other way round. Without it the table keeps the
+// order of the sort key.
+constexpr const char kScript[] = R"js(
+(function () {
+  var table = document.getElementById("traffic-table");
+  if (!table || !table.tHead || !table.tBodies.length) return;
+  var heads = table.tHead.rows[0].cells;
+  var body = table.tBodies[0];
+  var sorted = -1;
+  var ascending = true;
+  function keyOf(row, column, numeric) {
+    var cell = row.cells[column];
+    var key = cell.hasAttribute("data-sort") ? cell.getAttribute("data-sort") : cell.textContent;
+    return numeric ? Number(key) : key.toLowerCase();
+  }
+  function sortBy(column) {
+    var numeric = heads[column].classList.contains("num");
+    ascending = column === sorted ? !ascending : true;
+    sorted = column;
+    var rows = Array.prototype.map.call(body.rows, function (row, index) {
+      return { row: row, index: index, key: keyOf(row, column, numeric) };
+    });
+    rows.sort(function (a, b) {
+      var order = a.key < b.key ? -1 : a.key > b.key ? 1 : 0;
+      return (ascending ? order : -order) || a.index - b.index;
+    });
+    rows.forEach(function (entry) { body.appendChild(entry.row); });
+    Array.prototype.forEach.call(heads, function (head, index) {
+      head.setAttribute("aria-sort", index !== column ? "none" : ascending ? "ascending" : "descending");
+    });
+  }
+  Array.prototype.forEach.call(heads, function (head, column) {
+    var button = document.createElement("button");
+    button.type = "button";
+    while (head.firstChild) button.appendChild(head.firstChild);
+    head.appendChild(button);
+    button.addEventListener("click", function () { sortBy(column); });
+  });
+})();
+)js";
+
+// The kinds of time, bottom to top in a column of the graph and left to
+// right in the day bar, with their CSS classes and names.
+struct TimeKind {
+  const char* cssClass;
+  const char* name;
+  HourCounter counter;
+};
+constexpr TimeKind kTimeKinds[] = {
+    {"k-call", "Outgoing call", &HourSlot::outgoingCall},
+    {"k-out", "Outgoing session", &HourSlot::outgoingSession},
+    {"k-in", "Incoming session", &HourSlot::incomingSession},
+    {"k-spawn", "External programs", &HourSlot::spawn},
+    {"k-off", "Offline", &HourSlot::offline},
+};
+constexpr const char kFreeClass[] = "k-free";
+constexpr const char kFreeName[] = "Free";
+
+// The hour graph: 24 columns of kColumnWidth, an hour's 3600 seconds
+// kPlotHeight high (15 seconds a unit), below a margin and beside the
+// scale.
+constexpr int kPlotLeft = 64;
+constexpr int kPlotTop = 14;
+constexpr int kColumnWidth = 29;
+constexpr int kBarWidth = 23;
+constexpr int kPlotHeight = 240;
+constexpr int kSecondsPerUnit = 15;
+constexpr int kGraphWidth = kPlotLeft + 24 * kColumnWidth + 12;
+constexpr int kGraphHeight = kPlotTop + kPlotHeight + 36;
+constexpr std::int32_t kDayMinutes = 1440;
+
+void writeMinutesAndSeconds(ReportOutput& out, std::int32_t seconds) {
+  out.print("%ld:%02ld", static_cast<long>(seconds / 60), static_cast<long>(seconds % 60));
+}
+
+// "2h 05'", as the text reports write a time of the day's totals.
+void writeHoursAndMinutes(ReportOutput& out, std::int32_t minutes) {
+  const std::int32_t size = minutes < 0 ? -minutes : minutes;
+  out.print("%s%ldh %02ld'", minutes < 0 ? "\xE2\x88\x92" : "", static_cast<long>(size / 60),
+            static_cast<long>(size % 60));
+}
+
+// An exact number with commas between the groups of three digits.
+void writeGrouped(ReportOutput& out, std::int64_t value) {
+  const std::uint64_t size = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                       : static_cast<std::uint64_t>(value);
+  char digits[24];
+  const int length = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(size));
+  if (value < 0) out.write("\xE2\x88\x92");
+  for (int i = 0; i < length; ++i) {
+    if (i > 0 && (length - i) % 3 == 0) out.write(",");
+    out.write(std::string_view(digits + i, 1));
+  }
+}
+
+// A byte count in KiB, MiB or GiB with one decimal, for the summary.
+void writeByteSize(ReportOutput& out, std::int64_t bytes) {
+  const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+  if (bytes < 1024) {
+    writeGrouped(out, bytes);
+    out.print(" %s", units[0]);
+    return;
+  }
+  std::size_t unit = 0;
+  std::int64_t scaled = bytes;
+  while (scaled >= 1024 * 1024 && unit + 2 < std::size(units)) {
+    scaled /= 1024;
+    ++unit;
+  }
+  const std::int64_t tenths = scaled * 10 / 1024;
+  out.print("%lld.%lld %s", static_cast<long long>(tenths / 10),
+            static_cast<long long>(tenths % 10), units[unit + 1]);
+}
+
+void writeTimeElement(ReportOutput& out, std::int64_t time, const char* dateText) {
+  char iso[kIsoTimeSize];
+  formatIsoLocalTime(time, iso);
+  // The clock time of "2026-12-20T14:00:00+01:00".
+  out.print("<time datetime=\"%s\">%s %.5s</time>", iso, dateText, iso + 11);
+}
+
+void writeHead(ReportOutput& out, const DayReport& day) {
+  out.print("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            "<meta name=\"generator\" content=\"quillmet %s\">\n"
+            "<title>Station statistics for %s</title>\n<style>",
+            day.programVersion, day.window.startDateText);
+  out.write(kStyle);
+  out.print("</style>\n</head>\n<body>\n");
+}
+
+void writeHeader(ReportOutput& out, const DayReport& day) {
+  // A day on which the clocks change has 23 or 25 hours.
+  const long hours = static_cast<long>((day.window.endTime - day.window.startTime) / 3600);
+  out.print("<header>\n<p class=\"kicker\">Station statistics</p>\n<h1>%s</h1>\n"
+            "<p class=\"window\">%ld hours from ",
+            day.window.startDateText, hours);
+  writeTimeElement(out, day.window.startTime, day.window.startDateText);
+  out.print(" to ");
+  writeTimeElement(out, day.window.endTime, day.window.endDateText);
+  out.print("</p>\n</header>\n");
+}
+
+void writeSummaryItem(ReportOutput& out, const char* label) {
+  out.print("<li><span class=\"label\">%s</span><span class=\"value\">", label);
+}
+
+// The day at a glance, from the sections that are shown.
+void writeSummary(ReportOutput& out, const DayReport& day) {
+  if (!day.options.showWorkLoad && !day.options.showTraffic) return;
+  out.print("<ul class=\"summary\">\n");
+  if (day.options.showWorkLoad) {
+    const WorkloadTable table = computeWorkloadTable(computeWorkloadTotals(day.hours));
+    writeSummaryItem(out, "Busy");
+    writeHoursAndMinutes(out, table.busy.minutes);
+    out.print("</span></li>\n");
+    writeSummaryItem(out, "In sessions");
+    writeHoursAndMinutes(out, table.outgoingSession.minutes + table.incomingSession.minutes);
+    out.print("</span></li>\n");
+  }
+  if (day.options.showTraffic) {
+    writeSummaryItem(out, "Remote systems");
+    out.print("%d</span></li>\n", static_cast<int>(day.records.count()));
+    writeSummaryItem(out, "Traffic");
+    writeByteSize(out, day.records.totalBytes);
+    out.print("</span></li>\n");
+  }
+  out.print("</ul>\n");
+}
+
+void writeLegend(ReportOutput& out, bool withFree) {
+  out.print("<ul class=\"legend\">");
+  for (const TimeKind& kind : kTimeKinds) {
+    out.print("<li><span class=\"swatch %s\"></span>%s</li>", kind.cssClass, kind.name);
+  }
+  if (withFree) out.print("<li><span class=\"swatch %s\"></span>%s</li>", kFreeClass, kFreeName);
+  out.print("</ul>\n");
+}
+
+void writeGraphScale(ReportOutput& out) {
+  out.print("<g class=\"grid\">");
+  for (int quarter = 0; quarter <= 4; ++quarter) {
+    const int y = kPlotTop + kPlotHeight - quarter * kPlotHeight / 4;
+    out.print("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>", kPlotLeft, y,
+              kPlotLeft + 24 * kColumnWidth, y);
+  }
+  out.print("</g>\n");
+  for (int quarter = 0; quarter <= 4; ++quarter) {
+    const int y = kPlotTop + kPlotHeight - quarter * kPlotHeight / 4;
+    out.print("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%d%%</text>", kPlotLeft - 6, y + 4,
+              quarter * 25);
+  }
+  for (int hour = 0; hour < 24; hour += 2) {
+    out.print("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">%d</text>",
+              kPlotLeft + hour * kColumnWidth + kColumnWidth / 2, kPlotTop + kPlotHeight + 22, hour);
+  }
+  out.print("\n");
+}
+
+// One column: the kinds stacked from the bottom, each rectangle ending
+// where the running sum of seconds ends, so that no gap opens between them.
+void writeGraphColumn(ReportOutput& out, int hour, const HourSlot& slot) {
+  const int x = kPlotLeft + hour * kColumnWidth + (kColumnWidth - kBarWidth) / 2;
+  const int base = kPlotTop + kPlotHeight;
+  std::int32_t below = 0;
+  for (const TimeKind& kind : kTimeKinds) {
+    const std::int32_t seconds = slot.*kind.counter;
+    if (seconds <= 0) continue;
+    const std::int32_t top = std::min<std::int32_t>(below + seconds, 3600);
+    const int bottomEdge = base - below / kSecondsPerUnit;
+    const int y = base - top / kSecondsPerUnit;
+    below = top;
+    const int height = bottomEdge - y;
+    if (height <= 0) continue;
+    out.print("<rect class=\"%s\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\"><title>%d:00 to %d:00, %s: ",
+              kind.cssClass, x, y, kBarWidth, height, hour, hour + 1, kind.name);
+    writeMinutesAndSeconds(out, seconds);
+    out.print("</title></rect>");
+  }
+}
+
+void writeHourTable(ReportOutput& out, const HourSlots& slots) {
+  out.print("<details>\n<summary>Minutes and seconds of each hour</summary>\n"
+            "<div class=\"scroll\"><table class=\"hours\">\n<thead><tr><th scope=\"col\">Hour</th>");
+  for (const TimeKind& kind : kTimeKinds) out.print("<th scope=\"col\" class=\"num\">%s</th>", kind.name);
+  out.print("<th scope=\"col\" class=\"num\">%s</th></tr></thead>\n<tbody>\n", kFreeName);
+  for (std::size_t hour = 0; hour < slots.size(); ++hour) {
+    const HourSlot& slot = slots[hour];
+    out.print("<tr><th scope=\"row\">%d:00</th>", static_cast<int>(hour));
+    for (const TimeKind& kind : kTimeKinds) {
+      out.print("<td class=\"num\" data-seconds=\"%d\">", slot.*kind.counter);
+      writeMinutesAndSeconds(out, slot.*kind.counter);
+      out.print("</td>");
+    }
+    out.print("<td class=\"num\" data-seconds=\"%ld\">", static_cast<long>(freeSeconds(slot)));
+    writeMinutesAndSeconds(out, freeSeconds(slot));
+    out.print("</td></tr>\n");
+  }
+  out.print("</tbody>\n</table></div>\n</details>\n");
+}
+
+void writeGraphSection(ReportOutput& out, const DayReport& day) {
+  const HourSlots slots = normalisedSlots(day.hours);
+  out.print("<section id=\"graph\">\n<h2>Work-load by hour <small>share of each clock hour</small></h2>\n"
+            "<figure>\n<svg class=\"chart\" viewBox=\"0 0 %d %d\" role=\"img\" "
+            "aria-label=\"How busy the station was in each hour of %s\">\n",
+            kGraphWidth, kGraphHeight, day.window.startDateText);
+  writeGraphScale(out);
+  for (std::size_t hour = 0; hour < slots.size(); ++hour) {
+    writeGraphColumn(out, static_cast<int>(hour), slots[hour]);
+    out.print("\n");
+  }
+  out.print("<line class=\"axis\" x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>\n</svg>\n"
+            "<figcaption>",
+            kPlotLeft, kPlotTop + kPlotHeight, kPlotLeft + 24 * kColumnWidth, kPlotTop + kPlotHeight);
+  writeLegend(out, false);
+  out.print("</figcaption>\n</figure>\n");
+  writeHourTable(out, slots);
+  out.print("</section>\n");
+}
+
+// The day's minutes side by side, and what they leave free; a day whose
+// activities overlap to more than 24 hours is drawn to its own length.
+void writeDayBar(ReportOutput& out, const WorkloadTotals& totals) {
+  const std::int32_t minutes[] = {totals.outgoingCall, totals.outgoingSession,
+                                  totals.incomingSession, totals.spawn, totals.offline};
+  std::int32_t used = 0;
+  for (std::int32_t part : minutes) used += std::max<std::int32_t>(part, 0);
+  const std::int32_t length = std::max(used, kDayMinutes);
+  out.print("<svg class=\"daybar\" viewBox=\"0 0 %ld 10\" preserveAspectRatio=\"none\" role=\"img\" "
+            "aria-label=\"The day's time by activity\">",
+            static_cast<long>(length));
+  std::int32_t left = 0;
+  for (std::size_t i = 0; i < std::size(kTimeKinds); ++i) {
+    if (minutes[i] <= 0) continue;
+    out.print("<rect class=\"%s\" x=\"%ld\" y=\"0\" width=\"%ld\" height=\"10\"><title>%s: ",
+              kTimeKinds[i].cssClass, static_cast<long>(left), static_cast<long>(minutes[i]),
+              kTimeKinds[i].name);
+    writeHoursAndMinutes(out, minutes[i]);
+    out.print("</title></rect>");
+    left += minutes[i];
+  }
+  if (left < length) {
+    out.print("<rect class=\"%s\" x=\"%ld\" y=\"0\" width=\"%ld\" height=\"10\"><title>%s: ",
+              kFreeClass, static_cast<long>(left), static_cast<long>(length - left), kFreeName);
+    writeHoursAndMinutes(out, length - left);
+    out.print("</title></rect>");
+  }
+  out.print("</svg>\n<div class=\"daybar-scale\" aria-hidden=\"true\"><span>0h</span><span>6h</span>"
+            "<span>12h</span><span>18h</span><span>24h</span></div>\n");
+}
+
+// A row of the work-load table; cssClass names the swatch, if any.
+void writeWorkloadRow(ReportOutput& out, const char* cssClass, const char* name,
+                      const WorkloadRow& row, bool hasWorkShare) {
+  out.print("<tr><th scope=\"row\">");
+  if (cssClass != nullptr) out.print("<span class=\"swatch %s\"></span>", cssClass);
+  out.print("%s</th><td class=\"num\" data-minutes=\"%ld\">", name, static_cast<long>(row.minutes));
+  writeHoursAndMinutes(out, row.minutes);
+  if (hasWorkShare) {
+    out.print("</td><td class=\"num\">%ld%%</td>", static_cast<long>(row.workShare));
+  } else {
+    out.print("</td><td class=\"num\">\xE2\x80\x94</td>");
+  }
+  out.print("<td class=\"num\">%ld%%</td></tr>\n", static_cast<long>(row.dayShare));
+}
+
+void writeWorkloadSection(ReportOutput& out, const DayReport& day) {
+  const WorkloadTotals totals = computeWorkloadTotals(day.hours);
+  const WorkloadTable table = computeWorkloadTable(totals);
+  out.print("<section id=\"work-load\">\n<h2>Overall work-load</h2>\n");
+  writeDayBar(out, totals);
+  out.print("<div class=\"scroll\"><table class=\"workload\">\n<thead><tr><th scope=\"col\">Activity</th>"
+            "<th scope=\"col\" class=\"num\">Time</th><th scope=\"col\" class=\"num\">Of work time</th>"
+            "<th scope=\"col\" class=\"num\">Of 24 hours</th></tr></thead>\n<tbody>\n");
+  const WorkloadRow* rows[] = {&table.outgoingCall, &table.outgoingSession, &table.incomingSession,
+                               &table.spawn, &table.offline};
+  for (std::size_t i = 0; i < std::size(kTimeKinds); ++i) {
+    const bool offline = kTimeKinds[i].counter == &HourSlot::offline;
+    writeWorkloadRow(out, kTimeKinds[i].cssClass, kTimeKinds[i].name, *rows[i], !offline);
+  }
+  out.print("</tbody>\n<tfoot>\n");
+  writeWorkloadRow(out, nullptr, "Busy", table.busy, true);
+  writeWorkloadRow(out, kFreeClass, kFreeName, table.free, true);
+  out.print("</tfoot>\n</table></div>\n</section>\n");
+}
+
+// The address order as text: each part unsigned, as the sort orders have it.
+void writeAddressKey(ReportOutput& out, const FtnAddress& address) {
+  out.print("%05u.%05u.%05u.%05u", static_cast<unsigned>(static_cast<std::uint16_t>(address.zone)),
+            static_cast<unsigned>(static_cast<std::uint16_t>(address.net)),
+            static_cast<unsigned>(static_cast<std::uint16_t>(address.node)),
+            static_cast<unsigned>(static_cast<std::uint16_t>(address.point)));
+}
+
+void writeNumberCell(ReportOutput& out, std::int64_t value) {
+  out.print("<td class=\"num\" data-sort=\"%lld\">", static_cast<long long>(value));
+  writeGrouped(out, value);
+  out.print("</td>");
+}
+
+void writeMailerCell(ReportOutput& out, const MailerStrings& mailer) {
+  out.print("<td class=\"mailer\"><b>");
+  writeHtmlText(out, mailerText(mailer.name));
+  out.print("</b>");
+  for (const auto* field : {&mailer.version, &mailer.info}) {
+    const std::string_view text = mailerText(*field);
+    if (text.empty()) continue;
+    out.print(field == &mailer.info ? " <span class=\"muted\">" : " <span>");
+    writeHtmlText(out, text);
+    out.print("</span>");
+  }
+  out.print("</td>");
+}
+
+void writeTrafficRow(ReportOutput& out, const TrafficRecord& record) {
+  char address[kFtnAddressTextSize];
+  formatFtnAddress(record.address, address);
+  out.print("<tr><td data-sort=\"");
+  writeAddressKey(out, record.address);
+  out.print("\">%s</td>", address);
+  writeNumberCell(out, static_cast<std::int64_t>(record.bytesSent));
+  writeNumberCell(out, static_cast<std::int64_t>(record.bytesReceived));
+  writeNumberCell(out, record.sessions);
+  writeNumberCell(out, static_cast<std::int64_t>(record.maxSpeed));
+  writeNumberCell(out, static_cast<std::int64_t>(recordCps(record)));
+  writeNumberCell(out, record.efficiency);
+  const std::int64_t online = record.onlineSeconds;
+  out.print("<td class=\"num\" data-sort=\"%lld\">%02lld:%02lld:%02lld</td>",
+            static_cast<long long>(online), static_cast<long long>(online / 3600),
+            static_cast<long long>(online % 3600 / 60), static_cast<long long>(online % 60));
+  writeMailerCell(out, record.mailer);
+  out.print("</tr>\n");
+}
+
+void writeTrafficSection(ReportOutput& out, const DayReport& day) {
+  const SortOrder& order = sortOrderFor(day.options.sortKey);
+  out.print("<section id=\"traffic\">\n<h2>Traffic <small>sorted by %s</small></h2>\n"
+            "<div class=\"scroll\"><table class=\"traffic\" id=\"traffic-table\">\n<thead><tr>"
+            "<th scope=\"col\">Address</th><th scope=\"col\" class=\"num\">Sent</th>"
+            "<th scope=\"col\" class=\"num\">Received</th><th scope=\"col\" class=\"num\">Sessions</th>"
+            "<th scope=\"col\" class=\"num\">Max speed</th><th scope=\"col\" class=\"num\">CPS</th>"
+            "<th scope=\"col\" class=\"num\">Eff. %%</th><th scope=\"col\" class=\"num\">Online</th>"
+            "<th scope=\"col\">Last mailer</th></tr></thead>\n<tbody>\n",
+            order.name);
+  for (const TrafficRecord& record : day.records.records) writeTrafficRow(out, record);
+  out.print("</tbody>\n<tfoot><tr><th scope=\"row\">%d systems</th><td class=\"num\" colspan=\"2\" "
+            "data-bytes=\"%lld\">",
+            static_cast<int>(day.records.count()), static_cast<long long>(day.records.totalBytes));
+  writeGrouped(out, day.records.totalBytes);
+  out.print(" bytes</td><td colspan=\"3\"></td><td class=\"num\">%d</td><td colspan=\"2\"></td></tr>"
+            "</tfoot>\n</table></div>\n</section>\n",
+            day.records.averageEfficiency);
+}
+
+void writeMailerSection(ReportOutput& out, const DayReport& day) {
+  const MailerUsage usage = computeMailerUsage(day.records);
+  std::int32_t most = 1;
+  for (const MailerCount& mailer : usage) most = std::max<std::int32_t>(most, mailer.addresses);
+  out.print("<section id=\"mailers\">\n<h2>Mailer usage <small>remote systems by the mailer they "
+            "last used</small></h2>\n<div class=\"scroll\"><table class=\"mailers\">\n<thead><tr>"
+            "<th scope=\"col\">Mailer</th><th scope=\"col\" class=\"num\">Systems</th>"
+            "<th scope=\"col\"><span class=\"muted\">Share</span></th></tr></thead>\n<tbody>\n");
+  for (const MailerCount& mailer : usage) {
+    out.print("<tr><th scope=\"row\">");
+    writeHtmlText(out, mailerText(mailer.name));
+    out.print("</th><td class=\"num\">%d</td><td class=\"bar\"><span style=\"width:%ld%%\"></span>"
+              "</td></tr>\n",
+              mailer.addresses, static_cast<long>(mailer.addresses * 100 / most));
+  }
+  out.print("</tbody>\n</table></div>\n</section>\n");
+}
+
+}  // namespace
+
+void writeHtmlText(ReportOutput& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out.write("&amp;"); break;
+      case '<': out.write("&lt;"); break;
+      case '>': out.write("&gt;"); break;
+      case '"': out.write("&quot;"); break;
+      case '\'': out.write("&#39;"); break;
+      default: out.write(cp437GlyphToUtf8(static_cast<unsigned char>(c))); break;
+    }
+  }
+}
+
+void writeHtmlReport(ReportOutput& out, const DayReport& day) {
+  writeHead(out, day);
+  writeHeader(out, day);
+  out.print("<main>\n");
+  writeSummary(out, day);
+  if (day.options.showGraph) writeGraphSection(out, day);
+  if (day.options.showWorkLoad) writeWorkloadSection(out, day);
+  if (day.options.showTraffic) writeTrafficSection(out, day);
+  if (day.options.showMailers) writeMailerSection(out, day);
+  out.print("</main>\n<footer>Written by quillmet %s from the mailer's log.</footer>\n<script>",
+            day.programVersion);
+  out.write(kScript);
+  out.print("</script>\n</body>\n</html>\n");
+}
+
+}  // namespace quillmet

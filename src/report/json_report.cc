@@ -1,0 +1,240 @@
+#include "report/json_report.h"
+
+#include <cstdint>
+
+#include "day/ftn_address.h"
+#include "day/sort_order.h"
+#include "report/cp437.h"
+#include "report/day_figures.h"
+
+namespace quillmet {
+
+namespace {
+
+// Writes a document member by member, with the commas, line ends and
+// indentation between them. A container opened on one line keeps all its
+// members on that line. The document is never deeper than kMaxDepth.
+class JsonWriter {
+ public:
+  enum Layout { multiLine, oneLine };
+
+  explicit JsonWriter(ReportOutput& out) : out_(out) {}
+
+  void openObject(const char* name = nullptr, Layout layout = multiLine) {
+    open(name, '{', '}', layout);
+  }
+  void openArray(const char* name = nullptr) { open(name, '[', ']', multiLine); }
+  void close() {
+    const Level level = levels_[--depth_];
+    if (level.members > 0) level.layout == oneLine ? out_.write(" ") : newLine();
+    const char closer[] = {level.closer, '\0'};
+    out_.write(closer);
+  }
+
+  void member(const char* name, std::int64_t value) {
+    startValue(name);
+    out_.print("%lld", static_cast<long long>(value));
+  }
+  void member(const char* name, std::string_view text) {
+    startValue(name);
+    writeJsonString(out_, text);
+  }
+  // Keeps a string literal from turning into a bool.
+  void member(const char* name, const char* text) { member(name, std::string_view(text)); }
+
+ private:
+  static constexpr int kMaxDepth = 8;
+  struct Level {
+    char closer;
+    Layout layout;
+    int members;
+  };
+
+  void newLine() {
+    out_.write("\n");
+    for (int i = 0; i < depth_; ++i) out_.write("  ");
+  }
+  // The separator and, inside an object, the member's name.
+  void startValue(const char* name) {
+    if (depth_ > 0) {
+      Level& level = levels_[depth_ - 1];
+      if (level.members++ > 0) out_.write(",");
+      level.layout == oneLine ? out_.write(" ") : newLine();
+    }
+    if (name != nullptr) {
+      writeJsonString(out_, name);
+      out_.write(": ");
+    }
+  }
+  void open(const char* name, char opener, char closer, Layout layout) {
+    startValue(name);
+    const char text[] = {opener, '\0'};
+    out_.write(text);
+    // A container inside a one-line one stays on its line.
+    const bool inLine = depth_ > 0 && levels_[depth_ - 1].layout == oneLine;
+    if (depth_ < kMaxDepth) levels_[depth_++] = Level{closer, inLine ? oneLine : layout, 0};
+  }
+
+  ReportOutput& out_;
+  Level levels_[kMaxDepth] = {};
+  int depth_ = 0;
+};
+
+void writeProgram(JsonWriter& json, const DayReport& day) {
+  json.openObject("program", JsonWriter::oneLine);
+  json.member("name", "quillmet");
+  json.member("version", day.programVersion);
+  json.close();
+}
+
+void writeWindow(JsonWriter& json, const DayWindow& window) {
+  char start[kIsoTimeSize];
+  char end[kIsoTimeSize];
+  formatIsoLocalTime(window.startTime, start);
+  formatIsoLocalTime(window.endTime, end);
+  json.openObject("window");
+  json.member("start", start);
+  json.member("end", end);
+  json.member("startDate", window.startDateText);
+  json.member("endDate", window.endDateText);
+  json.member("startHour", window.startHour);
+  json.member("days", 1);
+  json.close();
+}
+
+void writeHours(JsonWriter& json, const HourTable& hours) {
+  const HourSlots slots = normalisedSlots(hours);
+  json.openArray("hours");
+  for (std::size_t hour = 0; hour < slots.size(); ++hour) {
+    const HourSlot& slot = slots[hour];
+    json.openObject(nullptr, JsonWriter::oneLine);
+    json.member("hour", static_cast<std::int64_t>(hour));
+    json.member("outgoingCall", slot.outgoingCall);
+    json.member("outgoingSession", slot.outgoingSession);
+    json.member("incomingSession", slot.incomingSession);
+    json.member("externalPrograms", slot.spawn);
+    json.member("offline", slot.offline);
+    json.member("free", freeSeconds(slot));
+    json.close();
+  }
+  json.close();
+}
+
+void writeWorkloadRow(JsonWriter& json, const char* name, const WorkloadRow& row,
+                      bool hasWorkShare = true) {
+  json.openObject(name, JsonWriter::oneLine);
+  json.member("minutes", row.minutes);
+  if (hasWorkShare) json.member("workShare", row.workShare);
+  json.member("dayShare", row.dayShare);
+  json.close();
+}
+
+void writeWorkload(JsonWriter& json, const HourTable& hours) {
+  const WorkloadTable table = computeWorkloadTable(computeWorkloadTotals(hours));
+  json.openObject("workload");
+  writeWorkloadRow(json, "outgoingCall", table.outgoingCall);
+  writeWorkloadRow(json, "outgoingSession", table.outgoingSession);
+  writeWorkloadRow(json, "incomingSession", table.incomingSession);
+  writeWorkloadRow(json, "externalPrograms", table.spawn);
+  writeWorkloadRow(json, "offline", table.offline, false);
+  writeWorkloadRow(json, "busy", table.busy);
+  writeWorkloadRow(json, "free", table.free);
+  json.close();
+}
+
+// Byte counts and the other figures go out as 64-bit numbers, whatever the
+// width the records keep them in.
+void writeRecord(JsonWriter& json, const TrafficRecord& record) {
+  char address[kFtnAddressTextSize];
+  formatFtnAddress(record.address, address);
+  json.openObject();
+  json.member("address", address);
+  json.member("zone", record.address.zone);
+  json.member("net", record.address.net);
+  json.member("node", record.address.node);
+  json.member("point", record.address.point);
+  json.member("bytesSent", static_cast<std::int64_t>(record.bytesSent));
+  json.member("bytesReceived", static_cast<std::int64_t>(record.bytesReceived));
+  json.member("sessions", record.sessions);
+  json.member("maxSpeed", static_cast<std::int64_t>(record.maxSpeed));
+  json.member("cps", static_cast<std::int64_t>(recordCps(record)));
+  json.member("efficiency", record.efficiency);
+  json.member("onlineSeconds", static_cast<std::int64_t>(record.onlineSeconds));
+  json.member("transferSeconds", static_cast<std::int64_t>(record.transferSeconds));
+  json.openObject("mailer", JsonWriter::oneLine);
+  json.member("name", mailerText(record.mailer.name));
+  json.member("version", mailerText(record.mailer.version));
+  json.member("info", mailerText(record.mailer.info));
+  json.close();
+  json.close();
+}
+
+void writeTraffic(JsonWriter& json, const TrafficRecordList& records, const SortOrder& order) {
+  json.openObject("traffic");
+  json.member("sortedBy", order.name);
+  json.openArray("records");
+  for (const TrafficRecord& record : records.records) writeRecord(json, record);
+  json.close();
+  json.openObject("totals", JsonWriter::oneLine);
+  json.member("addresses", static_cast<std::int64_t>(records.records.size()));
+  json.member("bytes", static_cast<std::int64_t>(records.totalBytes));
+  json.member("averageEfficiency", records.averageEfficiency);
+  json.close();
+  json.close();
+}
+
+void writeMailers(JsonWriter& json, const MailerUsage& usage) {
+  json.openArray("mailers");
+  for (const MailerCount& mailer : usage) {
+    json.openObject(nullptr, JsonWriter::oneLine);
+    json.member("name", mailerText(mailer.name));
+    json.member("addresses", mailer.addresses);
+    json.close();
+  }
+  json.close();
+}
+
+bool needsEscape(unsigned char byte) {
+  return byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\' || byte == '<' ||
+         byte == '>' || byte == '&';
+}
+
+}  // namespace
+
+void writeJsonString(ReportOutput& out, std::string_view text) {
+  out.write("\"");
+  std::size_t plain = 0;  // the start of a run of ASCII that goes out as it is
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80 && !needsEscape(byte)) continue;
+    out.write(text.substr(plain, i - plain));
+    plain = i + 1;
+    if (byte == '"') {
+      out.write("\\\"");
+    } else if (byte == '\\') {
+      out.write("\\\\");
+    } else if (byte < 0x80) {
+      out.print("\\u%04x", byte);
+    } else {
+      out.write(cp437TextToUtf8(byte));
+    }
+  }
+  out.write(text.substr(plain));
+  out.write("\"");
+}
+
+void writeJsonReport(ReportOutput& out, const DayReport& day) {
+  JsonWriter json(out);
+  json.openObject();
+  json.member("schemaVersion", kJsonSchemaVersion);
+  writeProgram(json, day);
+  writeWindow(json, day.window);
+  if (day.options.showGraph) writeHours(json, day.hours);
+  if (day.options.showWorkLoad) writeWorkload(json, day.hours);
+  if (day.options.showTraffic) writeTraffic(json, day.records, sortOrderFor(day.options.sortKey));
+  if (day.options.showMailers) writeMailers(json, computeMailerUsage(day.records));
+  json.close();
+  out.write("\n");
+}
+
+}  // namespace quillmet
