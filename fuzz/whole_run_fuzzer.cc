@@ -163,13 +163,17 @@ void checkJson(std::string_view text, const quillmet::TrafficRecordList& session
 
 // Each format of the stores.
 void writeEveryFormat(const quillmet::DayWindow& window, const quillmet::ShowOptions& options,
-                      const quillmet::HourTable& hours, const quillmet::TrafficRecordList& sessions) {
+                      const quillmet::HourTable& hours, const quillmet::TrafficRecordList& sessions,
+                      const quillmet::LinkFigures& links) {
   using namespace quillmet;
-  const DayReport day{window, options, hours, sessions, "3.4"};
+  const DayReport day{window, options, hours, sessions, "3.4", &links};
   Written json;
   ReportOutput jsonOut(json.stream(), false);
   writeJsonReport(jsonOut, day);
   checkJson(json.text(), sessions);
+  const nlohmann::json document = nlohmann::json::parse(json.text());
+  check(document["links"]["records"].size() == links.records.size());
+  check(document["links"]["endReasons"].size() == links.reasons.size());
   Written csv;
   ReportOutput csvOut(csv.stream(), false);
   writeCsvReport(csvOut, day);
@@ -232,17 +236,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(sameSessions(onFile.sessions, onTerminal.sessions));
   }
 
-  if (onFile.result == ScanResult::done && onTerminal.result == ScanResult::done) {
+  LinkFigures links;
+  if (onFile.result == ScanResult::done && onTerminal.result == ScanResult::done &&
+      computeLinkFigures(onTerminal.links, categories, links)) {
     const SortOrder& order = sortOrderFor(options.sortKey);
     sortRecords(onFile.sessions, order.compare);
     ReportOutput out(nullOutput(), (layout & 0x80) != 0);
     ReportContext reports{out, console, options};
-    const LinkReportData links{onTerminal.links, categories};
     reports.links = &links;
     printReports(reports, onFile.hours, onFile.sessions, window.startDateText, window.startHour,
                  order.name);
     std::fflush(nullOutput());
-    writeEveryFormat(window, options, onFile.hours, onFile.sessions);
+    writeEveryFormat(window, options, onFile.hours, onFile.sessions, links);
   }
   delete[] log;
   return 0;

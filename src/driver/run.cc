@@ -263,7 +263,7 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   ScanContext scan{reader, categories, window, hours, sessions, session};
   LinkRecordList links;
   LinkTracking linkTracking(links);
-  if (commandLine.options.showLinks) scan.links = &linkTracking;
+  if (runOptions.showLinks) scan.links = &linkTracking;
   const ScanResult scanned = scanLog(scan);
   if (window.repeatedHour >= 0) hours.fitIntoOneHour(window.repeatedHour);
   reader.close();
@@ -277,16 +277,24 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   const SortOrder& order = sortOrderFor(options.sortKey);
   sortRecords(sessions, order.compare);
 
+  LinkFigures linkFigures;
+  const LinkFigures* linkReport = nullptr;
+  if (runOptions.showLinks) {
+    if (!computeLinkFigures(links, categories, linkFigures)) {
+      reportSystemError("cannot store info", ENOMEM);
+      return kExitUsageOrMemory;
+    }
+    linkReport = &linkFigures;
+  }
   if (!textReports) {
-    writeDocument(runOptions.format, DayReport{window, options, hours, sessions, kVersion});
+    writeDocument(runOptions.format,
+                  DayReport{window, options, hours, sessions, kVersion, linkReport});
     return finishOutput();
   }
   const bool toUtf8 =
       runOptions.utf8 || (console.isTerminal(StandardStream::output) && terminalTakesUtf8());
   ReportOutput out(stdout, toUtf8);
-  ReportContext reports{out, console, options};
-  const LinkReportData linkData{links, categories};
-  if (commandLine.options.showLinks) reports.links = &linkData;
+  ReportContext reports{out, console, options, linkReport};
   printReports(reports, hours, sessions, window.startDateText, window.startHour, order.name);
   return finishOutput();
 }

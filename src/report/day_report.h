@@ -14,12 +14,15 @@
 
 namespace quillmet {
 
+struct LinkFigures;
+
 struct DayReport {
   const DayWindow& window;
   const ShowOptions& options;  // the sections shown and the sort key
   const HourTable& hours;
   const TrafficRecordList& records;  // in the order of the sort key
   const char* programVersion;
+  const LinkFigures* links = nullptr;  // the link report's figures, when asked for
 };
 
 // Room for "2000-03-05T00:00:00+05:30:15" and its terminator.

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <utility>
+
+#include "day/traffic_records.h"
 
 #include "report/reports.h"
 
@@ -25,11 +29,6 @@ constexpr std::size_t kLegendLabelWidth = 4;
 constexpr unsigned char kBorderByte = 0xB3;
 constexpr unsigned char kCutMarkerByte = 0x10;
 
-bool isPlaceholder(std::string_view text, std::size_t position) {
-  return position + 1 < text.size() && text[position] == '%' && text[position + 1] >= '0' &&
-         text[position + 1] <= '9';
-}
-
 // One box of the table: the address column, then the link columns or not,
 // then some of the reasons.
 struct Block {
@@ -43,46 +42,49 @@ struct Block {
 // The reasons stand beside the link columns when they all fit there;
 // otherwise the link columns have the first block to themselves, and the
 // reasons follow, shared out evenly over as few blocks as hold them.
-std::vector<Block> blocksFor(std::size_t reasons) {
-  constexpr std::size_t kReasonsBeside = kColumnsPerBlock - kLinkColumns;
-  if (reasons <= kReasonsBeside) return {Block{true, 0, reasons}};
-  std::vector<Block> blocks{Block{true, 0, 0}};
-  const std::size_t count = (reasons + kColumnsPerBlock - 1) / kColumnsPerBlock;
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t share = (reasons - next + (count - i) - 1) / (count - i);
-    blocks.push_back(Block{false, next, share});
-    next += share;
-  }
-  return blocks;
+constexpr std::size_t kReasonsBeside = kColumnsPerBlock - kLinkColumns;
+
+std::size_t reasonBlocks(std::size_t reasons) {
+  return reasons <= kReasonsBeside ? 0 : (reasons + kColumnsPerBlock - 1) / kColumnsPerBlock;
 }
 
-// The figures of one row of a block.
-std::vector<std::int32_t> blockFigures(const Block& block, const LinkRecord& record,
-                                       const std::vector<EndReason>& reasons) {
-  std::vector<std::int32_t> figures;
-  if (block.linkColumns) {
-    figures = {record.calls,           record.answeredCalls,    record.failedCalls(),
-               record.incomingSessions, record.outgoingSessions, record.abandonedSessions};
+Block blockAt(std::size_t reasons, std::size_t index) {
+  const std::size_t shared = reasonBlocks(reasons);
+  if (shared == 0) return Block{true, 0, reasons};
+  if (index == 0) return Block{true, 0, 0};
+  // The first blocks take one reason more where they do not share evenly.
+  const std::size_t block = index - 1;
+  const std::size_t even = reasons / shared;
+  const std::size_t more = reasons % shared;
+  return Block{false, block * even + std::min(block, more), even + (block < more ? 1 : 0)};
+}
+
+// The figure of a row in a column of the block.
+std::int32_t figureAt(const Block& block, std::size_t column, const LinkRecord& record,
+                      const LinkFigures& figures) {
+  if (block.linkColumns && column < kLinkColumns) {
+    const std::int32_t linkFigures[kLinkColumns] = {
+        record.calls,           record.answeredCalls,    record.failedCalls(),
+        record.incomingSessions, record.outgoingSessions, record.abandonedSessions};
+    return linkFigures[column];
   }
-  for (std::size_t i = 0; i < block.reasonCount; ++i) {
-    const std::size_t reason = block.firstReason + i;
-    figures.push_back(record.sessionsEndedBy(static_cast<std::size_t>(reasons[reason].sessionEnd)));
-  }
-  return figures;
+  const std::size_t reason = block.firstReason + column - (block.linkColumns ? kLinkColumns : 0);
+  return figures.sessionsEndedBy(record, reason);
 }
 
 // A border line: its left corner, the address column's run of lines, and
 // for each column a joint and its run, then the right corner.
 void printRule(ReportOutput& out, const Block& block, char left, char joint, char right) {
-  std::string line(1, left);
-  line.append(kAddressWidth, '\xC4');
+  char line[kAddressPart + kColumnsPerBlock * (kCountWidth + 1) + 1];
+  std::size_t length = 0;
+  line[length++] = left;
+  for (std::size_t i = 0; i < kAddressWidth; ++i) line[length++] = '\xC4';
   for (std::size_t column = 0; column < block.columns(); ++column) {
-    line += joint;
-    line.append(kCountWidth, '\xC4');
+    line[length++] = joint;
+    for (std::size_t i = 0; i < kCountWidth; ++i) line[length++] = '\xC4';
   }
-  line += right;
-  out.write(line);
+  line[length++] = right;
+  out.write(std::string_view(line, length));
   writeNewline(out);
 }
 
@@ -130,13 +132,16 @@ void printHeader(ReportOutput& out, const Block& block) {
   writeNewline(out);
 }
 
-void printFigures(ReportOutput& out, const std::vector<std::int32_t>& figures) {
-  for (const std::int32_t figure : figures) out.print("%5ld\xB3", static_cast<long>(figure));
+void printFigures(ReportOutput& out, const Block& block, const LinkRecord& record,
+                  const LinkFigures& figures) {
+  for (std::size_t column = 0; column < block.columns(); ++column) {
+    out.print("%5ld\xB3", static_cast<long>(figureAt(block, column, record, figures)));
+  }
   writeNewline(out);
 }
 
-void printRow(ReportOutput& out, const LinkRecord& record,
-              const std::vector<std::int32_t>& figures) {
+void printRow(ReportOutput& out, const Block& block, const LinkRecord& record,
+              const LinkFigures& figures) {
   char address[32];
   std::snprintf(address, sizeof address, "%d:%d/%d", record.address.zone, record.address.net,
                 record.address.node);
@@ -146,57 +151,68 @@ void printRow(ReportOutput& out, const LinkRecord& record,
   }
   const int addressEnd = std::strlen(address) > kAddressWidth ? kCutMarkerByte : kBorderByte;
   out.print("\xB3%-14.14s%c", address, addressEnd);
-  printFigures(out, figures);
+  printFigures(out, block, record, figures);
 }
 
 // The heading lines of the report's first block are its first lines on
 // the page; those of a further block are counted.
 void printBlock(ReportOutput& out, PageCounter& page, const Block& block,
-                const LinkReportData& data, const LinkTotals& totals,
-                const std::vector<EndReason>& reasons, bool countHeading) {
+                const LinkFigures& figures, bool countHeading) {
   if (countHeading) page.beforeLine();
   printRule(out, block, '\xDA', '\xC2', '\xBF');
   if (countHeading) page.beforeLine();
   printHeader(out, block);
   if (countHeading) page.beforeLine();
   printRule(out, block, '\xC3', '\xC5', '\xB4');
-  data.records.forEach([&](const LinkRecord& record) {
+  for (const LinkRecord* record : figures.records) {
     page.beforeLine();
-    printRow(out, record, blockFigures(block, record, reasons));
-  });
+    printRow(out, block, *record, figures);
+  }
   page.beforeLine();
   printRule(out, block, '\xC3', '\xC5', '\xB4');
   page.beforeLine();
-  out.print("\xB3%-7s%-7ld\xB3", "Total:", static_cast<long>(totals.addresses));
-  printFigures(out, blockFigures(block, totals.sums, reasons));
+  out.print("\xB3%-7s%-7ld\xB3", "Total:", static_cast<long>(figures.addresses));
+  printFigures(out, block, figures.totals, figures);
   page.beforeLine();
   printRule(out, block, '\xC0', '\xC1', '\xD9');
 }
 
-// A reason's wording as the legend shows it: control bytes would act on
-// the terminal, and a wording too long for its line is cut as the traffic
-// table cuts a mailer's name.
-std::string legendText(std::string_view wording) {
-  constexpr std::size_t kTextWidth = kReportWidth - kLegendLabelWidth;
-  std::string text(wording);
-  for (char& c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  if (text.size() > kTextWidth) {
-    text.resize(kTextWidth);
-    text.back() = static_cast<char>(kCutMarkerByte);
-  }
-  return text;
-}
+// A reason's wording as the legend shows it: its fields as "...", no
+// control byte, which would act on the terminal, and cut as the traffic
+// table cuts a mailer's name when it would run past the report's width.
+struct LegendText {
+  static constexpr std::size_t kWidth = kReportWidth - kLegendLabelWidth;
 
-void printLegend(ReportOutput& out, PageCounter& page, const std::vector<EndReason>& reasons) {
+  explicit LegendText(std::string_view templateText) {
+    forEachWordingPart(
+        templateText, [this](std::string_view part) { append(part); },
+        [this] { append(kTextFieldMark); });
+    if (cut) text[kWidth - 1] = static_cast<char>(kCutMarkerByte);
+    text[length] = '\0';
+  }
+  void append(std::string_view part) {
+    for (const char c : part) {
+      if (length == kWidth) {
+        cut = true;
+        return;
+      }
+      const auto byte = static_cast<unsigned char>(c);
+      text[length++] = byte < 0x20 || byte == 0x7F ? '?' : c;
+    }
+  }
+
+  char text[kWidth + 1];
+  std::size_t length = 0;
+  bool cut = false;
+};
+
+void printLegend(ReportOutput& out, PageCounter& page, const LinkFigures& figures) {
   page.beforeLine();
   out.print("Session ends:\n");
-  for (std::size_t i = 0; i < reasons.size(); ++i) {
-    const std::string text = legendText(reasons[i].wording);
+  for (std::size_t i = 0; i < figures.reasons.size(); ++i) {
+    const LegendText text(figures.reasons[i].templateText);
     page.beforeLine();
-    out.print("%-4s%s\n", ReasonLabel(i).text, text.c_str());
+    out.print("%-4s%s\n", ReasonLabel(i).text, text.text);
   }
 }
 
@@ -204,75 +220,67 @@ void printLegend(ReportOutput& out, PageCounter& page, const std::vector<EndReas
 
 std::string wordingOf(std::string_view templateText, std::string_view fieldMark) {
   std::string wording;
-  for (std::size_t position = 0; position < templateText.size(); ++position) {
-    if (isPlaceholder(templateText, position)) {
-      wording += fieldMark;
-      ++position;
-    } else {
-      wording += templateText[position];
-    }
-  }
+  forEachWordingPart(
+      templateText, [&wording](std::string_view text) { wording += text; },
+      [&wording, fieldMark] { wording += fieldMark; });
   return wording;
 }
 
-LinkTotals computeLinkTotals(const LinkRecordList& records) {
-  LinkTotals totals;
-  LinkRecord& sums = totals.sums;
-  const auto add = [](std::int32_t& sum, std::int32_t value) {
-    sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) +
-                                    static_cast<std::uint32_t>(value));
-  };
-  records.forEach([&](const LinkRecord& record) {
-    countOne(totals.addresses);
-    add(sums.calls, record.calls);
-    add(sums.answeredCalls, record.answeredCalls);
-    add(sums.incomingSessions, record.incomingSessions);
-    add(sums.outgoingSessions, record.outgoingSessions);
-    add(sums.abandonedSessions, record.abandonedSessions);
-    if (sums.endings.size() < record.endings.size()) sums.endings.resize(record.endings.size());
-    for (std::size_t i = 0; i < record.endings.size(); ++i) add(sums.endings[i], record.endings[i]);
-  });
-  return totals;
-}
-
-std::vector<EndReason> endReasonsThatOccurred(const LinkReportData& data,
-                                              std::string_view fieldMark) {
-  const LinkTotals totals = computeLinkTotals(data.records);
-  const auto category = static_cast<std::size_t>(kCategorySessionEnd);
-  const std::vector<std::string>& templates = data.categories.templates[category];
-  const std::vector<std::uint16_t>& messageIds = data.categories.messageIds[category];
-  std::vector<EndReason> reasons;
-  for (std::size_t index = 0; index < totals.sums.endings.size(); ++index) {
-    if (totals.sums.endings[index] == 0 || index >= templates.size()) continue;
-    EndReason reason;
-    reason.sessionEnd = static_cast<int>(index);
-    reason.messageId = index < messageIds.size() ? messageIds[index] : 0;
-    reason.wording = wordingOf(templates[index], fieldMark);
-    reasons.push_back(std::move(reason));
+bool computeLinkFigures(const LinkRecordList& records, const CategoryTable& categories,
+                        LinkFigures& figures) {
+  // The figures are what printing needs; without the memory for them
+  // nothing can be printed.
+  try {
+    figures = LinkFigures();
+    LinkRecord& sums = figures.totals;
+    records.forEach([&](const LinkRecord& record) {
+      figures.records.push_back(&record);
+      countOne(figures.addresses);
+      for (auto [sum, value] : {std::pair{&sums.calls, record.calls},
+                                {&sums.answeredCalls, record.answeredCalls},
+                                {&sums.incomingSessions, record.incomingSessions},
+                                {&sums.outgoingSessions, record.outgoingSessions},
+                                {&sums.abandonedSessions, record.abandonedSessions}}) {
+        *sum = addWrapping(*sum, value);
+      }
+      if (sums.endings.size() < record.endings.size()) sums.endings.resize(record.endings.size());
+      for (std::size_t i = 0; i < record.endings.size(); ++i) {
+        sums.endings[i] = addWrapping(sums.endings[i], record.endings[i]);
+      }
+    });
+    const auto category = static_cast<std::size_t>(kCategorySessionEnd);
+    const std::vector<std::string>& templates = categories.templates[category];
+    const std::vector<std::uint16_t>& messageIds = categories.messageIds[category];
+    for (std::size_t index = 0; index < sums.endings.size() && index < templates.size(); ++index) {
+      if (sums.endings[index] == 0) continue;
+      figures.reasons.push_back(EndReason{static_cast<int>(index),
+                                          index < messageIds.size() ? messageIds[index] : std::uint16_t{0},
+                                          templates[index]});
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  return reasons;
+  return true;
 }
 
-void printLinkReport(ReportOutput& out, Console& console, const LinkReportData& data,
+void printLinkReport(ReportOutput& out, Console& console, const LinkFigures& figures,
                      const char* startDateText) {
-  const LinkTotals totals = computeLinkTotals(data.records);
-  const std::vector<EndReason> reasons = endReasonsThatOccurred(data, kTextFieldMark);
   PageCounter page(console);
   out.print("Link health for %s\n", startDateText);
-  const std::vector<Block> blocks = blocksFor(reasons.size());
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
+  const std::size_t reasons = figures.reasons.size();
+  for (std::size_t i = 0; i <= reasonBlocks(reasons); ++i) {
     if (i > 0) {
       page.beforeLine();
       writeNewline(out);
       page.beforeLine();
       out.print("Session ends for %s\n", startDateText);
     }
-    printBlock(out, page, blocks[i], data, totals, reasons, i > 0);
+    printBlock(out, page, blockAt(reasons, i), figures, i > 0);
   }
-  if (!reasons.empty()) {
+  if (reasons > 0) {
     page.beforeLine();
     writeNewline(out);
-    printLegend(out, page, reasons);
+    printLegend(out, page, figures);
   }
   page.beforeLine();
   writeNewline(out);

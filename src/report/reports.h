@@ -15,7 +15,7 @@
 
 namespace quillmet {
 
-struct LinkReportData;
+struct LinkFigures;
 
 struct ReportContext {
   ReportOutput& out;
@@ -23,7 +23,7 @@ struct ReportContext {
   const ShowOptions& options;
   // The link report's figures when it is asked for; it comes after the
   // reports of the show-list.
-  const LinkReportData* links = nullptr;
+  const LinkFigures* links = nullptr;
 };
 
 // Prints the chosen reports: graph, work-load table, traffic table, mailer

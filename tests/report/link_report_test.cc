@@ -52,11 +52,17 @@ LinkRecordList recordsOf(std::initializer_list<Counts> rows) {
   return links;
 }
 
+LinkFigures figuresOf(const LinkRecordList& links, const CategoryTable& categories) {
+  LinkFigures figures;
+  EXPECT_TRUE(computeLinkFigures(links, categories, figures));
+  return figures;
+}
+
 std::string linkReport(const LinkRecordList& links, const CategoryTable& categories,
                        bool toUtf8 = true) {
   CapturedReport report(toUtf8);
   testing::FakeConsole console;
-  printLinkReport(report.out, console, LinkReportData{links, categories}, "3 Apr 2001");
+  printLinkReport(report.out, console, figuresOf(links, categories), "3 Apr 2001");
   return report.text();
 }
 
@@ -176,13 +182,14 @@ TEST(LinkReport, ReasonsThatDidNotOccurAreLeftOut) {
   EXPECT_NE(text.find("R1  Second\nR2  Fourth\n"), std::string::npos) << text;
   EXPECT_NE(text.find("│Aband│R1   │R2   │\n"), std::string::npos) << text;
 
-  const std::vector<EndReason> reasons =
-      endReasonsThatOccurred(LinkReportData{links, categories}, "\xE2\x80\xA6");
+  const LinkFigures figures = figuresOf(links, categories);
+  const std::vector<EndReason>& reasons = figures.reasons;
   ASSERT_EQ(reasons.size(), 2u);
   EXPECT_EQ(reasons[0].sessionEnd, 1);
   EXPECT_EQ(reasons[0].messageId, 1115);
   EXPECT_EQ(reasons[1].sessionEnd, 3);
   EXPECT_EQ(reasons[1].messageId, 2028);
+  EXPECT_EQ(reasons[1].templateText, "Fourth");
 }
 
 TEST(LinkReport, WordingShowsEachFieldAsTheMark) {
@@ -265,7 +272,7 @@ TEST(LinkReport, PausesBeforeALineThatWouldTakeTheLastRow) {
     console.rows = testCase.rows;
     console.outputIsTerminal = testCase.terminals;
     console.inputIsTerminal = testCase.terminals;
-    printLinkReport(report.out, console, LinkReportData{links, categories}, "3 Apr 2001");
+    printLinkReport(report.out, console, figuresOf(links, categories), "3 Apr 2001");
     EXPECT_EQ(console.linesAtKey, testCase.linesAtKey);
     EXPECT_EQ(splitLines(report.text()).size(), 128u);
     if (!testCase.terminals) {
@@ -279,7 +286,7 @@ TEST(LinkReport, PausesBeforeALineThatWouldTakeTheLastRow) {
 TEST(ReportRoutine, LinkReportComesLastWithThePauseOfTheReportBeforeIt) {
   const CategoryTable categories = endMessages({{1098, "Session ended normally"}});
   const LinkRecordList links = recordsOf({{{2, 5020, 1, 0}, 1, 1, 0, 1, 0, {1}}});
-  const LinkReportData data{links, categories};
+  const LinkFigures data = figuresOf(links, categories);
   const struct {
     const char* reports;
     int rows;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/captured_report.h"
+#include "support/document_check.h"
 #include "support/program_run.h"
 
 namespace quillmet::testing {
@@ -155,6 +156,108 @@ TEST_F(LinksRun, MoreAddressesThanTheRecordsHoldEndTheRun) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "cannot store info: Cannot allocate memory\n");
   EXPECT_EQ(runProgram({path, englishLanguageFile(), "5.3.00", "/w"}).exitCode, 0);
+}
+
+// The figures of the link table's first block, by address: calls,
+// answered, failed, in, out, abandoned.
+std::map<std::string, std::vector<int>> linkFigures(const std::string& out) {
+  std::map<std::string, std::vector<int>> figures;
+  bool inTable = false;
+  for (const std::string& line : splitLines(out)) {
+    if (line.starts_with("Link health for ")) inTable = true;
+    if (inTable && line.starts_with("\xC0")) break;
+    if (!inTable || line.size() < 52 || line[1] < '0' || line[1] > '9') continue;
+    std::string address = line.substr(1, 14);
+    address.erase(address.find_last_not_of(' ') + 1);
+    for (std::size_t column = 0; column < 6; ++column) {
+      figures[address].push_back(std::stoi(line.substr(16 + 6 * column, 5)));
+    }
+  }
+  return figures;
+}
+
+// The documents carry the figures of the text report of the same run.
+TEST_F(LinksRun, DocumentsCarryTheLinkFigures) {
+  const std::vector<std::string> arguments{sourcePath("examples/station.log"),
+                                           englishLanguageFile(), "19.12.26"};
+  std::vector<std::string> text{"--links"};
+  text.insert(text.end(), arguments.begin(), arguments.end());
+  const std::map<std::string, std::vector<int>> expected = linkFigures(runProgram(text).out);
+  ASSERT_EQ(expected.size(), 7u);
+
+  std::vector<std::string> json{"--links", "--format", "json"};
+  json.insert(json.end(), arguments.begin(), arguments.end());
+  const ProgramResult document = runProgram(json);
+  ASSERT_EQ(document.exitCode, 0) << document.err;
+  EXPECT_EQ(schemaErrors(document.out), "");
+  const nlohmann::json parsed = parseJson(document.out);
+  std::map<std::string, std::vector<int>> found;
+  for (const nlohmann::json& record : parsed["links"]["records"]) {
+    for (const char* name : {"calls", "answeredCalls", "failedCalls", "incomingSessions",
+                             "outgoingSessions", "abandonedSessions"}) {
+      found[record["address"].get<std::string>()].push_back(record[name].get<int>());
+    }
+  }
+  EXPECT_EQ(found, expected);
+
+  std::vector<std::string> html{"--links", "--format", "html"};
+  html.insert(html.end(), arguments.begin(), arguments.end());
+  const PageCheck page = checkPage(runProgram(html).out);
+  ASSERT_EQ(page.errors, "");
+  EXPECT_EQ(page.contents["sections"].back(), "links");
+  EXPECT_EQ(page.contents["tables"]["links-table"].size(), expected.size() + 2);
+}
+
+// quillmet with its n-th allocation failing (0: none), and how many it made.
+struct FailingRun {
+  ProgramResult result;
+  std::uint64_t allocations = 0;
+};
+FailingRun runFailing(std::uint64_t n, std::vector<std::string> arguments) {
+  ScratchDirectory dir;
+  arguments.insert(arguments.begin(), {std::to_string(n), dir.file("count")});
+  FailingRun run;
+  run.result = runCommand(FAILING_ALLOCATION_BINARY, arguments);
+  run.allocations = std::stoull("0" + readFile(dir.file("count")));
+  return run;
+}
+
+// The link figures are computed before anything is printed: the reports
+// and the documents take no memory of their own, and whichever allocation
+// fails, the run ends with the message of its step, never with a crash.
+TEST_F(LinksRun, EveryAllocationMayFail) {
+  const auto arguments = [](std::vector<std::string> options, const char* showList) {
+    options.insert(options.begin(), "--links");
+    for (const std::string& argument : {runsPath("systems.log"), englishLanguageFile(),
+                                        std::string("12.3.00"), std::string(showList)}) {
+      options.push_back(argument);
+    }
+    return options;
+  };
+  const FailingRun figuresOnly = runFailing(0, arguments({}, "/x"));
+  ASSERT_EQ(figuresOnly.result.exitCode, 0);
+  const FailingRun whole = runFailing(0, arguments({}, "/gwtam"));
+  ASSERT_EQ(whole.result.exitCode, 0);
+  EXPECT_EQ(whole.allocations, figuresOnly.allocations);
+  EXPECT_EQ(whole.result.out, runProgram(arguments({}, "/gwtam")).out);
+  for (const char* format : {"--format=json", "--format=html"}) {
+    EXPECT_EQ(runFailing(0, arguments({format}, "/gwtm")).allocations, figuresOnly.allocations)
+        << format;
+  }
+  for (std::uint64_t n = 1; n <= whole.allocations + 1; ++n) {
+    const ProgramResult run = runFailing(n, arguments({}, "/gwtam")).result;
+    const std::string at = "allocation " + std::to_string(n);
+    if (run.exitCode == 0) {
+      ASSERT_EQ(run.out, whole.result.out) << at;
+    } else if (run.exitCode == 1) {
+      ASSERT_TRUE(run.err == "cannot store info: Cannot allocate memory\n" ||
+                  run.out.ends_with("\nnot anough memory"))
+          << at << ": " << run.err;
+    } else {
+      ASSERT_EQ(run.exitCode, 2) << at << ": " << run.err;
+      ASSERT_EQ(run.err, "cannot open log-file: Cannot allocate memory\n") << at;
+    }
+  }
 }
 
 TEST_F(LinksRun, OptionTakesNoValue) {
