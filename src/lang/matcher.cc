@@ -329,11 +329,10 @@ std::size_t CategoryMatcher::deepestNode(std::string_view text) const {
     const std::size_t next = nodes_[node].childByFirstByte[static_cast<unsigned char>(text.front())];
     if (next == 0) break;
     const std::string& label = nodes_[next].label;
-    // The first byte chose the child; the rest of the label must follow.
-    if (label.size() > text.size() ||
-        std::memcmp(label.data() + 1, text.data() + 1, label.size() - 1) != 0) {
-      break;
-    }
+    if (label.size() > text.size()) break;
+    std::size_t same = 1;  // the first byte chose the child
+    while (same < label.size() && label[same] == text[same]) ++same;
+    if (same < label.size()) break;
     text.remove_prefix(label.size());
     node = next;
   }
