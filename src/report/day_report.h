@@ -15,6 +15,8 @@
 
 namespace quillmet {
 
+struct LinkFigures;
+
 struct DayReport {
   const DayWindow& window;
   const ShowOptions& options;  // the sections shown and the sort key
@@ -36,6 +38,7 @@ struct DayReport {
   }
   // The date, or the period's first and last dates.
   const char* title() const { return period != nullptr ? period->title : window.startDateText; }
+  const LinkFigures* links = nullptr;  // the link report's figures, when asked for
 };
 
 // Room for "2000-03-05T00:00:00+05:30:15" and its terminator.
