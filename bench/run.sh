@@ -9,7 +9,10 @@
 #   D  B with its output on a terminal (under script), against the same
 #      wrapper with the reports going to a file: the cost of the progress line.
 #      Standard input stays /dev/null, so the reports do not wait for keys.
-# It also measures the peak resident memory of A and B.
+#   P  a period of seven days (--days 7) of a hub's log of the same size as
+#      B's, against B per megabyte;
+#   G  B's log compressed with gzip, against Z, zcat of it to /dev/null.
+# It also measures the peak resident memory of A, B and P.
 #
 #   bench/run.sh [SCRATCH_DIR]
 #
@@ -41,6 +44,8 @@ start_iso=2000-03-01
 day_bytes=65536
 single_date=15.03.2000
 single_arg=15.03.00
+# The period's log: a hub's seven days from the single day's date.
+period_arg=21.03.00
 
 install_missing() {
   local missing=()
@@ -48,6 +53,7 @@ install_missing() {
   [ -x /usr/bin/time ] || missing+=(time)
   command -v script >/dev/null 2>&1 || missing+=(bsdutils)
   command -v python3 >/dev/null 2>&1 || missing+=(python3)
+  command -v gzip >/dev/null 2>&1 || missing+=(gzip)
   command -v cmake >/dev/null 2>&1 || missing+=(cmake)
   command -v g++ >/dev/null 2>&1 || missing+=(g++)
   [ ${#missing[@]} -eq 0 ] && return
@@ -68,8 +74,8 @@ check_disk() {
   mkdir -p "$scratch"
   local available
   available=$(df --output=avail -B1 "$scratch" | tail -1)
-  if [ "$available" -lt $((2300 * 1024 * 1024)) ]; then
-    echo "bench: $scratch has $((available / 1024 / 1024)) MiB free, 2300 MiB needed" >&2
+  if [ "$available" -lt $((3700 * 1024 * 1024)) ]; then
+    echo "bench: $scratch has $((available / 1024 / 1024)) MiB free, 3700 MiB needed" >&2
     exit 1
   fi
 }
@@ -87,10 +93,13 @@ generate() {
   began=$(date +%s.%N)
   "$loggen" --size "$size" --seed 1 --start "$start_date" --days "$days" -o "$scratch/multi-$label.log"
   "$loggen" --size "$size" --seed 1 --start "$single_date" --single-day -o "$scratch/single-$label.log"
+  "$loggen" --size "$size" --seed 1 --start "$single_date" --station hub --days 7 -o "$scratch/period-$label.log"
+  gzip -c "$scratch/single-$label.log" > "$scratch/single-$label.log.gz"
   ended=$(date +%s.%N)
   python3 -c "import sys; print('== generated 2 x %s into files in %.2f s: %.0f MB/s' % (sys.argv[1], float(sys.argv[3]) - float(sys.argv[2]), 2 * int(sys.argv[4]) / 1e6 / (float(sys.argv[3]) - float(sys.argv[2]))))" \
     "$label" "$began" "$ended" "$size"
-  cat "$scratch/multi-$label.log" "$scratch/single-$label.log" >/dev/null
+  cat "$scratch/multi-$label.log" "$scratch/single-$label.log" "$scratch/period-$label.log" \
+    "$scratch/single-$label.log.gz" >/dev/null
 }
 
 # A run that fails or reports nothing would make the timings meaningless.
@@ -115,6 +124,13 @@ measure() {
   last=$(last_day "$2")
   check_reports "$multi" "$last" "$scratch/report-A-$label.txt"
   check_reports "$single" "$single_arg" "$scratch/report-B-$label.txt"
+  local period="$scratch/period-$label.log" compressed="$scratch/single-$label.log.gz"
+  "$quillmet" --days 7 "$period" "$language" "$period_arg" >"$scratch/report-P-$label.txt"
+  grep -q "Daily summary for 15 Mar 2000 - 21 Mar 2000" "$scratch/report-P-$label.txt" ||
+    { echo "bench: no daily summary in the period's reports" >&2; exit 1; }
+  "$quillmet" "$compressed" "$language" "$single_arg" >"$scratch/report-G-$label.txt"
+  cmp -s "$scratch/report-G-$label.txt" "$scratch/report-B-$label.txt" ||
+    { echo "bench: the compressed log's reports differ from the plain log's" >&2; exit 1; }
   echo "== $label: A on the last day $last of $(( $2 / day_bytes )) days, B on $single_arg"
   hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$scratch/hyperfine-$label.json" \
     -n A "$quillmet $multi $language $last > $scratch/report-A-$label.txt" \
@@ -126,12 +142,15 @@ measure() {
     -n C-multi "wc -l $multi > $scratch/wc.txt" \
     -n C-single "wc -l $single > $scratch/wc.txt" \
     -n D "script -qfec '$quillmet $single $language $single_arg < /dev/null' /dev/null > /dev/null" \
-    -n D-file "script -qfec '$quillmet $single $language $single_arg < /dev/null > $scratch/report-D-$label.txt' /dev/null > /dev/null"
+    -n D-file "script -qfec '$quillmet $single $language $single_arg < /dev/null > $scratch/report-D-$label.txt' /dev/null > /dev/null" \
+    -n P "$quillmet --days 7 $period $language $period_arg > $scratch/report-P-$label.txt" \
+    -n G "$quillmet $compressed $language $single_arg > $scratch/report-G-$label.txt" \
+    -n Z "zcat $compressed > /dev/null"
   # The CPU time of B on all CPUs against B on one: threads must not
   # multiply the work.
   /usr/bin/time -f "%U %S" -o "$scratch/cpu-all-$label.txt" "$quillmet" "$single" "$language" "$single_arg" >/dev/null
   /usr/bin/time -f "%U %S" -o "$scratch/cpu-one-$label.txt" taskset -c "$cpu1" "$quillmet" "$single" "$language" "$single_arg" >/dev/null
-  echo "$label $(peak_rss_kib "$quillmet" "$multi" "$language" "$last") $(peak_rss_kib "$quillmet" "$single" "$language" "$single_arg")" \
+  echo "$label $(peak_rss_kib "$quillmet" "$multi" "$language" "$last") $(peak_rss_kib "$quillmet" "$single" "$language" "$single_arg") $(peak_rss_kib "$quillmet" --days 7 "$period" "$language" "$period_arg")" \
     >>"$scratch/rss.txt"
 }
 
@@ -141,8 +160,8 @@ import json, sys
 scratch = sys.argv[1]
 rss = {}
 for line in open(f"{scratch}/rss.txt"):
-    label, a, b = line.split()
-    rss[label] = (int(a), int(b))
+    label, a, b, p = line.split()
+    rss[label] = (int(a), int(b), int(p))
 
 def verdict(ok):
     return "ok" if ok else "MISSED"
@@ -151,7 +170,8 @@ import os
 print()
 print(f"Machine: {os.cpu_count()} cores")
 print("Medians in seconds; targets: A/C <= 1.5, B/C <= 3.0, D <= 10% over B,")
-print("peak RSS < 8 MiB and within 1 MiB between the 10 MiB and the 1 GiB logs.")
+print("peak RSS < 8 MiB and within 1 MiB between the 10 MiB and the 1 GiB logs,")
+print("P/B per MB <= 1.2, G/Z <= 1.2.")
 for label in ("10M", "1G"):
     results = json.load(open(f"{scratch}/hyperfine-{label}.json"))["results"]
     median = {r["command"]: r["median"] for r in results}
@@ -184,10 +204,17 @@ for label in ("10M", "1G"):
     over_b = (d / b - 1) * 100
     print(f"  D over the same run to a file  {over_file:+6.1f} %   {verdict(over_file <= 10)}")
     print(f"  D over plain B                 {over_b:+6.1f} %")
-    rss_a, rss_b = rss[label]
-    print(f"  peak RSS  A {rss_a} KiB   B {rss_b} KiB   {verdict(max(rss_a, rss_b) < 8192)}")
+    p, g, z = median["P"], median["G"], median["Z"]
+    sizes = {name: os.path.getsize(f"{scratch}/{name}-{label}.log") for name in ("single", "period")}
+    per_mb = (p / sizes["period"]) / (b / sizes["single"])
+    print(f"  P  --days 7, a hub's week           {p:9.4f}   per MB / B {per_mb:5.2f} {verdict(per_mb <= 1.2)}")
+    print(f"  G  B's log compressed               {g:9.4f}   G/Z {g / z:5.2f} {verdict(g / z <= 1.2)}")
+    print(f"  Z  zcat of it                       {z:9.4f}")
+    rss_a, rss_b, rss_p = rss[label]
+    print(f"  peak RSS  A {rss_a} KiB   B {rss_b} KiB   P {rss_p} KiB   "
+          f"{verdict(max(rss_a, rss_b, rss_p) < 8192)}")
 print()
-for index, name in enumerate(("A", "B")):
+for index, name in enumerate(("A", "B", "P")):
     small, large = rss["10M"][index], rss["1G"][index]
     print(f"peak RSS of {name}: 10 MiB log {small} KiB, 1 GiB log {large} KiB, "
           f"difference {large - small:+d} KiB   {verdict(abs(large - small) <= 1024)}")
@@ -204,7 +231,9 @@ main() {
   generate $((1024 * 1024 * 1024)) 1G
   measure 1G $((1024 * 1024 * 1024)) "$runs"
   summarise
-  if [ "${QUILLMET_BENCH_KEEP:-0}" != 1 ]; then rm -f "$scratch"/multi-*.log "$scratch"/single-*.log; fi
+  if [ "${QUILLMET_BENCH_KEEP:-0}" != 1 ]; then
+    rm -f "$scratch"/multi-*.log "$scratch"/single-*.log "$scratch"/period-*.log "$scratch"/single-*.log.gz
+  fi
   echo "results in $scratch"
 }
 

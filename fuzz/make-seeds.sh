@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 corpus=fuzz/corpus
-mkdir -p "$corpus"/language_file "$corpus"/template_match "$corpus"/whole_run
+mkdir -p "$corpus"/language_file "$corpus"/template_match "$corpus"/whole_run \
+  "$corpus"/compressed_log
 
 # The language file: the example's, and its first bytes, header and index.
 cp examples/english.lng "$corpus"/language_file/seed-english
@@ -44,3 +45,10 @@ seed_run day 0x30 tests/data/runs/day.log
 seed_run systems 0x71 tests/data/runs/systems.log
 seed_run station 0x9e examples/station.log
 seed_run next-day 0x13 tests/data/runs/day.log
+
+# A compressed log: one member, two members one after the other, one cut
+# short, one of an empty log.
+gzip -9 -n -c tests/data/runs/day.log > "$corpus"/compressed_log/seed-day
+cat "$corpus"/compressed_log/seed-day "$corpus"/compressed_log/seed-day > "$corpus"/compressed_log/seed-two-members
+head -c 200 "$corpus"/compressed_log/seed-day > "$corpus"/compressed_log/seed-cut
+gzip -9 -n -c /dev/null > "$corpus"/compressed_log/seed-empty

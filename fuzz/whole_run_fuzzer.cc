@@ -4,7 +4,9 @@
 // for a terminal, keeping the link records, and as for a file without them,
 // which read the log differently, and must agree. The JSON document must
 // parse and hold the stores' numbers, and every format must be well-formed
-// UTF-8.
+// UTF-8. The log is also scanned as a period of days (--days): one of a
+// single day must find what the day's run finds, and a longer one, as long
+// as the log's size chooses, is printed with all the reports.
 //
 // Input: two control bytes, the language file's length (two bytes, little
 // endian), the language file, then the log.
@@ -21,6 +23,7 @@
 #include "day/show_options.h"
 #include "day/hour_table.h"
 #include "day/link_records.h"
+#include "day/period.h"
 #include "day/sort_order.h"
 #include "day/traffic_records.h"
 #include "lang/language_file.h"
@@ -72,6 +75,30 @@ struct ScanRun {
   }
   quillmet::LogReader reader;
   quillmet::HourTable hours;
+  quillmet::TrafficRecordList sessions;
+  quillmet::CurrentSession session;
+  quillmet::LinkRecordList links;
+  quillmet::ScanResult result;
+};
+
+// One scan of the log as a period of days.
+struct PeriodRun {
+  PeriodRun(quillmet::Console& console, const quillmet::CategoryTable& categories,
+            const quillmet::DayWindow& lastDay, int days, std::string_view log,
+            bool trackLinks = false)
+      : reader(console), period(quillmet::makePeriod(lastDay, days)) {
+    sessions.oneDay = false;
+    reader.openBuffer(log);
+    quillmet::ScanContext scan{reader, categories, lastDay, unused, sessions, session};
+    scan.period = &period;
+    quillmet::LinkTracking tracking(links);
+    if (trackLinks) scan.links = &tracking;
+    result = quillmet::scanLog(scan);
+    reader.close();
+  }
+  quillmet::LogReader reader;
+  quillmet::Period period;
+  quillmet::HourTable unused;
   quillmet::TrafficRecordList sessions;
   quillmet::CurrentSession session;
   quillmet::LinkRecordList links;
@@ -166,7 +193,8 @@ void writeEveryFormat(const quillmet::DayWindow& window, const quillmet::ShowOpt
                       const quillmet::HourTable& hours, const quillmet::TrafficRecordList& sessions,
                       const quillmet::LinkFigures& links) {
   using namespace quillmet;
-  const DayReport day{window, options, hours, sessions, "3.4", &links};
+  DayReport day{window, options, hours, sessions, "3.4"};
+  day.links = &links;
   Written json;
   ReportOutput jsonOut(json.stream(), false);
   writeJsonReport(jsonOut, day);
@@ -248,6 +276,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  order.name);
     std::fflush(nullOutput());
     writeEveryFormat(window, options, onFile.hours, onFile.sessions, links);
+  }
+
+  // A period of one day is the day's run.
+  if (onFile.result == ScanResult::done) {
+    PeriodRun oneDay(fileConsole, categories, window, 1, logBytes);
+    check(oneDay.result == ScanResult::done);
+    check(sameHours(oneDay.period.days[0].hours, onTerminal.hours));
+    check(sameSessions(oneDay.sessions, onTerminal.sessions));
+  }
+  // A longer period, as for a file and as for a terminal.
+  const int days = 2 + static_cast<int>(logSize % 9);
+  PeriodRun periodOnFile(fileConsole, categories, window, days, logBytes);
+  PeriodRun periodOnTerminal(terminalConsole, categories, window, days, logBytes, true);
+  check(periodOnFile.result == periodOnTerminal.result ||
+        periodOnTerminal.links.count() == LinkRecordList::kMaxRecords);
+  for (int day = 0; day < days; ++day) {
+    const quillmet::PeriodDay& a = periodOnFile.period.days[static_cast<std::size_t>(day)];
+    const quillmet::PeriodDay& b = periodOnTerminal.period.days[static_cast<std::size_t>(day)];
+    check(a.found == b.found && sameHours(a.hours, b.hours) &&
+          a.activity.outgoingCalls == b.activity.outgoingCalls &&
+          a.activity.incomingSessions == b.activity.incomingSessions &&
+          a.activity.outgoingSessions == b.activity.outgoingSessions &&
+          a.activity.bytesReceived == b.activity.bytesReceived &&
+          a.activity.bytesSent == b.activity.bytesSent &&
+          a.activity.onlineSeconds == b.activity.onlineSeconds);
+  }
+  check(sameSessions(periodOnFile.sessions, periodOnTerminal.sessions));
+  LinkFigures periodLinks;
+  if (periodOnFile.result == ScanResult::done && periodOnTerminal.result == ScanResult::done &&
+      computeLinkFigures(periodOnTerminal.links, categories, periodLinks)) {
+    options.showDaily = true;
+    const SortOrder& order = sortOrderFor(options.sortKey);
+    sortRecords(periodOnFile.sessions, order.compare);
+    ReportOutput out(nullOutput(), (layout & 0x80) != 0);
+    ReportContext reports{out, console, options, &periodLinks};
+    printPeriodReports(reports, periodOnFile.period, periodOnFile.sessions, order.name);
+    std::fflush(nullOutput());
   }
   delete[] log;
   return 0;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what Quillmet needs, but only what is missing.
-#   bash scripts/setup.sh          building the program: cmake, make and g++
+#   bash scripts/setup.sh          building the program: cmake, make, g++, zlib
 #   bash scripts/setup.sh --test   and the test suite and CI: GoogleTest, tmux,
 #                                  groff, man, lintian, clang and its libFuzzer
 set -euo pipefail
@@ -15,6 +15,8 @@ missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
+# Compressed logs are read through zlib.
+[ -f /usr/include/zlib.h ] || missing+=(zlib1g-dev)
 if [ -n "$test_tools" ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   # The terminal tests drive the program on a real terminal.

@@ -32,6 +32,13 @@ if ! command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1; then
     exit 0
   fi
 fi
+# zlib, linked into the program, for compressed logs.
+if [ ! -f /usr/x86_64-w64-mingw32/lib/libz.a ]; then
+  if ! install libz-mingw-w64-dev; then
+    echo "windows: SKIPPED the Windows build and its tests: libz-mingw-w64-dev cannot be installed"
+    exit 0
+  fi
+fi
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 cmake --build build-windows -j4
 
@@ -91,7 +98,7 @@ status=0
 QUILLMET_PROGRAM="$source_dir/tests/windows/wine_quillmet.sh" QUILLMET_WINE_NOTES="$notes" \
   QUILLMET_WINE="$wine" QUILLMET_WINDOWS_EXE="$source_dir/build-windows/quillmet.exe" \
   "$linux_build/tests/quillmet_tests" \
-  --gtest_filter='GoldenRun.*:GeneratedLog.*:CommandLine.*:Formats.*:LinksRun.*:LogGenerator.ProgramAnalysesTheLastDay:-CommandLine.AFullDisk*:Formats.AFullDisk*' ||
+  --gtest_filter='GoldenRun.*:GeneratedLog.*:CommandLine.*:Formats.*:AnyInput.*:PeriodRun.*:LinksRun.*:LogGenerator.ProgramAnalysesTheLastDay:-CommandLine.AFullDisk*:Formats.AFullDisk*' ||
   status=$?
 show_notes
 [ "$status" -eq 0 ] || { echo "windows: FAILED: the end-to-end runs"; exit "$status"; }

@@ -20,6 +20,7 @@ void parseShowList(const char* showList, ShowOptions& options) {
     options.sortKey = text[traffic + 1];
   }
   options.showMailers = contains('m');
+  options.showDaily = contains('d');
 }
 
 }  // namespace quillmet

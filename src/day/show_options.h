@@ -9,6 +9,9 @@ struct ShowOptions {
   bool showWorkLoad = true;
   bool showTraffic = true;
   bool showMailers = true;
+  // The daily summary of a run with --days; letter d, which a run without
+  // it passes over like any letter it does not know.
+  bool showDaily = false;
   char sortKey = 'a';  // one of "atcose"
 };
 

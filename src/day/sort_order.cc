@@ -68,7 +68,7 @@ int compareOnlineTime(const TrafficRecord& a, const TrafficRecord& b) {
 }
 
 int compareSessions(const TrafficRecord& a, const TrafficRecord& b) {
-  return orderBy<std::int16_t>(a.sessions, b.sessions, a, b);
+  return orderBy<std::int32_t>(a.sessions, b.sessions, a, b);
 }
 
 int compareEfficiency(const TrafficRecord& a, const TrafficRecord& b) {

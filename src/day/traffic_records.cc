@@ -57,13 +57,32 @@ std::int16_t EfficiencyMean::value() const {
 // The address's slot of the table, or the empty one where it would go;
 // null when the table is full.
 TrafficRecordList::Hint* TrafficRecordList::hintFor(std::uint64_t key) const {
-  std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 53) % kHintSlots;
-  for (std::size_t probes = 0; probes < kHintSlots; ++probes) {
+  const std::size_t slots = lastFound_.size();
+  if (slots == 0) return nullptr;
+  // The table's size is a power of two.
+  std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & (slots - 1);
+  for (std::size_t probes = 0; probes < slots; ++probes) {
     Hint& hint = lastFound_[slot];
     if (hint.record == 0 || hint.key == key) return &hint;
-    slot = (slot + 1) % kHintSlots;
+    slot = (slot + 1) & (slots - 1);
   }
   return nullptr;
+}
+
+// Notes where the new record of an address is; at most half the table is
+// taken, so that lookups stay short. Throws bad_alloc.
+void TrafficRecordList::noteRecord(std::size_t index) {
+  if (lastFound_.empty() || records.size() * 2 > lastFound_.size()) {
+    std::vector<Hint> larger(lastFound_.empty() ? kFirstHintSlots : lastFound_.size() * 2);
+    lastFound_.swap(larger);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const std::uint64_t key = addressKey(records[i].address);
+      if (Hint* hint = hintFor(key)) *hint = {key, static_cast<std::uint32_t>(i + 1)};
+    }
+    return;
+  }
+  const std::uint64_t key = addressKey(records[index].address);
+  if (Hint* hint = hintFor(key)) *hint = {key, static_cast<std::uint32_t>(index + 1)};
 }
 
 int TrafficRecordList::findTrafficRecord(const FtnAddress& address) const {
@@ -75,7 +94,7 @@ int TrafficRecordList::findTrafficRecord(const FtnAddress& address) const {
   }
   for (std::size_t i = 0; i < records.size(); ++i) {
     if (records[i].address == address) {
-      if (hint != nullptr) *hint = {key, static_cast<std::uint16_t>(i + 1)};
+      if (hint != nullptr) *hint = {key, static_cast<std::uint32_t>(i + 1)};
       return static_cast<int>(i);
     }
   }
@@ -98,7 +117,8 @@ bool TrafficRecordList::recordTraffic(const TrafficLine& line) {
   const int index = findTrafficRecord(line.address);
   if (index >= 0) {
     TrafficRecord& record = records[static_cast<std::size_t>(index)];
-    record.sessions = static_cast<std::int16_t>(record.sessions + 1);
+    record.sessions = oneDay ? static_cast<std::int16_t>(record.sessions + 1)
+                             : static_cast<std::int32_t>(addWrapping(record.sessions, 1));
     if (hasEfficiency) {
       record.efficiencyMean.add(efficiency, bytes);
       record.efficiency = record.efficiencyMean.value();
@@ -112,7 +132,7 @@ bool TrafficRecordList::recordTraffic(const TrafficLine& line) {
     return true;
   }
 
-  if (records.size() >= kMaxRecords) return false;
+  if (oneDay && records.size() >= kMaxRecords) return false;
   TrafficRecord record;
   record.address = line.address;
   record.bytesReceived = line.bytesReceived;
@@ -128,8 +148,7 @@ bool TrafficRecordList::recordTraffic(const TrafficLine& line) {
   }
   try {
     records.push_back(record);
-    const std::uint64_t key = addressKey(record.address);
-    if (Hint* hint = hintFor(key)) *hint = {key, static_cast<std::uint16_t>(records.size())};
+    noteRecord(records.size() - 1);
   } catch (const std::bad_alloc&) {
     return false;
   }

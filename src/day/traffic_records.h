@@ -58,7 +58,8 @@ struct TrafficRecord {
   std::int32_t transferSeconds = 0;
   std::int32_t onlineSeconds = 0;
   std::int32_t maxSpeed = 0;
-  std::int16_t sessions = 0;
+  // In 16 bits for a day's list, as the traffic table always counted them.
+  std::int32_t sessions = 0;
   std::int16_t efficiency = 0;  // efficiencyMean's value
   MailerStrings mailer;
   // Over the record's traffic lines that have an efficiency of their own.
@@ -77,12 +78,17 @@ struct TrafficLine {
   MailerStrings mailer;
 };
 
-// The traffic records of the day, one per remote address, with the day's
-// byte total and average efficiency.
+// The traffic records of the day, or of a period of days, one per remote
+// address, with the byte total and average efficiency.
 class TrafficRecordList {
  public:
-  // The most records the list can hold.
+  // The most records a day's list can hold.
   static constexpr std::uint16_t kMaxRecords = 511;
+
+  // A day's list holds at most kMaxRecords records and counts the sessions
+  // of an address in 16 bits; a period's holds as many as memory allows,
+  // counting in 32 bits.
+  bool oneDay = true;
 
   // Folds one traffic line into the day totals and the record of its
   // address, creating the record when there is none. Returns false when a
@@ -99,21 +105,23 @@ class TrafficRecordList {
   std::int64_t totalBytes = 0;
   EfficiencyMean efficiencyMean;
 
-  std::uint16_t count() const { return static_cast<std::uint16_t>(records.size()); }
+  std::size_t count() const { return records.size(); }
 
  private:
   // Where each address was last found, so a busy day does not search the
   // whole list for every traffic line. Only a hint: the records may have
   // been sorted or merged since.
   // An open-addressed table from address to record index + 1 (0: an
-  // empty slot), with room for many more addresses than records.
-  static constexpr std::size_t kHintSlots = 2048;
+  // empty slot), with room for many more addresses than records; it grows
+  // with a period's records.
+  static constexpr std::size_t kFirstHintSlots = 2048;
   struct Hint {
     std::uint64_t key = 0;
-    std::uint16_t record = 0;
+    std::uint32_t record = 0;
   };
   Hint* hintFor(std::uint64_t key) const;
-  mutable std::array<Hint, kHintSlots> lastFound_{};
+  void noteRecord(std::size_t index);
+  mutable std::vector<Hint> lastFound_;
 };
 
 }  // namespace quillmet

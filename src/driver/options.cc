@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "day/day_window.h"
+#include "day/period.h"
 
 namespace quillmet {
 
@@ -25,11 +26,24 @@ bool setFormat(RunOptions& options, const char* value) {
   return false;
 }
 
+// A count of days in decimal digits, 1 to the longest period.
+bool setDays(RunOptions& options, const char* value) {
+  int days = 0;
+  for (const char* digit = value; *digit != '\0'; ++digit) {
+    if (*digit < '0' || *digit > '9' || days > kMostPeriodDays) return false;
+    days = days * 10 + (*digit - '0');
+  }
+  if (days < 1 || days > kMostPeriodDays) return false;
+  options.days = days;
+  return true;
+}
+
 constexpr OptionSpec kProgramOptions[] = {
     {"--help", false, true, setFlag<&RunOptions::showHelp>},
     {"--version", false, true, setFlag<&RunOptions::showVersion>},
     {"--format", true, false, setFormat},
     {"--utf8", false, false, setFlag<&RunOptions::utf8>},
+    {"--days", true, false, setDays},
     {"--links", false, false, setFlag<&RunOptions::showLinks>},
 };
 

@@ -5,8 +5,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <optional>
 
 #include "day/day_window.h"
+#include "day/period.h"
 #include "day/show_options.h"
 #include "day/hour_table.h"
 #include "day/link_records.h"
@@ -191,10 +194,14 @@ constexpr std::uint64_t kLinesToJudgeTheLanguage = 10;
 void warnAboutAnEmptyReport(const ScanContext& scan) {
   const std::size_t missingMessages = warnAboutMissingMessages(scan.categories);
   const bool windowOpened = scan.windowFirstLine != 0;
-  const char* date = scan.window.startDateText;
-  if (scan.window.explicitDate && !scan.startSeparatorFound) {
+  const char* date = scan.period != nullptr ? scan.period->title : scan.window->startDateText;
+  if (scan.window->explicitDate && !scan.startSeparatorFound) {
     reportProblem("quillmet: warning: no line of %s in the log\n", date);
-  } else if (scan.window.explicitDate && !windowOpened) {
+  } else if (scan.window->explicitDate && !windowOpened && scan.period != nullptr) {
+    reportProblem("quillmet: warning: the log has separators of days of %s but no line of those"
+                  " days after them\n",
+                  date);
+  } else if (scan.window->explicitDate && !windowOpened) {
     reportProblem("quillmet: warning: the log has a separator of %s but no line of that day after"
                   " it\n",
                   date);
@@ -208,6 +215,19 @@ void warnAboutAnEmptyReport(const ScanContext& scan) {
     reportProblem("quillmet: warning: no line of the day matched a message of the language file,"
                   " which is probably not the log's\n");
   }
+}
+
+// The period of the run's one day, for the daily summary that --days 1 and
+// the letter d ask for.
+Period oneDayPeriod(const ScanContext& scan, const HourTable& hours) {
+  Period day;
+  day.days.resize(1);
+  day.days[0].window = *scan.window;
+  day.days[0].found = scan.windowFirstLine != 0;
+  day.days[0].hours = hours;
+  day.days[0].activity = scan.activity;
+  std::snprintf(day.title, sizeof day.title, "%s", scan.window->startDateText);
+  return day;
 }
 
 }  // namespace
@@ -253,21 +273,51 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   std::int64_t windowEnd = 0;
   bool explicitDate = false;
   if (!windowEndFromArgument(commandLine.dayArgument, now, windowEnd, explicitDate)) return usage();
+  const int days = commandLine.options.days;
   ShowOptions options;
+  // A period shows its daily summary unless the show-list leaves it out;
+  // without --days the letter means nothing.
+  options.showDaily = days > 1;
   if (commandLine.showList != nullptr) parseShowList(commandLine.showList, options);
+  if (days == 0) options.showDaily = false;
   const DayWindow window = computeDayWindow(windowEnd, explicitDate);
 
+  // A period of several days is scanned day by day into its own stores; a
+  // run of one day is the run it has always been.
+  std::optional<Period> period;
+  if (days > 1) {
+    try {
+      period = makePeriod(window, days);
+    } catch (const std::bad_alloc&) {
+      reportSystemError("cannot store info", ENOMEM);
+      return kExitUsageOrMemory;
+    }
+  }
   HourTable hours;
   TrafficRecordList sessions;
+  sessions.oneDay = !period;
   CurrentSession session;
   ScanContext scan{reader, categories, window, hours, sessions, session};
   LinkRecordList links;
   LinkTracking linkTracking(links);
   if (runOptions.showLinks) scan.links = &linkTracking;
+  if (period) scan.period = &*period;
   const ScanResult scanned = scanLog(scan);
   if (window.repeatedHour >= 0) hours.fitIntoOneHour(window.repeatedHour);
+  if (period) {
+    for (PeriodDay& day : period->days) {
+      if (day.window.repeatedHour >= 0) day.hours.fitIntoOneHour(day.window.repeatedHour);
+    }
+  }
+  // A compressed log is read to its end, so that no report comes from one
+  // that is damaged anywhere.
+  reader.readCompressedRest();
   reader.close();
   reader.eraseProgress();
+  if (reader.readFailure() != nullptr) {
+    reportProblem("cannot read log-file: %s\n", reader.readFailure());
+    return kExitCannotOpen;
+  }
   if (scanned == ScanResult::cannotStore) {
     reportSystemError("cannot store info", ENOMEM);
     return kExitUsageOrMemory;
@@ -276,6 +326,7 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
 
   const SortOrder& order = sortOrderFor(options.sortKey);
   sortRecords(sessions, order.compare);
+  if (!period && options.showDaily) period = oneDayPeriod(scan, hours);
 
   LinkFigures linkFigures;
   const LinkFigures* linkReport = nullptr;
@@ -287,14 +338,20 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
     linkReport = &linkFigures;
   }
   if (!textReports) {
-    writeDocument(runOptions.format,
-                  DayReport{window, options, hours, sessions, kVersion, linkReport});
+    DayReport document{window, options, hours, sessions, kVersion};
+    if (period) document.period = &*period;
+    document.links = linkReport;
+    writeDocument(runOptions.format, document);
     return finishOutput();
   }
   const bool toUtf8 =
       runOptions.utf8 || (console.isTerminal(StandardStream::output) && terminalTakesUtf8());
   ReportOutput out(stdout, toUtf8);
   ReportContext reports{out, console, options, linkReport};
+  if (period) {
+    printPeriodReports(reports, *period, sessions, order.name);
+    return finishOutput();
+  }
   printReports(reports, hours, sessions, window.startDateText, window.startHour, order.name);
   return finishOutput();
 }

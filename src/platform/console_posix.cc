@@ -222,6 +222,13 @@ std::FILE* openInputFile(const char* path) {
   return file;
 }
 
+std::FILE* openStandardInput() { return stdin; }
+
+bool isRegularFile(std::FILE* file) {
+  struct stat status {};
+  return ::fstat(::fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::int64_t fileLength(std::FILE* file) {
   struct stat status {};
   if (::fstat(::fileno(file), &status) != 0) return -1;

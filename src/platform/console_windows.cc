@@ -194,6 +194,17 @@ std::FILE* openInputFile(const char* path) {
   return _fsopen(path, "rb", _SH_DENYNO);
 }
 
+std::FILE* openStandardInput() {
+  // Text mode would drop the carriage returns and stop at a Ctrl-Z byte.
+  _setmode(_fileno(stdin), _O_BINARY);
+  return stdin;
+}
+
+bool isRegularFile(std::FILE* file) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;
+}
+
 std::int64_t fileLength(std::FILE* file) {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   LARGE_INTEGER size{};

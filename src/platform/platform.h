@@ -70,6 +70,13 @@ void writeStreamBytes(std::FILE* stream, const char* bytes, std::size_t size);
 // EISDIR. Returns nullptr with errno set on failure.
 std::FILE* openInputFile(const char* path);
 
+// Standard input, for reading in binary mode.
+std::FILE* openStandardInput();
+
+// True for a regular file: one whose length is known and that can be read
+// at any offset. A pipe or a terminal is none.
+bool isRegularFile(std::FILE* file);
+
 // Current length in bytes of an open file, or -1 when it cannot be told.
 std::int64_t fileLength(std::FILE* file);
 

@@ -24,7 +24,6 @@ std::int32_t roundToMinutes(std::int32_t seconds) {
   return seconds / 60 + (seconds % 60 > 30 ? 1 : 0);
 }
 
-std::int32_t dayShare(std::int32_t minutes) { return minutes * 100 / kDayMinutes; }
 
 std::string_view nameOf(const TrafficRecord& record) { return mailerText(record.mailer.name); }
 std::string_view nameOf(const MailerCount& count) { return mailerText(count.name); }
@@ -79,13 +78,19 @@ WorkloadTotals computeWorkloadTotals(const HourTable& hours) {
 }
 
 WorkloadTable computeWorkloadTable(const WorkloadTotals& totals) {
+  return computeWorkloadTable(totals, 1);
+}
+
+WorkloadTable computeWorkloadTable(const WorkloadTotals& totals, int days) {
+  const std::int32_t allMinutes = kDayMinutes * days;
+  const auto dayShare = [allMinutes](std::int32_t minutes) { return minutes * 100 / allMinutes; };
   const std::int32_t active = totals.outgoingCall + totals.outgoingSession +
                               totals.incomingSession + totals.spawn;
   const std::int32_t busy = active + totals.offline;
-  const std::int32_t workTime = kDayMinutes - totals.offline;
+  const std::int32_t workTime = allMinutes - totals.offline;
   // The shares of the work time are fixed when the station was offline
-  // almost all day.
-  const bool sharesOfWork = totals.offline <= kMostOfflineForShares;
+  // almost all the time.
+  const bool sharesOfWork = totals.offline <= allMinutes - (kDayMinutes - kMostOfflineForShares);
   const auto activityRow = [&](std::int32_t minutes) {
     return WorkloadRow{minutes, sharesOfWork ? minutes * 100 / workTime : 0, dayShare(minutes)};
   };
@@ -98,35 +103,156 @@ WorkloadTable computeWorkloadTable(const WorkloadTotals& totals) {
   table.offline = WorkloadRow{totals.offline, 0, dayShare(totals.offline)};
   const std::int32_t busyWorkShare = sharesOfWork ? active * 100 / workTime : 100;
   table.busy = WorkloadRow{busy, busyWorkShare, dayShare(busy)};
-  table.free = WorkloadRow{kDayMinutes - busy, 100 - busyWorkShare, 100 - dayShare(busy)};
+  table.free = WorkloadRow{allMinutes - busy, 100 - busyWorkShare, 100 - dayShare(busy)};
   return table;
 }
 
-MailerUsage computeMailerUsage(const TrafficRecordList& records) {
+namespace {
+
+// Counts the records by mailer name into the entries, with room for an
+// index and an entry per record; returns the number of names.
+template <typename Index>
+std::size_t countMailers(const TrafficRecordList& records, Index* byName, MailerCount* entries) {
   // The records in the order of their mailer names, by index, so that the
   // list itself keeps its order.
-  std::array<std::uint16_t, TrafficRecordList::kMaxRecords> byName;
-  const std::size_t counted = std::min<std::size_t>(records.records.size(), byName.size());
-  for (std::size_t i = 0; i < counted; ++i) byName[i] = static_cast<std::uint16_t>(i);
-  std::sort(byName.begin(), byName.begin() + counted, [&](std::uint16_t a, std::uint16_t b) {
+  const std::size_t counted = records.records.size();
+  for (std::size_t i = 0; i < counted; ++i) byName[i] = static_cast<Index>(i);
+  std::sort(byName, byName + counted, [&](Index a, Index b) {
     return nameGoesBefore(nameOf(records.records[a]), nameOf(records.records[b]));
   });
-
-  MailerUsage usage;
+  std::size_t count = 0;
   for (std::size_t i = 0; i < counted; ++i) {
     const std::string_view name = nameOf(records.records[byName[i]]);
-    if (usage.count > 0 && nameOf(usage.entries[usage.count - 1]) == name) {
-      MailerCount& last = usage.entries[usage.count - 1];
-      last.addresses = static_cast<std::int16_t>(last.addresses + 1);
+    if (count > 0 && nameOf(entries[count - 1]) == name) {
+      ++entries[count - 1].addresses;
       continue;
     }
-    MailerCount& entry = usage.entries[usage.count++];
+    MailerCount& entry = entries[count++];
+    entry = MailerCount();
     std::memcpy(entry.name, name.data(), name.size());
     entry.addresses = 1;
   }
-  std::sort(usage.entries.begin(), usage.entries.begin() + static_cast<std::ptrdiff_t>(usage.count),
-            mostUsedFirst);
+  std::sort(entries, entries + count, mostUsedFirst);
+  return count;
+}
+
+}  // namespace
+
+MailerUsage computeMailerUsage(const TrafficRecordList& records) {
+  MailerUsage usage;
+  const std::size_t addresses = records.records.size();
+  if (addresses <= TrafficRecordList::kMaxRecords) {
+    std::array<std::uint16_t, TrafficRecordList::kMaxRecords> byName;
+    usage.count = countMailers(records, byName.data(), usage.entries.data());
+    return usage;
+  }
+  std::vector<std::uint32_t> byName(addresses);
+  usage.manyEntries.resize(addresses);
+  usage.count = countMailers(records, byName.data(), usage.manyEntries.data());
+  usage.manyEntries.resize(usage.count);
   return usage;
+}
+
+HourColumns dayColumns(const HourTable& hours) {
+  HourColumns columns{};
+  const HourSlots slots = normalisedSlots(hours);
+  for (std::size_t hour = 0; hour < columns.size(); ++hour) {
+    const HourSlot& slot = slots[hour];
+    columns[hour] = HourColumn{slot.outgoingCall, slot.outgoingSession, slot.incomingSession,
+                               slot.spawn, slot.offline};
+  }
+  return columns;
+}
+
+HourColumns periodColumns(const Period& period) {
+  HourColumns sums{};
+  for (const PeriodDay& day : period.days) {
+    const HourColumns columns = dayColumns(day.hours);
+    for (std::size_t hour = 0; hour < sums.size(); ++hour) {
+      HourColumn& sum = sums[hour];
+      sum.outgoingCall += columns[hour].outgoingCall;
+      sum.outgoingSession += columns[hour].outgoingSession;
+      sum.incomingSession += columns[hour].incomingSession;
+      sum.spawn += columns[hour].spawn;
+      sum.offline += columns[hour].offline;
+    }
+  }
+  return sums;
+}
+
+void normaliseColumn(HourColumn& column, int days) {
+  const std::int32_t hours = kHourSeconds * days;
+  const auto clamp = [hours](std::int32_t seconds) { return std::clamp(seconds, 0, hours); };
+  column.outgoingCall = clamp(column.outgoingCall);
+  column.outgoingSession = clamp(column.outgoingSession);
+  column.incomingSession = clamp(column.incomingSession);
+  column.spawn = clamp(column.spawn);
+  const std::int32_t room = hours - column.spawn - column.outgoingCall - column.outgoingSession -
+                            column.incomingSession;
+  if (column.offline > room) column.offline = room;
+  column.offline = clamp(column.offline);
+}
+
+std::int32_t freeSeconds(const HourColumn& normalised, int days) {
+  const std::int32_t taken = normalised.outgoingCall + normalised.outgoingSession +
+                             normalised.incomingSession + normalised.spawn + normalised.offline;
+  const std::int32_t hours = kHourSeconds * days;
+  return taken < hours ? hours - taken : 0;
+}
+
+WorkloadTotals computeWorkloadTotals(const HourColumns& columns, int days) {
+  WorkloadTotals seconds;
+  for (HourColumn column : columns) {
+    normaliseColumn(column, days);
+    seconds.outgoingCall += column.outgoingCall;
+    seconds.outgoingSession += column.outgoingSession;
+    seconds.incomingSession += column.incomingSession;
+    seconds.spawn += column.spawn;
+    seconds.offline += column.offline;
+  }
+  return WorkloadTotals{roundToMinutes(seconds.outgoingCall),
+                        roundToMinutes(seconds.outgoingSession),
+                        roundToMinutes(seconds.incomingSession),
+                        roundToMinutes(seconds.spawn),
+                        roundToMinutes(seconds.offline)};
+}
+
+namespace {
+
+void setShares(DailyRow& row, const WorkloadTable& table) {
+  row.busyShare = table.busy.dayShare;
+  row.offlineShare = table.offline.dayShare;
+}
+
+}  // namespace
+
+DailySummary computeDailySummary(const Period& period) {
+  DailySummary summary;
+  summary.total.dateText = "Total:";
+  for (const PeriodDay& day : period.days) {
+    DailyRow row;
+    row.dateText = day.window.startDateText;
+    row.noLog = !day.found;
+    row.outgoingCalls = day.activity.outgoingCalls;
+    row.incomingSessions = day.activity.incomingSessions;
+    row.outgoingSessions = day.activity.outgoingSessions;
+    row.bytesReceived = day.activity.bytesReceived;
+    row.bytesSent = day.activity.bytesSent;
+    row.onlineSeconds = day.activity.onlineSeconds;
+    setShares(row, computeWorkloadTable(computeWorkloadTotals(day.hours)));
+    summary.days.push_back(row);
+    DailyRow& total = summary.total;
+    total.outgoingCalls += row.outgoingCalls;
+    total.incomingSessions += row.incomingSessions;
+    total.outgoingSessions += row.outgoingSessions;
+    total.bytesReceived = addWrapping(total.bytesReceived, row.bytesReceived);
+    total.bytesSent = addWrapping(total.bytesSent, row.bytesSent);
+    total.onlineSeconds += row.onlineSeconds;
+  }
+  const int days = static_cast<int>(period.days.size());
+  setShares(summary.total,
+            computeWorkloadTable(computeWorkloadTotals(periodColumns(period), days), days));
+  return summary;
 }
 
 }  // namespace quillmet

@@ -9,8 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
 #include "day/hour_table.h"
 #include "day/mailer_strings.h"
+#include "day/period.h"
 #include "day/traffic_records.h"
 
 namespace quillmet {
@@ -40,6 +43,31 @@ struct WorkloadTotals {
 // The sums of the normalised slots, each rounded to whole minutes.
 WorkloadTotals computeWorkloadTotals(const HourTable& hours);
 
+// The seconds of one clock hour: of one day's normalised slot, or summed
+// over the days of a period, each day's slot brought into range before it
+// is added.
+struct HourColumn {
+  std::int32_t outgoingCall = 0;
+  std::int32_t outgoingSession = 0;
+  std::int32_t incomingSession = 0;
+  std::int32_t spawn = 0;
+  std::int32_t offline = 0;
+};
+using HourColumns = std::array<HourColumn, 24>;
+
+HourColumns dayColumns(const HourTable& hours);
+HourColumns periodColumns(const Period& period);
+
+// A column of `days` days brought into range: each activity within the
+// days' hours, offline no more than the activities leave of them.
+void normaliseColumn(HourColumn& column, int days);
+// The seconds of a column of `days` days that neither an activity nor
+// offline time took.
+std::int32_t freeSeconds(const HourColumn& normalised, int days);
+
+// The columns' sums, each rounded to whole minutes.
+WorkloadTotals computeWorkloadTotals(const HourColumns& columns, int days);
+
 // One row of the work-load table: its minutes and its shares in per cent
 // of the work time (the day less the offline time) and of the 24 hours.
 struct WorkloadRow {
@@ -62,26 +90,58 @@ struct WorkloadTable {
 };
 
 WorkloadTable computeWorkloadTable(const WorkloadTotals& totals);
+// The table of `days` days: the last shares are of all their hours, and
+// the shares of the work time need ten minutes of it.
+WorkloadTable computeWorkloadTable(const WorkloadTotals& totals, int days);
+
+// One row of the daily summary, or its total row.
+struct DailyRow {
+  const char* dateText = "";
+  bool noLog = false;  // the log holds no line of the day
+  std::int64_t outgoingCalls = 0;
+  std::int64_t incomingSessions = 0;
+  std::int64_t outgoingSessions = 0;
+  std::int64_t bytesReceived = 0;
+  std::int64_t bytesSent = 0;
+  std::int64_t onlineSeconds = 0;
+  // The busy and offline rows' shares of all the hours in the work-load
+  // table of the day, or of the period.
+  std::int32_t busyShare = 0;
+  std::int32_t offlineShare = 0;
+};
+
+struct DailySummary {
+  std::vector<DailyRow> days;  // the oldest first
+  DailyRow total;
+};
+
+// The daily summary of the period. Throws std::bad_alloc.
+DailySummary computeDailySummary(const Period& period);
 
 // How many of the day's remote systems last used a mailer of one name.
 struct MailerCount {
   char name[kMailerStringSize] = {};
-  std::int16_t addresses = 0;
+  std::int32_t addresses = 0;
 };
 
 // One entry per mailer name, the most used first, equal counts by name in
 // byte order.
 struct MailerUsage {
   std::array<MailerCount, TrafficRecordList::kMaxRecords> entries;
+  // A period's of more addresses than a day holds.
+  std::vector<MailerCount> manyEntries;
   std::size_t count = 0;
 
-  const MailerCount* begin() const { return entries.data(); }
-  const MailerCount* end() const { return entries.data() + count; }
+  const MailerCount* begin() const {
+    return manyEntries.empty() ? entries.data() : manyEntries.data();
+  }
+  const MailerCount* end() const { return begin() + count; }
 };
 
-// The mailer usage of the records, which stay as they are. It needs no
-// memory of its own: a list holds no more than kMaxRecords records, and
-// records beyond that many are not counted.
+// The mailer usage of the records, which stay as they are. For a day's
+// records it needs no memory of its own: a day's list holds no more than
+// kMaxRecords records. A period's of more throws std::bad_alloc when there
+// is no memory.
 MailerUsage computeMailerUsage(const TrafficRecordList& records);
 
 }  // namespace quillmet

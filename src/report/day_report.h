@@ -9,6 +9,7 @@
 
 #include "day/day_window.h"
 #include "day/hour_table.h"
+#include "day/period.h"
 #include "day/show_options.h"
 #include "day/traffic_records.h"
 
@@ -22,7 +23,22 @@ struct DayReport {
   const HourTable& hours;
   const TrafficRecordList& records;  // in the order of the sort key
   const char* programVersion;
+  // Of a period (--days): its days, whose hours the report sums instead of
+  // the hour table's, and whose daily summary it holds when the show-list
+  // asks for it; null for a run of one day.
+  const Period* period = nullptr;
   const LinkFigures* links = nullptr;  // the link report's figures, when asked for
+
+  int days() const { return period != nullptr ? static_cast<int>(period->days.size()) : 1; }
+  // The first and the last day's windows: the run's one for a day.
+  const DayWindow& firstWindow() const {
+    return period != nullptr ? period->days.front().window : window;
+  }
+  const DayWindow& lastWindow() const {
+    return period != nullptr ? period->days.back().window : window;
+  }
+  // The date, or the period's first and last dates.
+  const char* title() const { return period != nullptr ? period->title : window.startDateText; }
 };
 
 // Room for "2000-03-05T00:00:00+05:30:15" and its terminator.

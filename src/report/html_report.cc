@@ -159,14 +159,14 @@ constexpr const char kScript[] = R"js(
 struct TimeKind {
   const char* cssClass;
   const char* name;
-  HourCounter counter;
+  std::int32_t HourColumn::*counter;
 };
 constexpr TimeKind kTimeKinds[] = {
-    {"k-call", "Outgoing call", &HourSlot::outgoingCall},
-    {"k-out", "Outgoing session", &HourSlot::outgoingSession},
-    {"k-in", "Incoming session", &HourSlot::incomingSession},
-    {"k-spawn", "External programs", &HourSlot::spawn},
-    {"k-off", "Offline", &HourSlot::offline},
+    {"k-call", "Outgoing call", &HourColumn::outgoingCall},
+    {"k-out", "Outgoing session", &HourColumn::outgoingSession},
+    {"k-in", "Incoming session", &HourColumn::incomingSession},
+    {"k-spawn", "External programs", &HourColumn::spawn},
+    {"k-off", "Offline", &HourColumn::offline},
 };
 constexpr const char kFreeClass[] = "k-free";
 constexpr const char kFreeName[] = "Free";
@@ -234,25 +234,32 @@ void writeTimeElement(ReportOutput& out, std::int64_t time, const char* dateText
   out.print("<time datetime=\"%s\">%s %.5s</time>", iso, dateText, iso + 11);
 }
 
+// The hours of the day, or summed over the period's days.
+HourColumns columnsOf(const DayReport& day) {
+  return day.period != nullptr ? periodColumns(*day.period) : dayColumns(day.hours);
+}
+
 void writeHead(ReportOutput& out, const DayReport& day) {
   out.print("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
             "<meta name=\"generator\" content=\"quillmet %s\">\n"
             "<title>Station statistics for %s</title>\n<style>",
-            day.programVersion, day.window.startDateText);
+            day.programVersion, day.title());
   out.write(kStyle);
   out.print("</style>\n</head>\n<body>\n");
 }
 
 void writeHeader(ReportOutput& out, const DayReport& day) {
+  const DayWindow& first = day.firstWindow();
+  const DayWindow& last = day.lastWindow();
   // A day on which the clocks change has 23 or 25 hours.
-  const long hours = static_cast<long>((day.window.endTime - day.window.startTime) / 3600);
+  const long hours = static_cast<long>((last.endTime - first.startTime) / 3600);
   out.print("<header>\n<p class=\"kicker\">Station statistics</p>\n<h1>%s</h1>\n"
             "<p class=\"window\">%ld hours from ",
-            day.window.startDateText, hours);
-  writeTimeElement(out, day.window.startTime, day.window.startDateText);
+            day.title(), hours);
+  writeTimeElement(out, first.startTime, first.startDateText);
   out.print(" to ");
-  writeTimeElement(out, day.window.endTime, day.window.endDateText);
+  writeTimeElement(out, last.endTime, last.endDateText);
   out.print("</p>\n</header>\n");
 }
 
@@ -265,7 +272,8 @@ void writeSummary(ReportOutput& out, const DayReport& day) {
   if (!day.options.showWorkLoad && !day.options.showTraffic) return;
   out.print("<ul class=\"summary\">\n");
   if (day.options.showWorkLoad) {
-    const WorkloadTable table = computeWorkloadTable(computeWorkloadTotals(day.hours));
+    const WorkloadTable table =
+        computeWorkloadTable(computeWorkloadTotals(columnsOf(day), day.days()), day.days());
     writeSummaryItem(out, "Busy");
     writeHoursAndMinutes(out, table.busy.minutes);
     out.print("</span></li>\n");
@@ -312,18 +320,20 @@ void writeGraphScale(ReportOutput& out) {
   out.print("\n");
 }
 
-// One column: the kinds stacked from the bottom, each rectangle ending
-// where the running sum of seconds ends, so that no gap opens between them.
-void writeGraphColumn(ReportOutput& out, int hour, const HourSlot& slot) {
+// One column of `days` days: the kinds stacked from the bottom, each
+// rectangle ending where the running sum of seconds ends, so that no gap
+// opens between them.
+void writeGraphColumn(ReportOutput& out, int hour, const HourColumn& slot, int days) {
   const int x = kPlotLeft + hour * kColumnWidth + (kColumnWidth - kBarWidth) / 2;
   const int base = kPlotTop + kPlotHeight;
+  const std::int32_t unit = kSecondsPerUnit * days;
   std::int32_t below = 0;
   for (const TimeKind& kind : kTimeKinds) {
     const std::int32_t seconds = slot.*kind.counter;
     if (seconds <= 0) continue;
-    const std::int32_t top = std::min<std::int32_t>(below + seconds, 3600);
-    const int bottomEdge = base - below / kSecondsPerUnit;
-    const int y = base - top / kSecondsPerUnit;
+    const std::int32_t top = std::min<std::int32_t>(below + seconds, 3600 * days);
+    const int bottomEdge = base - below / unit;
+    const int y = base - top / unit;
     below = top;
     const int height = bottomEdge - y;
     if (height <= 0) continue;
@@ -334,35 +344,36 @@ void writeGraphColumn(ReportOutput& out, int hour, const HourSlot& slot) {
   }
 }
 
-void writeHourTable(ReportOutput& out, const HourSlots& slots) {
+void writeHourTable(ReportOutput& out, const HourColumns& slots, int days) {
   out.print("<details>\n<summary>Minutes and seconds of each hour</summary>\n"
             "<div class=\"scroll\"><table class=\"hours\">\n<thead><tr><th scope=\"col\">Hour</th>");
   for (const TimeKind& kind : kTimeKinds) out.print("<th scope=\"col\" class=\"num\">%s</th>", kind.name);
   out.print("<th scope=\"col\" class=\"num\">%s</th></tr></thead>\n<tbody>\n", kFreeName);
   for (std::size_t hour = 0; hour < slots.size(); ++hour) {
-    const HourSlot& slot = slots[hour];
+    const HourColumn& slot = slots[hour];
     out.print("<tr><th scope=\"row\">%d:00</th>", static_cast<int>(hour));
     for (const TimeKind& kind : kTimeKinds) {
       out.print("<td class=\"num\" data-seconds=\"%d\">", slot.*kind.counter);
       writeMinutesAndSeconds(out, slot.*kind.counter);
       out.print("</td>");
     }
-    out.print("<td class=\"num\" data-seconds=\"%ld\">", static_cast<long>(freeSeconds(slot)));
-    writeMinutesAndSeconds(out, freeSeconds(slot));
+    out.print("<td class=\"num\" data-seconds=\"%ld\">", static_cast<long>(freeSeconds(slot, days)));
+    writeMinutesAndSeconds(out, freeSeconds(slot, days));
     out.print("</td></tr>\n");
   }
   out.print("</tbody>\n</table></div>\n</details>\n");
 }
 
 void writeGraphSection(ReportOutput& out, const DayReport& day) {
-  const HourSlots slots = normalisedSlots(day.hours);
+  HourColumns slots = columnsOf(day);
+  for (HourColumn& slot : slots) normaliseColumn(slot, day.days());
   out.print("<section id=\"graph\">\n<h2>Work-load by hour <small>share of each clock hour</small></h2>\n"
             "<figure>\n<svg class=\"chart\" viewBox=\"0 0 %d %d\" role=\"img\" "
             "aria-label=\"How busy the station was in each hour of %s\">\n",
-            kGraphWidth, kGraphHeight, day.window.startDateText);
+            kGraphWidth, kGraphHeight, day.title());
   writeGraphScale(out);
   for (std::size_t hour = 0; hour < slots.size(); ++hour) {
-    writeGraphColumn(out, static_cast<int>(hour), slots[hour]);
+    writeGraphColumn(out, static_cast<int>(hour), slots[hour], day.days());
     out.print("\n");
   }
   out.print("<line class=\"axis\" x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>\n</svg>\n"
@@ -370,18 +381,19 @@ void writeGraphSection(ReportOutput& out, const DayReport& day) {
             kPlotLeft, kPlotTop + kPlotHeight, kPlotLeft + 24 * kColumnWidth, kPlotTop + kPlotHeight);
   writeLegend(out, false);
   out.print("</figcaption>\n</figure>\n");
-  writeHourTable(out, slots);
+  writeHourTable(out, slots, day.days());
   out.print("</section>\n");
 }
 
-// The day's minutes side by side, and what they leave free; a day whose
-// activities overlap to more than 24 hours is drawn to its own length.
-void writeDayBar(ReportOutput& out, const WorkloadTotals& totals) {
+// The minutes of the day, or of the period's days, side by side, and what
+// they leave free; activities that overlap to more than all the hours are
+// drawn to their own length.
+void writeDayBar(ReportOutput& out, const WorkloadTotals& totals, int days) {
   const std::int32_t minutes[] = {totals.outgoingCall, totals.outgoingSession,
                                   totals.incomingSession, totals.spawn, totals.offline};
   std::int32_t used = 0;
   for (std::int32_t part : minutes) used += std::max<std::int32_t>(part, 0);
-  const std::int32_t length = std::max(used, kDayMinutes);
+  const std::int32_t length = std::max(used, kDayMinutes * days);
   out.print("<svg class=\"daybar\" viewBox=\"0 0 %ld 10\" preserveAspectRatio=\"none\" role=\"img\" "
             "aria-label=\"The day's time by activity\">",
             static_cast<long>(length));
@@ -401,8 +413,9 @@ void writeDayBar(ReportOutput& out, const WorkloadTotals& totals) {
     writeHoursAndMinutes(out, length - left);
     out.print("</title></rect>");
   }
-  out.print("</svg>\n<div class=\"daybar-scale\" aria-hidden=\"true\"><span>0h</span><span>6h</span>"
-            "<span>12h</span><span>18h</span><span>24h</span></div>\n");
+  out.print("</svg>\n<div class=\"daybar-scale\" aria-hidden=\"true\">");
+  for (int quarter = 0; quarter <= 4; ++quarter) out.print("<span>%dh</span>", quarter * 6 * days);
+  out.print("</div>\n");
 }
 
 // A row of the work-load table; cssClass names the swatch, if any.
@@ -421,17 +434,18 @@ void writeWorkloadRow(ReportOutput& out, const char* cssClass, const char* name,
 }
 
 void writeWorkloadSection(ReportOutput& out, const DayReport& day) {
-  const WorkloadTotals totals = computeWorkloadTotals(day.hours);
-  const WorkloadTable table = computeWorkloadTable(totals);
+  const WorkloadTotals totals = computeWorkloadTotals(columnsOf(day), day.days());
+  const WorkloadTable table = computeWorkloadTable(totals, day.days());
   out.print("<section id=\"work-load\">\n<h2>Overall work-load</h2>\n");
-  writeDayBar(out, totals);
+  writeDayBar(out, totals, day.days());
   out.print("<div class=\"scroll\"><table class=\"workload\">\n<thead><tr><th scope=\"col\">Activity</th>"
             "<th scope=\"col\" class=\"num\">Time</th><th scope=\"col\" class=\"num\">Of work time</th>"
-            "<th scope=\"col\" class=\"num\">Of 24 hours</th></tr></thead>\n<tbody>\n");
+            "<th scope=\"col\" class=\"num\">Of %d hours</th></tr></thead>\n<tbody>\n",
+            24 * day.days());
   const WorkloadRow* rows[] = {&table.outgoingCall, &table.outgoingSession, &table.incomingSession,
                                &table.spawn, &table.offline};
   for (std::size_t i = 0; i < std::size(kTimeKinds); ++i) {
-    const bool offline = kTimeKinds[i].counter == &HourSlot::offline;
+    const bool offline = kTimeKinds[i].counter == &HourColumn::offline;
     writeWorkloadRow(out, kTimeKinds[i].cssClass, kTimeKinds[i].name, *rows[i], !offline);
   }
   out.print("</tbody>\n<tfoot>\n");
@@ -526,6 +540,91 @@ void writeMailerSection(ReportOutput& out, const DayReport& day) {
   out.print("</tbody>\n</table></div>\n</section>\n");
 }
 
+// The daily chart: for each day a bar of its bytes, received and sent, of
+// the most of any day, and beside it a bar of its busy share of its hours.
+constexpr int kDailyPlotHeight = 160;
+constexpr int kDailyColumnWidth = 30;
+
+void writeDailyChart(ReportOutput& out, const DailySummary& summary) {
+  std::int64_t most = 1;
+  for (const DailyRow& row : summary.days) {
+    most = std::max(most, row.bytesReceived + row.bytesSent);
+  }
+  const int width = kPlotLeft + static_cast<int>(summary.days.size()) * kDailyColumnWidth + 12;
+  const int base = kPlotTop + kDailyPlotHeight;
+  out.print("<figure>\n<svg class=\"chart\" viewBox=\"0 0 %d %d\" role=\"img\" "
+            "aria-label=\"Bytes and busy share of each day\">\n<g class=\"grid\">",
+            width, base + 36);
+  for (int quarter = 0; quarter <= 4; ++quarter) {
+    const int y = base - quarter * kDailyPlotHeight / 4;
+    out.print("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>", kPlotLeft, y, width - 12, y);
+  }
+  out.print("</g>\n");
+  for (int quarter = 0; quarter <= 4; ++quarter) {
+    out.print("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%d%%</text>", kPlotLeft - 6,
+              base - quarter * kDailyPlotHeight / 4 + 4, quarter * 25);
+  }
+  for (std::size_t day = 0; day < summary.days.size(); ++day) {
+    const DailyRow& row = summary.days[day];
+    const int x = kPlotLeft + static_cast<int>(day) * kDailyColumnWidth + 3;
+    const std::int64_t bytes = std::max<std::int64_t>(row.bytesReceived + row.bytesSent, 0);
+    const int bytesHeight = static_cast<int>(bytes * kDailyPlotHeight / most);
+    const int busyHeight = std::clamp(row.busyShare, 0, 100) * kDailyPlotHeight / 100;
+    out.print("<rect class=\"k-in\" x=\"%d\" y=\"%d\" width=\"13\" height=\"%d\"><title>",
+              x, base - bytesHeight, bytesHeight);
+    writeHtmlText(out, row.dateText);
+    out.print(": ");
+    writeByteSize(out, bytes);
+    out.print("</title></rect><rect class=\"k-off\" x=\"%d\" y=\"%d\" width=\"9\" height=\"%d\">"
+              "<title>",
+              x + 14, base - busyHeight, busyHeight);
+    writeHtmlText(out, row.dateText);
+    out.print(": busy %ld%%%s</title></rect>", static_cast<long>(row.busyShare),
+              row.noLog ? ", no log" : "");
+    out.print("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">%.2s</text>\n",
+              x + 12, base + 22, row.dateText);
+  }
+  out.print("<line class=\"axis\" x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>\n</svg>\n"
+            "<figcaption><ul class=\"legend\"><li><span class=\"swatch k-in\"></span>Bytes, of "
+            "the busiest day's</li><li><span class=\"swatch k-off\"></span>Busy</li></ul>"
+            "</figcaption>\n</figure>\n",
+            kPlotLeft, base, width - 12, base);
+}
+
+void writeDailyRow(ReportOutput& out, const DailyRow& row, bool total) {
+  out.print(total ? "<tr><th scope=\"row\">Total" : "<tr><th scope=\"row\">");
+  if (!total) writeHtmlText(out, row.dateText);
+  out.print("</th>");
+  for (const std::int64_t count : {row.outgoingCalls, row.incomingSessions, row.outgoingSessions,
+                                   row.bytesReceived, row.bytesSent}) {
+    writeNumberCell(out, count);
+  }
+  out.print("<td class=\"num\">%lld:%02lld:%02lld</td><td class=\"num\">%ld%%</td>"
+            "<td class=\"num\">%ld%%</td><td>%s</td></tr>\n",
+            static_cast<long long>(row.onlineSeconds / 3600),
+            static_cast<long long>(row.onlineSeconds % 3600 / 60),
+            static_cast<long long>(row.onlineSeconds % 60), static_cast<long>(row.busyShare),
+            static_cast<long>(row.offlineShare), row.noLog ? "no log" : "");
+}
+
+void writeDailySection(ReportOutput& out, const DayReport& day) {
+  const DailySummary summary = computeDailySummary(*day.period);
+  out.print("<section id=\"daily\">\n<h2>Daily summary</h2>\n");
+  writeDailyChart(out, summary);
+  out.print("<div class=\"scroll\"><table class=\"daily\">\n<thead><tr><th scope=\"col\">Day</th>"
+            "<th scope=\"col\" class=\"num\">Outgoing calls</th>"
+            "<th scope=\"col\" class=\"num\">Incoming sessions</th>"
+            "<th scope=\"col\" class=\"num\">Outgoing sessions</th>"
+            "<th scope=\"col\" class=\"num\">Received</th><th scope=\"col\" class=\"num\">Sent</th>"
+            "<th scope=\"col\" class=\"num\">Online</th><th scope=\"col\" class=\"num\">Busy</th>"
+            "<th scope=\"col\" class=\"num\">Offline</th><th scope=\"col\"></th></tr></thead>\n"
+            "<tbody>\n");
+  for (const DailyRow& row : summary.days) writeDailyRow(out, row, false);
+  out.print("</tbody>\n<tfoot>\n");
+  writeDailyRow(out, summary.total, true);
+  out.print("</tfoot>\n</table></div>\n</section>\n");
+}
+
 // The link chart: a bar per address that was called, its answered calls
 // and then its failed ones, as long as its calls; kLinkBarRow high each.
 constexpr int kLinkLabelWidth = 190;
@@ -578,7 +677,7 @@ void writeLinkChart(ReportOutput& out, const DayReport& day, const LinkFigures& 
   }
   out.print("<figure>\n<svg class=\"chart\" viewBox=\"0 0 %d %d\" role=\"img\" "
             "aria-label=\"Failed calls per address on %s\">\n",
-            kLinkChartWidth, called * kLinkBarRow + 4, day.window.startDateText);
+            kLinkChartWidth, called * kLinkBarRow + 4, day.title());
   int row = 0;
   for (const LinkRecord* record : figures.records) {
     if (record->calls > 0) writeLinkBar(out, row++, most, *record);
@@ -663,6 +762,7 @@ void writeHtmlReport(ReportOutput& out, const DayReport& day) {
   if (day.options.showWorkLoad) writeWorkloadSection(out, day);
   if (day.options.showTraffic) writeTrafficSection(out, day);
   if (day.options.showMailers) writeMailerSection(out, day);
+  if (day.options.showDaily && day.period != nullptr) writeDailySection(out, day);
   if (day.links != nullptr) writeLinksSection(out, day, *day.links);
   out.print("</main>\n<footer>Written by quillmet %s from the mailer's log.</footer>\n<script>",
             day.programVersion);

@@ -51,6 +51,10 @@ class JsonWriter {
         [this] { out_.write(kUnicodeFieldMark); });
     out_.write("\"");
   }
+  void flag(const char* name, bool value) {
+    startValue(name);
+    out_.write(value ? "true" : "false");
+  }
 
  private:
   static constexpr int kMaxDepth = 8;
@@ -97,26 +101,30 @@ void writeProgram(JsonWriter& json, const DayReport& day) {
   json.close();
 }
 
-void writeWindow(JsonWriter& json, const DayWindow& window) {
+// The day, or the period from its first day's start to its last day's end.
+void writeWindow(JsonWriter& json, const DayReport& day) {
+  const DayWindow& first = day.firstWindow();
+  const DayWindow& last = day.lastWindow();
   char start[kIsoTimeSize];
   char end[kIsoTimeSize];
-  formatIsoLocalTime(window.startTime, start);
-  formatIsoLocalTime(window.endTime, end);
+  formatIsoLocalTime(first.startTime, start);
+  formatIsoLocalTime(last.endTime, end);
   json.openObject("window");
   json.member("start", start);
   json.member("end", end);
-  json.member("startDate", window.startDateText);
-  json.member("endDate", window.endDateText);
-  json.member("startHour", window.startHour);
-  json.member("days", 1);
+  json.member("startDate", first.startDateText);
+  json.member("endDate", last.endDateText);
+  json.member("startHour", first.startHour);
+  json.member("days", day.days());
   json.close();
 }
 
-void writeHours(JsonWriter& json, const HourTable& hours) {
-  const HourSlots slots = normalisedSlots(hours);
+// Each clock hour, of the day or summed over the period's days.
+void writeHours(JsonWriter& json, const HourColumns& columns, int days) {
   json.openArray("hours");
-  for (std::size_t hour = 0; hour < slots.size(); ++hour) {
-    const HourSlot& slot = slots[hour];
+  for (std::size_t hour = 0; hour < columns.size(); ++hour) {
+    HourColumn slot = columns[hour];
+    normaliseColumn(slot, days);
     json.openObject(nullptr, JsonWriter::oneLine);
     json.member("hour", static_cast<std::int64_t>(hour));
     json.member("outgoingCall", slot.outgoingCall);
@@ -124,7 +132,7 @@ void writeHours(JsonWriter& json, const HourTable& hours) {
     json.member("incomingSession", slot.incomingSession);
     json.member("externalPrograms", slot.spawn);
     json.member("offline", slot.offline);
-    json.member("free", freeSeconds(slot));
+    json.member("free", freeSeconds(slot, days));
     json.close();
   }
   json.close();
@@ -139,8 +147,8 @@ void writeWorkloadRow(JsonWriter& json, const char* name, const WorkloadRow& row
   json.close();
 }
 
-void writeWorkload(JsonWriter& json, const HourTable& hours) {
-  const WorkloadTable table = computeWorkloadTable(computeWorkloadTotals(hours));
+void writeWorkload(JsonWriter& json, const HourColumns& columns, int days) {
+  const WorkloadTable table = computeWorkloadTable(computeWorkloadTotals(columns, days), days);
   json.openObject("workload");
   writeWorkloadRow(json, "outgoingCall", table.outgoingCall);
   writeWorkloadRow(json, "outgoingSession", table.outgoingSession);
@@ -257,6 +265,32 @@ void writeLinks(JsonWriter& json, const LinkFigures& figures) {
   json.close();
 }
 
+void writeDailyRow(JsonWriter& json, const char* name, const DailyRow& row) {
+  json.openObject(name, JsonWriter::oneLine);
+  if (name == nullptr) {
+    json.member("date", row.dateText);
+    json.flag("noLog", row.noLog);
+  }
+  json.member("outgoingCalls", row.outgoingCalls);
+  json.member("incomingSessions", row.incomingSessions);
+  json.member("outgoingSessions", row.outgoingSessions);
+  json.member("bytesReceived", row.bytesReceived);
+  json.member("bytesSent", row.bytesSent);
+  json.member("onlineSeconds", row.onlineSeconds);
+  json.member("busyShare", row.busyShare);
+  json.member("offlineShare", row.offlineShare);
+  json.close();
+}
+
+void writeDaily(JsonWriter& json, const DailySummary& summary) {
+  json.openObject("daily");
+  json.openArray("days");
+  for (const DailyRow& row : summary.days) writeDailyRow(json, nullptr, row);
+  json.close();
+  writeDailyRow(json, "total", summary.total);
+  json.close();
+}
+
 bool needsEscape(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\' || byte == '<' ||
          byte == '>' || byte == '&';
@@ -295,11 +329,16 @@ void writeJsonReport(ReportOutput& out, const DayReport& day) {
   json.openObject();
   json.member("schemaVersion", kJsonSchemaVersion);
   writeProgram(json, day);
-  writeWindow(json, day.window);
-  if (day.options.showGraph) writeHours(json, day.hours);
-  if (day.options.showWorkLoad) writeWorkload(json, day.hours);
+  writeWindow(json, day);
+  const HourColumns columns = day.period != nullptr ? periodColumns(*day.period)
+                                                    : dayColumns(day.hours);
+  if (day.options.showGraph) writeHours(json, columns, day.days());
+  if (day.options.showWorkLoad) writeWorkload(json, columns, day.days());
   if (day.options.showTraffic) writeTraffic(json, day.records, sortOrderFor(day.options.sortKey));
   if (day.options.showMailers) writeMailers(json, computeMailerUsage(day.records));
+  if (day.options.showDaily && day.period != nullptr) {
+    writeDaily(json, computeDailySummary(*day.period));
+  }
   if (day.links != nullptr) writeLinks(json, *day.links);
   json.close();
   out.write("\n");

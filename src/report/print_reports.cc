@@ -12,7 +12,7 @@ constexpr int kRowsForGraphAndMore = 36;
 
 void pauseAfterGraph(Console& console, const ShowOptions& options) {
   const bool anotherReport =
-      options.showWorkLoad || options.showTraffic || options.showMailers;
+      options.showWorkLoad || options.showTraffic || options.showMailers || options.showDaily;
   if (!anotherReport || !bothAreTerminals(console)) return;
   if (console.screenRows() < kRowsForGraphAndMore) pauseForKey(console);
 }
@@ -20,7 +20,7 @@ void pauseAfterGraph(Console& console, const ShowOptions& options) {
 // The link report follows the others with the pause that would follow the
 // last of them.
 void pauseBeforeLinkReport(Console& console, const ShowOptions& options) {
-  if (options.showWorkLoad || options.showTraffic || options.showMailers) {
+  if (options.showWorkLoad || options.showTraffic || options.showMailers || options.showDaily) {
     pauseForKey(console);
   } else if (options.showGraph && bothAreTerminals(console) &&
              console.screenRows() < kRowsForGraphAndMore) {
@@ -72,6 +72,37 @@ void printReports(ReportContext& context, const HourTable& hours,
   if (context.links != nullptr) {
     pauseBeforeLinkReport(context.console, options);
     printLinkReport(context.out, context.console, *context.links, startDateText);
+  }
+}
+
+void printPeriodReports(ReportContext& context, const Period& period,
+                        const TrafficRecordList& sessions, const char* sortKeyName) {
+  const ShowOptions& options = context.options;
+  const int days = static_cast<int>(period.days.size());
+  const HourColumns columns = periodColumns(period);
+  if (options.showGraph) {
+    printWorkloadGraph(context.out, columns, days, period.title,
+                       period.days.front().window.startHour);
+    pauseAfterGraph(context.console, options);
+  }
+  if (options.showWorkLoad) {
+    printWorkloadTable(context.out, computeWorkloadTotals(columns, days), period.title, days);
+    if (options.showTraffic || options.showMailers || options.showDaily) {
+      pauseForKey(context.console);
+    }
+  }
+  if (options.showTraffic) {
+    printTrafficTable(context.out, context.console, sessions, period.title, sortKeyName);
+    if (options.showMailers || options.showDaily) pauseForKey(context.console);
+  }
+  if (options.showMailers) {
+    printMailerTable(context.out, computeMailerUsage(sessions), period.title);
+    if (options.showDaily) pauseForKey(context.console);
+  }
+  if (options.showDaily) printDailySummary(context.out, computeDailySummary(period), period.title);
+  if (context.links != nullptr) {
+    pauseBeforeLinkReport(context.console, options);
+    printLinkReport(context.out, context.console, *context.links, period.title);
   }
 }
 

@@ -46,9 +46,17 @@ bool bothAreTerminals(Console& console);
 // The hour histogram of the normalised slots.
 void printWorkloadGraph(ReportOutput& out, const HourTable& hours, const char* startDateText,
                         int startHour);
+// The histogram of the columns of `days` days: a column's cells and its
+// percentages are taken of that many hours.
+void printWorkloadGraph(ReportOutput& out, const HourColumns& columns, int days,
+                        const char* startDateText, int startHour);
 
 void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
                         const char* startDateText);
+// The time budget of `days` days: the shares of the last column are of all
+// their hours.
+void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
+                        const char* startDateText, int days);
 
 // Byte counts in at most 7 characters, scaled to K, M, G, T or P when
 // large. The text lives in the chosen slot (0 or 1) until that slot is used
@@ -60,6 +68,19 @@ void printTrafficTable(ReportOutput& out, Console& console,
                        const char* sortKeyName);
 
 void printMailerTable(ReportOutput& out, const MailerUsage& usage, const char* startDateText);
+
+// The daily summary: a row for each day of the period, with its outgoing
+// calls, incoming and outgoing sessions, bytes received and sent, online
+// time and the busy and offline shares of its work-load table, and a row
+// of the period's totals.
+void printDailySummary(ReportOutput& out, const DailySummary& summary, const char* periodText);
+
+// The reports of a period of days: graph, work-load table, traffic table,
+// mailer table and daily summary, as chosen; the graph and the work-load
+// table sum the days' hours, the tables of traffic and mailers are those
+// of the period's records.
+void printPeriodReports(ReportContext& context, const Period& period,
+                        const TrafficRecordList& sessions, const char* sortKeyName);
 
 }  // namespace quillmet
 

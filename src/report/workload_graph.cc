@@ -8,9 +8,10 @@ namespace {
 
 constexpr int kTopRow = 12;
 // One cell of a column stands for 276 seconds; a category needs half of
-// that to take a cell of its own.
-constexpr int kCellSeconds = 276;
-constexpr int kHalfCellSeconds = 138;
+// that to take a cell of its own. A cell of a period's column stands for a
+// cell of each of its days.
+constexpr std::int32_t kCellSeconds = 276;
+constexpr std::int32_t kHalfCellSeconds = 138;
 
 constexpr const char* kEmptyCell = "  ";
 constexpr const char* kOutgoingCallCell = "\xDB\xDB";
@@ -18,35 +19,35 @@ constexpr const char* kOutgoingCallCell = "\xDB\xDB";
 // The categories stacked above the outgoing call, from the top of a column
 // down.
 struct GraphLayer {
-  HourCounter counter;
+  std::int32_t HourColumn::*counter;
   const char* cell;
 };
 constexpr GraphLayer kLayersFromTop[] = {
-    {&HourSlot::offline, "\xFA\xFA"},
-    {&HourSlot::spawn, "::"},
-    {&HourSlot::incomingSession, "\xB0\xB0"},
-    {&HourSlot::outgoingSession, "\xB2\xB2"},
+    {&HourColumn::offline, "\xFA\xFA"},
+    {&HourColumn::spawn, "::"},
+    {&HourColumn::incomingSession, "\xB0\xB0"},
+    {&HourColumn::outgoingSession, "\xB2\xB2"},
 };
 
-int slotSum(const HourSlot& slot) {
-  return slot.outgoingCall + slot.outgoingSession + slot.incomingSession +
-         slot.spawn + slot.offline;
+std::int32_t columnSum(const HourColumn& column) {
+  return column.outgoingCall + column.outgoingSession + column.incomingSession + column.spawn +
+         column.offline;
 }
 
-// The cell of one column in the row above `threshold` seconds. A layer
-// takes the cell when it and the layers above it fill half a cell, or when
-// nothing is left below it; it then loses a whole cell's seconds, and the
-// next row's normalisation takes back any overdraw.
-const char* drawCell(HourSlot& slot, int threshold) {
-  int below = slotSum(slot);
+// The cell of one column of `days` days in the row above `threshold`
+// seconds. A layer takes the cell when it and the layers above it fill half
+// a cell, or when nothing is left below it; it then loses a whole cell's
+// seconds, and the next row's normalisation takes back any overdraw.
+const char* drawCell(HourColumn& column, std::int32_t threshold, int days) {
+  std::int32_t below = columnSum(column);
   if (below <= threshold) return kEmptyCell;
-  int fromTop = 0;
+  std::int32_t fromTop = 0;
   for (const GraphLayer& layer : kLayersFromTop) {
-    const int seconds = slot.*layer.counter;
+    const std::int32_t seconds = column.*layer.counter;
     fromTop += seconds;
     below -= seconds;
-    if (fromTop > 0 && (fromTop >= kHalfCellSeconds || below == 0)) {
-      slot.*layer.counter = static_cast<std::int16_t>(seconds - kCellSeconds);
+    if (fromTop > 0 && (fromTop >= kHalfCellSeconds * days || below == 0)) {
+      column.*layer.counter = seconds - kCellSeconds * days;
       return layer.cell;
     }
   }
@@ -63,10 +64,16 @@ void printRowLabel(ReportOutput& out, int row) {
 }
 
 void printSideText(ReportOutput& out, int row, const char* startDateText,
-                   int startHour) {
+                   int startHour, int days) {
   switch (row) {
     case 12: out.print("  %s statistics", startDateText); break;
-    case 11: out.print("  (24 hours from %d:00)", startHour); break;
+    case 11:
+      if (days == 1) {
+        out.print("  (24 hours from %d:00)", startHour);
+      } else {
+        out.print("  (%d days from %d:00)", days, startHour);
+      }
+      break;
     case 10: out.print("  Station work-load"); break;
     case 9: out.print("  Hour histogram"); break;
     case 7: out.print("  Legend:"); break;
@@ -90,22 +97,27 @@ void printAxis(ReportOutput& out) {
 
 }  // namespace
 
-void printWorkloadGraph(ReportOutput& out, const HourTable& hours, const char* startDateText,
-                        int startHour) {
-  // Drawing takes its cells' seconds out of the slots: it works on a copy.
-  HourSlots slots = normalisedSlots(hours);
+void printWorkloadGraph(ReportOutput& out, const HourColumns& columns, int days,
+                        const char* startDateText, int startHour) {
+  // Drawing takes its cells' seconds out of the columns: it works on a copy.
+  HourColumns drawn = columns;
   out.print("Busy\n");
   for (int row = kTopRow; row >= 0; --row) {
     printRowLabel(out, row);
-    for (HourSlot& slot : slots) {
+    for (HourColumn& column : drawn) {
       // Again at every row: it undoes what the row above overdrew.
-      normaliseSlot(slot);
-      out.write(drawCell(slot, kCellSeconds * row));
+      normaliseColumn(column, days);
+      out.write(drawCell(column, kCellSeconds * days * row, days));
     }
-    printSideText(out, row, startDateText, startHour);
+    printSideText(out, row, startDateText, startHour, days);
     writeNewline(out);
   }
   printAxis(out);
+}
+
+void printWorkloadGraph(ReportOutput& out, const HourTable& hours, const char* startDateText,
+                        int startHour) {
+  printWorkloadGraph(out, dayColumns(hours), 1, startDateText, startHour);
 }
 
 }  // namespace quillmet

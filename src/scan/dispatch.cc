@@ -1,5 +1,7 @@
 // The day window and the hour timeline: finding the analysed day's first
-// line, then dispatching each line of the day by its message category.
+// line, then dispatching each line of the day by its message category. The
+// days of a period are found and dispatched one after the other, in one
+// pass over the log.
 #include <new>
 
 #include "scan/link_tracking.h"
@@ -11,11 +13,38 @@ namespace {
 
 constexpr std::size_t kTimeFieldLength = 8;  // "hh:mm:ss"
 
-// With a date on the command line, true for the next day's separator.
-bool isWindowEnd(const ScanContext& context, std::string_view line) {
-  return context.window.explicitDate && !line.empty() &&
-         line.front() == kDaySeparatorMark.front() &&
-         separatorDateIs(line, context.window.endDateText);
+int dayCount(const ScanContext& context) {
+  return context.period != nullptr ? static_cast<int>(context.period->days.size()) : 1;
+}
+
+const DayWindow& windowOfDay(const ScanContext& context, int day) {
+  return context.period != nullptr ? context.period->days[static_cast<std::size_t>(day)].window
+                                   : *context.window;
+}
+
+// The day from `from` on whose first date the separator line names;
+// dayCount for the date after the last day; -1 for any other line. The
+// first dates are compared first.
+int separatorDay(const ScanContext& context, std::string_view line, int from) {
+  const int days = dayCount(context);
+  for (int day = from; day < days; ++day) {
+    if (separatorDateIs(line, windowOfDay(context, day).startDateText)) return day;
+  }
+  if (separatorDateIs(line, windowOfDay(context, days - 1).endDateText)) return days;
+  return -1;
+}
+
+// The later day whose separator the line is, where that matters while a
+// day is open: with a date any later day's, the one after the period
+// included (a run of one day ends at the next day's); without a date a
+// later day's of the period. -1 for any other line.
+int laterDayOf(const ScanContext& context, std::string_view line) {
+  if (line.empty() || line.front() != kDaySeparatorMark.front()) return -1;
+  const bool explicitDate = context.window->explicitDate;
+  if (!explicitDate && context.period == nullptr) return -1;
+  const int day = separatorDay(context, line, context.day + 1);
+  if (!explicitDate && day == dayCount(context)) return -1;
+  return day;
 }
 
 // The steps of the dispatch loop, named by where each one goes on.
@@ -31,8 +60,11 @@ Step readStep(ScanContext& context) {
                          1u << kCategoryOffline;
   if (context.session.connectSpeed != 0) tested |= 1u << kCategorySessionTraffic;
   std::uint8_t flags = LineRecord::kConnect;
-  if (context.window.explicitDate) flags |= LineRecord::kMark;
-  if (context.offlineState != OfflineState::none) flags |= LineRecord::kTimeLine;
+  if (context.window->explicitDate || context.period != nullptr) flags |= LineRecord::kMark;
+  if (context.offlineState != OfflineState::none || context.nextDayBegun ||
+      context.heldSeparator >= 0) {
+    flags |= LineRecord::kTimeLine;
+  }
   reader.passOver(tested, flags, true);
   context.afterOutgoingCall = false;
   if (context.reader.atEnd()) return Step::end;
@@ -42,11 +74,76 @@ Step readStep(ScanContext& context) {
 // Closes an open offline stretch at the time; true when that was the last
 // thing the scan had to do.
 bool closeOfflineStretch(ScanContext& context, ClockTime until) {
-  context.hours.spreadOverHours(&HourSlot::offline, context.offlineSince, until,
-                                SameHourRule::asIs);
+  context.hours->spreadOverHours(&HourSlot::offline, context.offlineSince, until,
+                                 SameHourRule::asIs);
   if (context.offlineState == OfflineState::closing) return true;
   context.offlineState = OfflineState::none;
   return false;
+}
+
+// Ends the open window; an open offline stretch ends with it, at the time.
+Step endWindow(ScanContext& context, ClockTime at) {
+  if (context.offlineState == OfflineState::none) return Step::finished;
+  context.offlineState = OfflineState::closing;
+  closeOfflineStretch(context, at);
+  return Step::finished;
+}
+
+// Where a window that a later day's separator ends stops: with a date at
+// midnight, without one at the next day's start hour.
+ClockTime windowEndTime(const ScanContext& context) {
+  if (context.window->explicitDate) return ClockTime{0, 0};
+  return ClockTime{windowOfDay(context, context.day + 1).startHour, 0};
+}
+
+// The separator of a later day: true when it ends the open window. Without
+// a date the next day's only begins it; its first hours are still the
+// open day's.
+bool endsWindowAt(ScanContext& context, int laterDay) {
+  if (!context.window->explicitDate && laterDay == context.day + 1) {
+    if (!context.nextDayBegun) {
+      context.nextDayBegun = true;
+      context.nextDayFirstHour = -1;
+    }
+    return false;
+  }
+  context.windowEndDay = laterDay;
+  return true;
+}
+
+// Without a date, after the next day's separator: true for the time line
+// that opens the next day's window, as a run of that day alone finds it:
+// at its start hour, or where the clock passed midnight without reaching it.
+bool opensNextDay(ScanContext& context, int hour) {
+  if (hour >= windowOfDay(context, context.day + 1).startHour) return true;
+  if (hour < context.nextDayFirstHour) return true;
+  if (context.nextDayFirstHour == -1) context.nextDayFirstHour = hour;
+  return false;
+}
+
+Step endForNextDay(ScanContext& context) {
+  context.nextDayOpened = true;
+  return endWindow(context, windowEndTime(context));
+}
+
+// The end line of the session just counted, and the traffic line after it,
+// are the session's.
+bool belongsToTheSession(const ScanContext& context, const LineRecord& line) {
+  return line.matches(kCategorySessionEnd) ||
+         (context.session.connectSpeed != 0 && line.matches(kCategorySessionTraffic));
+}
+
+// A later day's separator came inside the session that just ended: the day
+// ends before the first time line after the session and its traffic line,
+// or, without a date, the next day begins there. True when the window
+// ended.
+bool takeHeldSeparator(ScanContext& context) {
+  const int laterDay = context.heldSeparator;
+  context.heldSeparator = -1;
+  if (!endsWindowAt(context, laterDay)) return false;
+  context.resumeWithLine = true;
+  endWindow(context, windowEndTime(context));
+  return true;
 }
 
 enum class LookAhead { failed, withoutTime, timed };
@@ -58,7 +155,7 @@ LookAhead lookAhead(ScanContext& context, HourCounter counter) {
   if (!readWindowLine(context)) return LookAhead::failed;
   const LineRecord& next = context.reader.record();
   if (!next.isTimeLine()) return LookAhead::withoutTime;
-  context.hours.spreadOverHours(counter, start, next.time(), SameHourRule::positiveOnly);
+  context.hours->spreadOverHours(counter, start, next.time(), SameHourRule::positiveOnly);
   return LookAhead::timed;
 }
 
@@ -83,16 +180,18 @@ Step dispatchStep(ScanContext& context) {
   LogReader& reader = context.reader;
   if (reader.atEnd()) return Step::end;
   reader.showProgress();
-  if (isWindowEnd(context, reader.line())) {
-    if (context.offlineState == OfflineState::none) return Step::finished;
-    // The stretch ends at midnight, and with it the scan.
-    context.offlineState = OfflineState::closing;
-    closeOfflineStretch(context, ClockTime{0, 0});
-    return Step::finished;
+  const int laterDay = laterDayOf(context, reader.line());
+  if (laterDay >= 0 && endsWindowAt(context, laterDay)) {
+    return endWindow(context, windowEndTime(context));
   }
   context.afterOutgoingCall = false;
   const LineRecord& line = reader.record();
   if (!line.isTimeLine()) return Step::read;
+  if (context.heldSeparator >= 0 && !belongsToTheSession(context, line) &&
+      takeHeldSeparator(context)) {
+    return Step::finished;
+  }
+  if (context.nextDayBegun && opensNextDay(context, line.hour)) return endForNextDay(context);
   if (context.offlineState != OfflineState::none) closeOfflineStretch(context, line.time());
   if (context.session.connectSpeed != 0 && line.matches(kCategorySessionTraffic)) {
     handleTrafficLine(context);
@@ -104,10 +203,14 @@ Step dispatchStep(ScanContext& context) {
   }
   if (line.matches(kCategoryOutgoingCall)) {
     noteCallLine(context);
+    ++context.activity.outgoingCalls;
     switch (lookAhead(context, &HourSlot::outgoingCall)) {
       case LookAhead::failed: return Step::end;
       case LookAhead::withoutTime: return Step::dispatch;
       case LookAhead::timed: break;
+    }
+    if (context.nextDayBegun && opensNextDay(context, reader.record().hour)) {
+      return endForNextDay(context);
     }
     // Only the CONNECT and offline tests see the line after a call.
     context.afterOutgoingCall = true;
@@ -121,7 +224,7 @@ Step dispatchStep(ScanContext& context) {
 Step endStep(ScanContext& context) {
   if (context.offlineState != OfflineState::open) return Step::finished;
   context.offlineState = OfflineState::closing;
-  closeOfflineStretch(context, ClockTime{context.window.startHour, 0});
+  closeOfflineStretch(context, ClockTime{context.window->startHour, 0});
   return Step::finished;
 }
 
@@ -130,59 +233,90 @@ Step endStep(ScanContext& context) {
 void openWindow(ScanContext& context) {
   const std::string_view line = context.reader.line();
   const int firstHour = lineHour(line);
-  int hour = context.window.startHour;
+  int hour = context.window->startHour;
   for (;;) {
     if (hour >= 24) hour = 0;
     if (hour == firstHour) break;
-    context.hours.slots[static_cast<std::size_t>(hour)].offline = 3600;
+    context.hours->slots[static_cast<std::size_t>(hour)].offline = 3600;
     ++hour;
   }
-  context.hours.slots[static_cast<std::size_t>(firstHour)].offline =
+  context.hours->slots[static_cast<std::size_t>(firstHour)].offline =
       static_cast<std::int16_t>(lineOffset(line));
 }
 
-// Looks for the separator of the window's first date. False when the scan
-// is over before the window opened.
-bool findStartSeparator(ScanContext& context) {
+// Looks for the separator of the current day's first date, or of a later
+// day's. Returns the day whose start hour is to be sought next, or -1 when
+// nothing of the period is left in the log.
+int findStartSeparator(ScanContext& context) {
   LogReader& reader = context.reader;
-  const DayWindow& window = context.window;
+  const int days = dayCount(context);
   while (!reader.atEnd()) {
     // Only a day separator matters here; the lines between are passed over.
-    if (!reader.readLineStartingWith(kDaySeparatorMark)) return false;
-    const std::string_view line = reader.line();
-    if (separatorDateIs(line, window.startDateText)) {
+    if (!reader.readLineStartingWith(kDaySeparatorMark)) return -1;
+    const int day = separatorDay(context, reader.line(), context.day);
+    if (day < 0) continue;
+    if (day < days) {
       context.startSeparatorFound = true;
-      return true;
+      return day;
     }
-    if (separatorDateIs(line, window.endDateText)) return !window.explicitDate;
+    // The date after the last day. Without a date the last window holds
+    // that day's first hours; a run of that window alone looks there.
+    return context.window->explicitDate ? -1 : days - 1;
   }
-  return true;
+  return -1;
 }
 
-// Skips the lines before the window's start hour; false when the log ends
-// first, or, with a date, the following day begins first.
-bool skipToStartHour(ScanContext& context) {
+// What the search for a day's start hour found.
+struct StartHour {
+  enum Kind { opens, laterSeparator, logEnded } kind;
+  int day;  // whose window the line in the reader opens, or whose separator came
+  bool nextDayBegun = false;  // the day opens after the next day's separator
+};
+
+// Skips the lines before the current day's start hour: up to the line that
+// opens its window, or, with a date, up to a later day's separator, which
+// comes first when the day has no line. Without a date, a day whose
+// separator came before any line of the day after that separator opens
+// with the next day's first hours, or, with none, the next day opens.
+StartHour skipToStartHour(ScanContext& context, bool examineCurrent) {
   LogReader& reader = context.reader;
-  if (reader.atEnd()) return false;
+  if (reader.atEnd()) return {StartHour::logEnded, context.day};
   int firstHourSeen = -1;
-  while (!reader.atEnd() && reader.readLine()) {
+  bool nextDayBegun = false;
+  int opens = context.day;
+  for (bool examine = examineCurrent; !reader.atEnd() && (examine || reader.readLine());
+       examine = false) {
     const std::string_view line = reader.line();
-    if (isWindowEnd(context, line)) return false;
+    const int laterDay = laterDayOf(context, line);
+    if (laterDay >= 0) {
+      if (context.window->explicitDate || laterDay > context.day + 1 || nextDayBegun) {
+        return {StartHour::laterSeparator, laterDay};
+      }
+      nextDayBegun = true;
+      continue;
+    }
     if (!isTimeLine(line)) continue;
     const int hour = lineHour(line);
-    if (hour >= context.window.startHour) break;
+    if (nextDayBegun) {
+      if (hour >= windowOfDay(context, context.day + 1).startHour) opens = context.day + 1;
+      break;
+    }
+    if (hour >= context.window->startHour) break;
     // The clock passed midnight without reaching the start hour.
     if (hour < firstHourSeen) break;
     if (firstHourSeen == -1) firstHourSeen = hour;
   }
-  return !reader.atEnd();
+  if (reader.atEnd()) return {StartHour::logEnded, context.day};
+  return {StartHour::opens, opens, nextDayBegun && opens == context.day};
 }
 
 // Dispatches the lines of the open window, from its first line on, until
 // the window or the log ends.
 void dispatchWindow(ScanContext& context) {
-  context.matcher.emplace(context.categories, context.links != nullptr ? kLinkCategories : 0);
-  context.reader.classifyLines(*context.matcher, context.prefetch);
+  if (!context.matcher) {
+    context.matcher.emplace(context.categories, context.links != nullptr ? kLinkCategories : 0);
+    context.reader.classifyLines(*context.matcher, context.prefetch);
+  }
   if (context.reader.record().categories != 0) context.anyLineMatched = true;
   // The line that opened the window is dispatched like every other.
   Step step = Step::dispatch;
@@ -198,6 +332,89 @@ void dispatchWindow(ScanContext& context) {
   if (context.reader.passedOverCategories() != 0) context.anyLineMatched = true;
 }
 
+// The days from `from` up to `to` (not included) hold no line: all their
+// hours are offline.
+void markMissingDays(ScanContext& context, int from, int to) {
+  if (context.period == nullptr) {
+    if (from < to) context.hours->markAllOffline();
+    return;
+  }
+  for (int day = from; day < to && day < dayCount(context); ++day) {
+    context.period->days[static_cast<std::size_t>(day)].hours.markAllOffline();
+  }
+}
+
+// Makes the day the one the scan fills. Each day of a period starts as a
+// run of that day alone does: no session, no offline stretch.
+void selectDay(ScanContext& context, int day) {
+  if (context.period != nullptr) {
+    PeriodDay& selected = context.period->days[static_cast<std::size_t>(day)];
+    context.window = &selected.window;
+    context.hours = &selected.hours;
+    if (day != context.day) {
+      context.session = CurrentSession();
+      context.offlineState = OfflineState::none;
+      context.afterOutgoingCall = false;
+    }
+  }
+  context.day = day;
+  context.activity = DayActivity();
+  context.nextDayBegun = false;
+  context.nextDayFirstHour = -1;
+  context.heldSeparator = -1;
+  context.windowEndDay = -1;
+  context.nextDayOpened = false;
+  context.resumeWithLine = false;
+}
+
+// The day's window is open: its first line is in the reader.
+void scanOpenDay(ScanContext& context) {
+  if (context.windowFirstLine == 0) context.windowFirstLine = context.reader.lineCount();
+  openWindow(context);
+  dispatchWindow(context);
+  if (context.period != nullptr) {
+    PeriodDay& day = context.period->days[static_cast<std::size_t>(context.day)];
+    day.found = true;
+    day.activity = context.activity;
+  }
+}
+
+void scanDays(ScanContext& context) {
+  const int days = dayCount(context);
+  selectDay(context, 0);
+  // The day whose start hour is sought next, and the first of the days
+  // before it that hold no line.
+  int next = findStartSeparator(context);
+  int firstMissing = 0;
+  bool examineCurrent = false;
+  while (next >= 0 && next < days) {
+    markMissingDays(context, firstMissing, next);
+    firstMissing = next;
+    selectDay(context, next);
+    const StartHour start = skipToStartHour(context, examineCurrent);
+    if (start.kind == StartHour::logEnded) break;
+    if (start.kind == StartHour::laterSeparator) {
+      next = start.day;
+      examineCurrent = false;
+      continue;
+    }
+    markMissingDays(context, next, start.day);
+    selectDay(context, start.day);
+    context.nextDayBegun = start.nextDayBegun;
+    // Without a date a day may end with the next one's first line.
+    for (;;) {
+      scanOpenDay(context);
+      if (context.storeFailed) return;
+      if (!context.nextDayOpened) break;
+      selectDay(context, context.day + 1);
+    }
+    firstMissing = context.day + 1;
+    next = context.windowEndDay;  // -1: the log ended
+    examineCurrent = context.resumeWithLine;
+  }
+  markMissingDays(context, firstMissing, days);
+}
+
 }  // namespace
 
 ScanResult scanLog(ScanContext& context) {
@@ -205,13 +422,7 @@ ScanResult scanLog(ScanContext& context) {
   // memory the scan takes; when there is no more, the run cannot store
   // what it finds.
   try {
-    if (!findStartSeparator(context) || !skipToStartHour(context)) {
-      context.hours.markAllOffline();
-    } else {
-      context.windowFirstLine = context.reader.lineCount();
-      openWindow(context);
-      dispatchWindow(context);
-    }
+    scanDays(context);
   } catch (const std::bad_alloc&) {
     return ScanResult::cannotStore;
   }

@@ -43,14 +43,41 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file,
                                                       const CategoryMatcher& matcher,
                                                       const PrefetchOptions& options,
                                                       std::int64_t position) noexcept {
-  const unsigned workers = options.workers < 0 ? defaultPrefetchWorkers()
-                                               : static_cast<unsigned>(options.workers);
-  if (workers == 0 || file == nullptr) return nullptr;
+  if (file == nullptr) return nullptr;
   std::unique_ptr<LinePrefetcher> prefetcher;
   try {
-    prefetcher.reset(new LinePrefetcher(file, matcher, options));
+    prefetcher.reset(new LinePrefetcher(file, nullptr, matcher, options));
+  } catch (...) {
+    return nullptr;
+  }
+  return launch(std::move(prefetcher), position, fileLength(file), options.workers);
+}
+
+std::unique_ptr<LinePrefetcher> LinePrefetcher::start(SequentialInput& input,
+                                                      const CategoryMatcher& matcher,
+                                                      const PrefetchOptions& options,
+                                                      std::int64_t position,
+                                                      std::string_view carried) noexcept {
+  std::unique_ptr<LinePrefetcher> prefetcher;
+  try {
+    prefetcher.reset(new LinePrefetcher(nullptr, &input, matcher, options));
+  } catch (...) {
+    return nullptr;
+  }
+  prefetcher->carryLength_ = std::min(carried.size(), sizeof prefetcher->carry_);
+  std::memcpy(prefetcher->carry_, carried.data(), prefetcher->carryLength_);
+  // Where the input ends is not known: no block is made small for its end.
+  return launch(std::move(prefetcher), position, INT64_MAX, options.workers);
+}
+
+std::unique_ptr<LinePrefetcher> LinePrefetcher::launch(std::unique_ptr<LinePrefetcher> prefetcher,
+                                                       std::int64_t position, std::int64_t length,
+                                                       int workerOption) noexcept {
+  const unsigned workers = workerOption < 0 ? defaultPrefetchWorkers()
+                                            : static_cast<unsigned>(workerOption);
+  if (workers == 0) return nullptr;
+  try {
     prefetcher->nextOffset_ = position;
-    const std::int64_t length = fileLength(file);
     prefetcher->expectedEnd_ = length > position ? length : position;
     prefetcher->workers_ = workers;
     // Two chunks more than workers: one with the scan, one being read.
@@ -81,9 +108,10 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(std::FILE* file,
   return prefetcher;
 }
 
-LinePrefetcher::LinePrefetcher(std::FILE* file, const CategoryMatcher& matcher,
-                               const PrefetchOptions& options)
+LinePrefetcher::LinePrefetcher(std::FILE* file, SequentialInput* sequential,
+                               const CategoryMatcher& matcher, const PrefetchOptions& options)
     : file_(file),
+      sequential_(sequential),
       matcher_(matcher),
       chunkSize_(std::max(options.chunkSize, kLineCapacity)),
       recordCapacity_(std::max<std::size_t>(options.recordCapacity, 1)),
@@ -130,6 +158,9 @@ void LinePrefetcher::work() {
   for (;;) {
     std::uint64_t index = 0;
     Slot* slot = nullptr;
+    // After room for what the chunk before leaves of its last piece.
+    char* block = nullptr;
+    std::int64_t got = 0;
     {
       const std::lock_guard<std::mutex> claim(claimTurn_);
       if (stopping_.load() || ended_.load()) return;
@@ -139,14 +170,18 @@ void LinePrefetcher::work() {
       slot->changed.wait(lock, [slot] { return slot->state == kFree || slot->state == kStopped; });
       if (slot->state == kStopped) return;
       slot->state = kBusy;
+      lock.unlock();
       slot->blockOffset = nextOffset_;
       slot->blockSize = blockSizeAt(index, nextOffset_);
       nextOffset_ += static_cast<std::int64_t>(slot->blockSize);
       ++nextToRead_;
+      block = slot->bytes.get() + kPieceLimit;
+      if (sequential_ != nullptr) {
+        got = sequential_->readNext(block, slot->blockSize);
+        slot->chunk.inputPosition = sequential_->inputPosition();
+      }
     }
-    // After room for what the chunk before leaves of its last piece.
-    char* block = slot->bytes.get() + kPieceLimit;
-    const std::int64_t got = readFileAt(file_, slot->blockOffset, block, slot->blockSize);
+    if (sequential_ == nullptr) got = readFileAt(file_, slot->blockOffset, block, slot->blockSize);
     {
       std::unique_lock<std::mutex> lock(orderTurn_);
       orderChanged_.wait(lock, [&] { return ordered_ == index || stopping_.load(); });

@@ -21,7 +21,9 @@
 // - Claims. Under claimTurn_ a worker takes the next block number and its
 //   offset and waits for the block's slot to be free, so blocks are claimed
 //   in file order and a slot is never claimed for block i + slotCount_
-//   before the scan has handed back block i.
+//   before the scan has handed back block i. A sequential input is read
+//   under claimTurn_ too, so its blocks come in its order; it is touched
+//   by no other thread while the prefetcher runs.
 // - Order. Reading the blocks happens in parallel, but a block is cut into
 //   pieces only after the block before it (ordered_, under orderTurn_),
 //   because its first piece begins with what the block before left of its
@@ -44,6 +46,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -65,6 +68,21 @@ struct PrefetchOptions {
   int workers = -1;  // threads; -1: as the CPUs allow, 0: no reading ahead
 };
 
+// A log that can only be read in order: a pipe, or the decompressed bytes
+// of a compressed log. The workers read it one block after another, under
+// their claim, so the blocks keep the order of the log; cutting and
+// classifying them still runs in parallel.
+class SequentialInput {
+ public:
+  virtual ~SequentialInput() = default;
+  // Fills the buffer with the next bytes; fewer only at the end of the
+  // input. -1 on a failure.
+  virtual std::int64_t readNext(char* buffer, std::size_t size) = 0;
+  // How far the input itself has been read: compressed bytes for a
+  // compressed log.
+  virtual std::int64_t inputPosition() const = 0;
+};
+
 // The number of workers that reading ahead is worth with the CPUs this
 // process may use, or as QUILLMET_THREADS says; 0 when it is not.
 unsigned defaultPrefetchWorkers();
@@ -83,6 +101,8 @@ class LinePrefetcher {
     std::size_t classifiedEnd = 0;  // the pieces from here to cut have no record
     bool last = false;              // the file had no more to give
     bool readError = false;
+    // Of a sequential input: its position once the chunk's block was read.
+    std::int64_t inputPosition = 0;
   };
 
   // Starts reading at the position in the file, the start of a line. Null
@@ -91,6 +111,14 @@ class LinePrefetcher {
   static std::unique_ptr<LinePrefetcher> start(std::FILE* file, const CategoryMatcher& matcher,
                                                const PrefetchOptions& options,
                                                std::int64_t position) noexcept;
+  // Starts reading a sequential input where it stands; its first piece
+  // begins with the carried bytes (fewer than a piece), which were read
+  // from it before. The input must outlive the prefetcher.
+  static std::unique_ptr<LinePrefetcher> start(SequentialInput& input,
+                                               const CategoryMatcher& matcher,
+                                               const PrefetchOptions& options,
+                                               std::int64_t position,
+                                               std::string_view carried) noexcept;
   ~LinePrefetcher();
   LinePrefetcher(const LinePrefetcher&) = delete;
   LinePrefetcher& operator=(const LinePrefetcher&) = delete;
@@ -114,7 +142,11 @@ class LinePrefetcher {
     int state = kFree;  // with the mutex
   };
 
-  LinePrefetcher(std::FILE* file, const CategoryMatcher& matcher, const PrefetchOptions& options);
+  LinePrefetcher(std::FILE* file, SequentialInput* sequential, const CategoryMatcher& matcher,
+                 const PrefetchOptions& options);
+  static std::unique_ptr<LinePrefetcher> launch(std::unique_ptr<LinePrefetcher> prefetcher,
+                                                std::int64_t position, std::int64_t length,
+                                                int workers) noexcept;
   void work();
   std::size_t blockSizeAt(std::uint64_t index, std::int64_t offset) const;
   void cut(Slot& slot, std::int64_t got);
@@ -122,6 +154,7 @@ class LinePrefetcher {
   static void setState(Slot& slot, int state);
 
   std::FILE* file_;
+  SequentialInput* sequential_;  // read in order under the claim, instead of the file
   const CategoryMatcher& matcher_;
   std::size_t chunkSize_;
   std::size_t recordCapacity_;

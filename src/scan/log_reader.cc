@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cstring>
 #include <new>
 
@@ -25,6 +26,34 @@ bool isWhiteSpace(char c) {
 const void* lastNewline(const char* bytes, std::size_t length) {
   return findLastByte(bytes, length, '\n');
 }
+
+constexpr int kMegabyteShift = 20;
+
+// A log that is read in order by the threads: a pipe, or a compressed log.
+class StreamInput final : public SequentialInput {
+ public:
+  StreamInput(std::FILE* file, GzipInput* gzip, std::int64_t position)
+      : file_(file), gzip_(gzip), position_(position) {}
+
+  std::int64_t readNext(char* buffer, std::size_t size) override {
+    if (gzip_ != nullptr) {
+      const std::size_t got = gzip_->read(buffer, size);
+      return gzip_->failure() != nullptr ? -1 : static_cast<std::int64_t>(got);
+    }
+    const std::size_t got = std::fread(buffer, 1, size, file_);
+    if (got < size && std::ferror(file_) != 0) return -1;
+    position_ += static_cast<std::int64_t>(got);
+    return static_cast<std::int64_t>(got);
+  }
+  std::int64_t inputPosition() const override {
+    return gzip_ != nullptr ? gzip_->inputPosition() : position_;
+  }
+
+ private:
+  std::FILE* file_;
+  GzipInput* gzip_;
+  std::int64_t position_;
+};
 
 // White space, an optional sign and digits, in an unsigned type of the
 // width wanted, whose arithmetic gives the wrap-around without overflow.
@@ -74,20 +103,43 @@ void LogReader::classifyLines(const CategoryMatcher& matcher, const PrefetchOpti
       options.workers == 0) {
     return;
   }
-  // The threads read on from the line after the current one, which is
-  // where the reading stands; what the reader holds after it, they read
-  // again. Threads are worth starting only for a megabyte of log each.
-  const std::int64_t from = consumed_;
+  startPrefetch(matcher, options);
+}
+
+// Threads are worth starting only for a megabyte of log each; how much is
+// left of a pipe or a compressed log is not known.
+bool LogReader::startPrefetch(const CategoryMatcher& matcher, const PrefetchOptions& options) {
+  const bool positioned = lengthKnown_ && !gzip_;
   PrefetchOptions chosen = options;
-  if (chosen.workers < 0) {
+  if (chosen.workers < 0 && positioned) {
     chosen.workers = static_cast<int>(std::min<std::int64_t>(
-        defaultPrefetchWorkers(), (fileLength(file_) - from) / kBytesPerWorker));
+        defaultPrefetchWorkers(), (fileLength(file_) - consumed_) / kBytesPerWorker));
   }
-  if (chosen.workers <= 0) return;
-  prefetcher_ = LinePrefetcher::start(file_, matcher, chosen, from);
-  if (!prefetcher_) return;
-  next_ = end_;
-  fetched_ = from;
+  if (chosen.workers == 0) return false;
+  if (positioned) {
+    // The threads read on from the line after the current one, which is
+    // where the reading stands; what the reader holds after it, they read
+    // again.
+    prefetcher_ = LinePrefetcher::start(file_, matcher, chosen, consumed_);
+    if (!prefetcher_) return false;
+    next_ = end_;
+    fetched_ = consumed_;
+    return true;
+  }
+  // What the reader holds it reads itself, up to the piece that its bytes
+  // only begin; the threads go on with that piece from the input.
+  sequential_.reset(new (std::nothrow) StreamInput(file_, gzip_.get(), fetched_));
+  if (!sequential_) return false;
+  const std::size_t ownEnd = pieceStartOf(end_);
+  prefetcher_ = LinePrefetcher::start(
+      *sequential_, matcher, chosen, fetched_,
+      std::string_view(data_ + ownEnd, end_ - ownEnd));
+  if (!prefetcher_) {
+    sequential_.reset();
+    return false;
+  }
+  end_ = ownEnd;
+  return true;
 }
 
 void LogReader::stopPrefetch() {
@@ -112,8 +164,9 @@ bool LogReader::nextChunk() {
     next_ = 0;
     end_ = rest;
     // The threads read the file without moving its position: reading goes
-    // on after the last chunk.
-    if (!setFilePosition(file_, fetched_)) readError_ = true;
+    // on after the last chunk. A sequential input is there already.
+    if (!sequential_ && !setFilePosition(file_, fetched_)) readError_ = true;
+    sequential_.reset();
     return refill();
   }
   // Every piece of the chunk before has been read, so nothing is lost
@@ -125,6 +178,7 @@ bool LogReader::nextChunk() {
   record_ = chunk_->records;
   recordsEnd_ = record_ + chunk_->recordCount;
   fetched_ += static_cast<std::int64_t>(chunk_->fresh);
+  if (gzip_) compressedPosition_ = chunk_->inputPosition;
   return true;
 }
 
@@ -132,7 +186,8 @@ LogReader::~LogReader() { close(); }
 
 bool LogReader::open(const char* path) {
   close();
-  std::FILE* file = openInputFile(path);
+  const bool standardInput = path == kStandardInput;
+  std::FILE* file = standardInput ? openStandardInput() : openInputFile(path);
   if (file == nullptr) return false;
   // The reader keeps its own chunk buffer; a second one in the stream would
   // only copy every byte once more.
@@ -141,27 +196,63 @@ bool LogReader::open(const char* path) {
     // Without memory for its buffer the log cannot be read at all.
     buffer_.reset(new (std::nothrow) char[kBufferSize]);
     if (!buffer_) {
-      std::fclose(file);
+      if (!standardInput) std::fclose(file);
       errno = ENOMEM;
       return false;
     }
   }
   reset();
   file_ = file;
+  ownsFile_ = !standardInput;
+  lengthKnown_ = isRegularFile(file);
   data_ = buffer_.get();
   progressOnTerminal_ = console_.isTerminal(StandardStream::output);
+  if (!detectCompression()) {
+    close();
+    errno = ENOMEM;
+    return false;
+  }
   return true;
+}
+
+// Reads the first bytes, which tell a compressed log. False when there is
+// no memory for decompressing it.
+bool LogReader::detectCompression() {
+  char first[kGzipMagic.size()];
+  const std::size_t got = std::fread(first, 1, sizeof first, file_);
+  const std::string_view firstBytes(first, got);
+  if (!beginsAsGzip(firstBytes)) {
+    std::memcpy(buffer_.get(), first, got);
+    end_ = got;
+    fetched_ = static_cast<std::int64_t>(got);
+    readError_ = std::ferror(file_) != 0;
+    return true;
+  }
+  gzip_ = GzipInput::fromFile(file_, firstBytes);
+  return gzip_ != nullptr;
 }
 
 void LogReader::openBuffer(std::string_view bytes) {
   close();
   reset();
+  lengthKnown_ = true;
+  knownLength_ = static_cast<std::int64_t>(bytes.size());
+  progressOnTerminal_ = console_.isTerminal(StandardStream::output);
+  if (beginsAsGzip(bytes)) {
+    if (!buffer_) buffer_.reset(new (std::nothrow) char[kBufferSize]);
+    if (buffer_) gzip_ = GzipInput::fromBytes(bytes);
+    if (!gzip_) {
+      noteFailure(std::strerror(ENOMEM));
+      readError_ = true;
+      atEnd_ = true;
+    }
+    data_ = buffer_.get();
+    return;
+  }
   inMemory_ = true;
   data_ = bytes.data();
   end_ = bytes.size();
   fetched_ = static_cast<std::int64_t>(bytes.size());
-  knownLength_ = fetched_;
-  progressOnTerminal_ = console_.isTerminal(StandardStream::output);
 }
 
 void LogReader::reset() {
@@ -177,25 +268,54 @@ void LogReader::reset() {
   lastPercent_ = -1;
   nextProgressCheck_ = 0;
   line_ = {};
+  lengthKnown_ = false;
+  compressedPosition_ = 0;
+  failure_[0] = '\0';
+}
+
+void LogReader::noteFailure(const char* reason) {
+  if (failure_[0] == '\0') std::snprintf(failure_, sizeof failure_, "%s", reason);
+}
+
+// The next bytes of the log, decompressed where it is compressed.
+std::size_t LogReader::readInput(char* destination, std::size_t size) {
+  if (gzip_) {
+    const std::size_t got = gzip_->read(destination, size);
+    compressedPosition_ = gzip_->inputPosition();
+    if (gzip_->failure() != nullptr) {
+      noteFailure(gzip_->failure());
+      readError_ = true;
+    }
+    return got;
+  }
+  // A log that is still being written may have grown since a read last
+  // found its end; only a line read that finds nothing more ends it.
+  std::clearerr(file_);
+  const std::size_t got = std::fread(destination, 1, size, file_);
+  readError_ = std::ferror(file_) != 0;
+  return got;
+}
+
+void LogReader::readCompressedRest() {
+  if (!gzip_ || !buffer_) return;
+  stopPrefetch();
+  atEnd_ = true;
+  while (!readError_ && readInput(buffer_.get(), kBufferSize) == kBufferSize) {
+  }
 }
 
 // Moves the unread rest to the front of the chunk buffer and reads behind
 // it. False when the log had nothing more to give.
 bool LogReader::refill() {
-  if (inMemory_ || file_ == nullptr || readError_) return false;
+  if (inMemory_ || (file_ == nullptr && !gzip_) || readError_) return false;
   if (prefetcher_) return nextChunk();
   const std::size_t rest = end_ - next_;
   std::memmove(buffer_.get(), buffer_.get() + next_, rest);
   next_ = 0;
   end_ = rest;
-  // A log that is still being written may have grown since a read last
-  // found its end; only a line read that finds nothing more ends it.
-  std::clearerr(file_);
-  const std::size_t got =
-      std::fread(buffer_.get() + rest, 1, std::min(readSize_, kBufferSize - rest), file_);
+  const std::size_t got = readInput(buffer_.get() + rest, std::min(readSize_, kBufferSize - rest));
   end_ += got;
   fetched_ += static_cast<std::int64_t>(got);
-  readError_ = std::ferror(file_) != 0;
   return got > 0;
 }
 
@@ -334,15 +454,22 @@ bool LogReader::percentMayHaveGrown(std::int64_t position) {
 }
 
 std::int64_t LogReader::currentLength() {
-  if (!inMemory_) {
-    if (file_ == nullptr) return -1;
-    knownLength_ = fileLength(file_);
-  }
+  if (!lengthKnown_) return -1;
+  if (file_ != nullptr) knownLength_ = fileLength(file_);
   return knownLength_;
 }
 
 void LogReader::updateProgress(std::int64_t position) {
-  if (!percentMayHaveGrown(position)) return;
+  if (!lengthKnown_) {
+    showMegabytes(position);
+    return;
+  }
+  if (gzip_) {
+    // The compressed position moves only when more is decompressed.
+    nextProgressCheck_ = fetched_;
+  } else if (!percentMayHaveGrown(position)) {
+    return;
+  }
   const std::int64_t length = currentLength();
   if (length <= 0) return;
   const auto percent = static_cast<int>(position * 100 / length);
@@ -353,10 +480,25 @@ void LogReader::updateProgress(std::int64_t position) {
   console_.consoleWrite(text);
 }
 
+// Of a log whose length is not known, the megabytes read so far.
+void LogReader::showMegabytes(std::int64_t position) {
+  const std::int64_t megabytes = position >> kMegabyteShift;
+  nextProgressCheck_ = gzip_ ? fetched_ : (megabytes + 1) << kMegabyteShift;
+  if (megabytes <= lastPercent_) return;
+  lastPercent_ = static_cast<int>(megabytes);
+  char text[64];
+  std::snprintf(text, sizeof text, "\rProcessing log file %" PRId64 " MB read...", megabytes);
+  console_.consoleWrite(text);
+}
+
 void LogReader::close() {
   stopPrefetch();
-  if (file_ != nullptr) std::fclose(file_);
+  sequential_.reset();
+  if (gzip_ && gzip_->failure() != nullptr) noteFailure(gzip_->failure());
+  gzip_.reset();
+  if (file_ != nullptr && ownsFile_) std::fclose(file_);
   file_ = nullptr;
+  ownsFile_ = false;
 }
 
 void LogReader::eraseProgress() {

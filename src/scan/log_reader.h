@@ -11,6 +11,7 @@
 #include "day/mailer_strings.h"
 #include "lang/matcher.h"
 #include "platform/platform.h"
+#include "scan/compressed_input.h"
 #include "scan/line_classifier.h"
 #include "scan/line_layout.h"
 #include "scan/line_prefetch.h"
@@ -21,7 +22,9 @@ namespace quillmet {
 // longer line comes in pieces. A NUL byte ends a line's text. The line stays
 // valid until the next read. Once the scan asks for it, every line comes
 // classified (line_classifier.h), by threads that read ahead or, without
-// them, by the reader itself.
+// them, by the reader itself. The log may be a file, standard input, or
+// either of them compressed with gzip: a log whose first bytes are the
+// gzip magic is read decompressed.
 class LogReader {
  public:
   explicit LogReader(Console& console);
@@ -29,10 +32,21 @@ class LogReader {
   LogReader(const LogReader&) = delete;
   LogReader& operator=(const LogReader&) = delete;
 
-  // Opens the log file; false with errno set when it cannot be opened.
+  // Opens the log file, or standard input for "-"; false with errno set
+  // when it cannot be opened.
   bool open(const char* path);
   // Reads from bytes in memory instead of a file.
   void openBuffer(std::string_view bytes);
+  // The path that names standard input.
+  static constexpr std::string_view kStandardInput = "-";
+
+  // Why the log could not be read to its end: a compressed log that is
+  // damaged or cut short. nullptr when nothing stood in the way; a read
+  // error of an uncompressed log ends it like its end.
+  const char* readFailure() const { return failure_[0] != '\0' ? failure_ : nullptr; }
+  // Decompresses what the scan left of a compressed log, handing none of it
+  // out, so that damage anywhere in it comes to light.
+  void readCompressedRest();
   // Reads the file in reads of at most this many bytes.
   void setReadSize(std::size_t bytes);
 
@@ -103,7 +117,9 @@ class LogReader {
   // Shows "Processing log file NN% done..." on the terminal when standard
   // output is one and the percentage has grown.
   void showProgress() {
-    if (progressOnTerminal_ && consumed_ >= nextProgressCheck_) updateProgress(consumed_);
+    if (progressOnTerminal_ && consumed_ >= nextProgressCheck_) {
+      updateProgress(gzip_ ? compressedPosition_ : consumed_);
+    }
   }
   void close();
   // Blanks the progress text on the terminal.
@@ -121,11 +137,24 @@ class LogReader {
   std::size_t pieceStartOf(std::size_t position) const;
   bool holdsPieceAt(std::size_t position) const;
   void updateProgress(std::int64_t position);
+  void showMegabytes(std::int64_t position);
   bool percentMayHaveGrown(std::int64_t position);
   std::int64_t currentLength();
+  std::size_t readInput(char* destination, std::size_t size);
+  bool detectCompression();
+  void noteFailure(const char* reason);
+  bool startPrefetch(const CategoryMatcher& matcher, const PrefetchOptions& options);
 
   Console& console_;
   std::FILE* file_ = nullptr;
+  bool ownsFile_ = false;           // not standard input
+  bool lengthKnown_ = false;        // a regular file, or bytes in memory
+  std::unique_ptr<GzipInput> gzip_;  // the decompressed log, for a compressed one
+  // The compressed position when the bytes now being read were decompressed.
+  std::int64_t compressedPosition_ = 0;
+  char failure_[128] = {};
+  // The log read in order by the threads: a pipe or a compressed log.
+  std::unique_ptr<SequentialInput> sequential_;
   std::unique_ptr<char[]> buffer_;  // what the reader reads the file into
   const char* data_ = nullptr;      // unread bytes from data_ + next_ to data_ + end_
   std::size_t next_ = 0;

@@ -9,6 +9,7 @@
 #include "day/current_session.h"
 #include "day/day_window.h"
 #include "day/hour_table.h"
+#include "day/period.h"
 #include "day/traffic_records.h"
 #include "lang/language_file.h"
 #include "lang/matcher.h"
@@ -23,12 +24,44 @@ struct LinkTracking;
 
 // Everything the scan reads and fills.
 struct ScanContext {
+  ScanContext(LogReader& logReader, const CategoryTable& categoryTable,
+              const DayWindow& dayWindow, HourTable& hourTable, TrafficRecordList& records,
+              CurrentSession& currentSession)
+      : reader(logReader), categories(categoryTable), window(&dayWindow), hours(&hourTable),
+        traffic(records), session(currentSession) {}
+
   LogReader& reader;
   const CategoryTable& categories;
-  const DayWindow& window;
-  HourTable& hours;
+  // The day being scanned: the run's one day, or the current day of the
+  // period.
+  const DayWindow* window;
+  HourTable* hours;
   TrafficRecordList& traffic;
   CurrentSession& session;
+  DayActivity activity;  // of the day being scanned
+
+  // A period's days, which the scan fills one after the other in one pass
+  // over the log; null for a run of one day. Each day is scanned as a run
+  // of that day alone scans it, from where the day before ended: its first
+  // line found by its separator and start hour, its hour table, sessions
+  // and offline stretches its own. A separator of a later day of the
+  // period ends a day, also one that comes inside a session (the session
+  // stays the day's it began in).
+  Period* period = nullptr;
+  int day = 0;  // the period's day being scanned
+  // Without a date: the next day's separator came while the day was open,
+  // and the hour of the first time line after it.
+  bool nextDayBegun = false;
+  int nextDayFirstHour = -1;
+  // A separator of a later day that came inside a session: its day.
+  int heldSeparator = -1;
+  // How the day's window ended: at the separator of this later day (-1:
+  // at the log's end), or with the line in the reader opening the next
+  // day's; resumeWithLine: the separator came before that line, which the
+  // later day's search for its start hour examines first.
+  int windowEndDay = -1;
+  bool nextDayOpened = false;
+  bool resumeWithLine = false;
 
   // Dispatch state.
   OfflineState offlineState = OfflineState::none;

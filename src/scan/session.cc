@@ -48,8 +48,24 @@ void countSession(ScanContext& context, const SessionBlock& block) {
   session.transferSeconds = elapsed(block.timingMark, endTime);
   const HourCounter counter =
       block.outgoing ? &HourSlot::outgoingSession : &HourSlot::incomingSession;
-  context.hours.spreadOverHours(counter, block.connectTime, endTime, SameHourRule::asIs);
+  context.hours->spreadOverHours(counter, block.connectTime, endTime, SameHourRule::asIs);
   session.onlineSeconds = elapsed(block.connectTime, endTime);
+  ++(block.outgoing ? context.activity.outgoingSessions : context.activity.incomingSessions);
+}
+
+// A later day's separator inside a session ends the day once the session
+// is over; the day after the period's last does not, as in a run of that
+// last day alone.
+void holdSeparator(ScanContext& context) {
+  const std::string_view line = context.reader.line();
+  if (line.empty() || line.front() != kDaySeparatorMark.front()) return;
+  const std::size_t days = context.period->days.size();
+  for (std::size_t day = static_cast<std::size_t>(context.day) + 1; day < days; ++day) {
+    if (separatorDateIs(line, context.period->days[day].window.startDateText)) {
+      if (static_cast<int>(day) > context.heldSeparator) context.heldSeparator = static_cast<int>(day);
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -74,10 +90,11 @@ void runSession(ScanContext& context) {
       std::uint16_t tested = 1u << kCategoryRemoteMailer | 1u << kCategoryTransferMark |
                              1u << kCategorySessionEnd;
       if (block.phase == SessionPhase::awaitingAddress) tested |= 1u << kCategoryRemoteAddress;
-      reader.passOver(tested, 0, false);
+      reader.passOver(tested, context.period != nullptr ? LineRecord::kMark : 0, false);
     }
     // A session that the log ends in is dropped.
     if (reader.atEnd() || !readWindowLine(context)) return;
+    if (context.period != nullptr) holdSeparator(context);
     if (block.phase == SessionPhase::awaitingStart) {
       // Without the handshake line right after it the CONNECT was abandoned,
       // and the line is the dispatch's to examine.
@@ -104,6 +121,10 @@ void handleTrafficLine(ScanContext& context) {
   traffic.connectSpeed = session.connectSpeed;
   traffic.mailer = session.mailer;
   if (!context.traffic.recordTraffic(traffic)) context.storeFailed = true;
+  DayActivity& activity = context.activity;
+  activity.bytesReceived = addWrapping(activity.bytesReceived, traffic.bytesReceived);
+  activity.bytesSent = addWrapping(activity.bytesSent, traffic.bytesSent);
+  activity.onlineSeconds = addWrapping(activity.onlineSeconds, traffic.onlineSeconds);
 }
 
 }  // namespace quillmet

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -57,7 +58,13 @@ ProgramResult runCommandWith(const std::string& binary, const std::vector<std::s
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  int inputPipe[2] = {-1, -1};
+  if (options.standardInput != nullptr && pipe(inputPipe) == 0) {
+    posix_spawn_file_actions_adddup2(&actions, inputPipe[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, inputPipe[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
   if (toFile) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -103,12 +110,30 @@ ProgramResult runCommandWith(const std::string& binary, const std::vector<std::s
   const bool started = posix_spawn(&child, binary.c_str(), &actions, &attributes, argv.data(),
                                    environment.data()) == 0;
   if (options.ignoreBrokenPipe) sigaction(SIGPIPE, &previous, nullptr);
+  std::thread feeder;
+  if (inputPipe[0] >= 0) {
+    close(inputPipe[0]);
+    // The program may stop reading early; its end of the pipe then closes.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, nullptr);
+    feeder = std::thread([&options, fd = inputPipe[1]] {
+      const std::string& bytes = *options.standardInput;
+      for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t written = write(fd, bytes.data() + at, bytes.size() - at);
+        if (written <= 0) break;
+        at += static_cast<std::size_t>(written);
+      }
+      close(fd);
+    });
+  }
   if (started) {
     if (options.whileRunning) options.whileRunning(child);
     int status = 0;
     waitpid(child, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
+  if (feeder.joinable()) feeder.join();
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   // A device such as /dev/full has no content to give back.

@@ -49,6 +49,9 @@ struct RunOptions {
   // Broken pipes: false gives the program the default action of SIGPIPE,
   // true starts it with SIGPIPE ignored.
   bool ignoreBrokenPipe = false;
+  // When set, standard input is a pipe that these bytes are written into
+  // while the program runs; otherwise it is /dev/null.
+  const std::string* standardInput = nullptr;
   // Called with the program's process id right after it started; the run
   // is waited for when it returns.
   std::function<void(int pid)> whileRunning;

@@ -1,0 +1,57 @@
+#include "day/period.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace quillmet {
+
+namespace {
+
+// The window of a run with the date that lies daysBack days before the
+// named day, found by normalising the local date, as the calendar counts.
+DayWindow dateWindowBefore(const DayWindow& lastDay, int daysBack) {
+  std::tm date = localTimeOf(lastDay.startTime);
+  date.tm_mday -= daysBack;
+  // Noon is on the same date whatever daylight saving time does.
+  date.tm_hour = 12;
+  date.tm_min = 0;
+  date.tm_sec = 0;
+  date.tm_isdst = -1;
+  const std::tm normalised = localTimeOf(calendarTimeOf(date));
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%d.%d", normalised.tm_mday, normalised.tm_mon + 1,
+                normalised.tm_year + 1900);
+  std::int64_t windowEnd = 0;
+  bool explicitDate = true;
+  windowEndFromArgument(text, 0, windowEnd, explicitDate);
+  return computeDayWindow(windowEnd, true);
+}
+
+}  // namespace
+
+Period makePeriod(const DayWindow& lastDay, int dayCount) {
+  Period period;
+  dayCount = std::max(dayCount, 1);
+  period.days.resize(static_cast<std::size_t>(dayCount));
+  period.days[static_cast<std::size_t>(dayCount) - 1].window = lastDay;
+  // Without a date each window is the one before the next: the same clock
+  // hours a day earlier.
+  for (int day = dayCount - 2; day >= 0; --day) {
+    const DayWindow& next = period.days[static_cast<std::size_t>(day) + 1].window;
+    period.days[static_cast<std::size_t>(day)].window =
+        lastDay.explicitDate ? dateWindowBefore(lastDay, dayCount - 1 - day)
+                             : computeDayWindow(next.startTime, false);
+  }
+  if (dayCount == 1) {
+    std::snprintf(period.title, sizeof period.title, "%s", period.days[0].window.startDateText);
+  } else {
+    std::snprintf(period.title, sizeof period.title, "%s - %s",
+                  period.days.front().window.startDateText,
+                  period.days.back().window.startDateText);
+  }
+  return period;
+}
+
+}  // namespace quillmet
