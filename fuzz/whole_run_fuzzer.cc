@@ -6,7 +6,7 @@
 // parse and hold the stores' numbers, and every format must be well-formed
 // UTF-8. The log is also scanned as a period of days (--days): one of a
 // single day must find what the day's run finds, and a longer one, as long
-// as the log's size chooses, is printed with all five reports.
+// as the log's size chooses, is printed with all the reports.
 //
 // Input: two control bytes, the language file's length (two bytes, little
 // endian), the language file, then the log.
@@ -84,12 +84,15 @@ struct ScanRun {
 // One scan of the log as a period of days.
 struct PeriodRun {
   PeriodRun(quillmet::Console& console, const quillmet::CategoryTable& categories,
-            const quillmet::DayWindow& lastDay, int days, std::string_view log)
+            const quillmet::DayWindow& lastDay, int days, std::string_view log,
+            bool trackLinks = false)
       : reader(console), period(quillmet::makePeriod(lastDay, days)) {
     sessions.oneDay = false;
     reader.openBuffer(log);
     quillmet::ScanContext scan{reader, categories, lastDay, unused, sessions, session};
     scan.period = &period;
+    quillmet::LinkTracking tracking(links);
+    if (trackLinks) scan.links = &tracking;
     result = quillmet::scanLog(scan);
     reader.close();
   }
@@ -98,6 +101,7 @@ struct PeriodRun {
   quillmet::HourTable unused;
   quillmet::TrafficRecordList sessions;
   quillmet::CurrentSession session;
+  quillmet::LinkRecordList links;
   quillmet::ScanResult result;
 };
 
@@ -284,8 +288,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A longer period, as for a file and as for a terminal.
   const int days = 2 + static_cast<int>(logSize % 9);
   PeriodRun periodOnFile(fileConsole, categories, window, days, logBytes);
-  PeriodRun periodOnTerminal(terminalConsole, categories, window, days, logBytes);
-  check(periodOnFile.result == periodOnTerminal.result);
+  PeriodRun periodOnTerminal(terminalConsole, categories, window, days, logBytes, true);
+  check(periodOnFile.result == periodOnTerminal.result ||
+        periodOnTerminal.links.count() == LinkRecordList::kMaxRecords);
   for (int day = 0; day < days; ++day) {
     const quillmet::PeriodDay& a = periodOnFile.period.days[static_cast<std::size_t>(day)];
     const quillmet::PeriodDay& b = periodOnTerminal.period.days[static_cast<std::size_t>(day)];
@@ -298,12 +303,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           a.activity.onlineSeconds == b.activity.onlineSeconds);
   }
   check(sameSessions(periodOnFile.sessions, periodOnTerminal.sessions));
-  if (periodOnFile.result == ScanResult::done) {
+  LinkFigures periodLinks;
+  if (periodOnFile.result == ScanResult::done && periodOnTerminal.result == ScanResult::done &&
+      computeLinkFigures(periodOnTerminal.links, categories, periodLinks)) {
     options.showDaily = true;
     const SortOrder& order = sortOrderFor(options.sortKey);
     sortRecords(periodOnFile.sessions, order.compare);
     ReportOutput out(nullOutput(), (layout & 0x80) != 0);
-    ReportContext reports{out, console, options};
+    ReportContext reports{out, console, options, &periodLinks};
     printPeriodReports(reports, periodOnFile.period, periodOnFile.sessions, order.name);
     std::fflush(nullOutput());
   }

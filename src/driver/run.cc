@@ -298,10 +298,10 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   sessions.oneDay = !period;
   CurrentSession session;
   ScanContext scan{reader, categories, window, hours, sessions, session};
-  if (period) scan.period = &*period;
   LinkRecordList links;
   LinkTracking linkTracking(links);
   if (runOptions.showLinks) scan.links = &linkTracking;
+  if (period) scan.period = &*period;
   const ScanResult scanned = scanLog(scan);
   if (window.repeatedHour >= 0) hours.fitIntoOneHour(window.repeatedHour);
   if (period) {

@@ -27,6 +27,7 @@ struct DayReport {
   // the hour table's, and whose daily summary it holds when the show-list
   // asks for it; null for a run of one day.
   const Period* period = nullptr;
+  const LinkFigures* links = nullptr;  // the link report's figures, when asked for
 
   int days() const { return period != nullptr ? static_cast<int>(period->days.size()) : 1; }
   // The first and the last day's windows: the run's one for a day.
@@ -38,7 +39,6 @@ struct DayReport {
   }
   // The date, or the period's first and last dates.
   const char* title() const { return period != nullptr ? period->title : window.startDateText; }
-  const LinkFigures* links = nullptr;  // the link report's figures, when asked for
 };
 
 // Room for "2000-03-05T00:00:00+05:30:15" and its terminator.

@@ -677,7 +677,7 @@ void writeLinkChart(ReportOutput& out, const DayReport& day, const LinkFigures& 
   }
   out.print("<figure>\n<svg class=\"chart\" viewBox=\"0 0 %d %d\" role=\"img\" "
             "aria-label=\"Failed calls per address on %s\">\n",
-            kLinkChartWidth, called * kLinkBarRow + 4, day.window.startDateText);
+            kLinkChartWidth, called * kLinkBarRow + 4, day.title());
   int row = 0;
   for (const LinkRecord* record : figures.records) {
     if (record->calls > 0) writeLinkBar(out, row++, most, *record);

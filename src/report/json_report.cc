@@ -42,11 +42,6 @@ class JsonWriter {
   }
   // Keeps a string literal from turning into a bool.
   void member(const char* name, const char* text) { member(name, std::string_view(text)); }
-  void flag(const char* name, bool value) {
-    startValue(name);
-    out_.write(value ? "true" : "false");
-  }
-
   // A template's wording, each field shown as U+2026.
   void wordingMember(const char* name, std::string_view templateText) {
     startValue(name);
@@ -55,6 +50,10 @@ class JsonWriter {
         templateText, [this](std::string_view text) { writeJsonStringPart(out_, text); },
         [this] { out_.write(kUnicodeFieldMark); });
     out_.write("\"");
+  }
+  void flag(const char* name, bool value) {
+    startValue(name);
+    out_.write(value ? "true" : "false");
   }
 
  private:
@@ -213,32 +212,6 @@ void writeMailers(JsonWriter& json, const MailerUsage& usage) {
   json.close();
 }
 
-void writeDailyRow(JsonWriter& json, const char* name, const DailyRow& row) {
-  json.openObject(name, JsonWriter::oneLine);
-  if (name == nullptr) {
-    json.member("date", row.dateText);
-    json.flag("noLog", row.noLog);
-  }
-  json.member("outgoingCalls", row.outgoingCalls);
-  json.member("incomingSessions", row.incomingSessions);
-  json.member("outgoingSessions", row.outgoingSessions);
-  json.member("bytesReceived", row.bytesReceived);
-  json.member("bytesSent", row.bytesSent);
-  json.member("onlineSeconds", row.onlineSeconds);
-  json.member("busyShare", row.busyShare);
-  json.member("offlineShare", row.offlineShare);
-  json.close();
-}
-
-void writeDaily(JsonWriter& json, const DailySummary& summary) {
-  json.openObject("daily");
-  json.openArray("days");
-  for (const DailyRow& row : summary.days) writeDailyRow(json, nullptr, row);
-  json.close();
-  writeDailyRow(json, "total", summary.total);
-  json.close();
-}
-
 // The calls and sessions of one record, or of all: the link report's
 // columns, with the sessions by the number of their end reason.
 void writeLinkCounts(JsonWriter& json, const LinkRecord& record, const LinkFigures& figures) {
@@ -289,6 +262,32 @@ void writeLinks(JsonWriter& json, const LinkFigures& figures) {
     json.close();
   }
   json.close();
+  json.close();
+}
+
+void writeDailyRow(JsonWriter& json, const char* name, const DailyRow& row) {
+  json.openObject(name, JsonWriter::oneLine);
+  if (name == nullptr) {
+    json.member("date", row.dateText);
+    json.flag("noLog", row.noLog);
+  }
+  json.member("outgoingCalls", row.outgoingCalls);
+  json.member("incomingSessions", row.incomingSessions);
+  json.member("outgoingSessions", row.outgoingSessions);
+  json.member("bytesReceived", row.bytesReceived);
+  json.member("bytesSent", row.bytesSent);
+  json.member("onlineSeconds", row.onlineSeconds);
+  json.member("busyShare", row.busyShare);
+  json.member("offlineShare", row.offlineShare);
+  json.close();
+}
+
+void writeDaily(JsonWriter& json, const DailySummary& summary) {
+  json.openObject("daily");
+  json.openArray("days");
+  for (const DailyRow& row : summary.days) writeDailyRow(json, nullptr, row);
+  json.close();
+  writeDailyRow(json, "total", summary.total);
   json.close();
 }
 

@@ -20,7 +20,7 @@ void pauseAfterGraph(Console& console, const ShowOptions& options) {
 // The link report follows the others with the pause that would follow the
 // last of them.
 void pauseBeforeLinkReport(Console& console, const ShowOptions& options) {
-  if (options.showWorkLoad || options.showTraffic || options.showMailers) {
+  if (options.showWorkLoad || options.showTraffic || options.showMailers || options.showDaily) {
     pauseForKey(console);
   } else if (options.showGraph && bothAreTerminals(console) &&
              console.screenRows() < kRowsForGraphAndMore) {
@@ -101,11 +101,7 @@ void printPeriodReports(ReportContext& context, const Period& period,
   }
   if (options.showDaily) printDailySummary(context.out, computeDailySummary(period), period.title);
   if (context.links != nullptr) {
-    if (options.showDaily) {
-      pauseForKey(context.console);
-    } else {
-      pauseBeforeLinkReport(context.console, options);
-    }
+    pauseBeforeLinkReport(context.console, options);
     printLinkReport(context.out, context.console, *context.links, period.title);
   }
 }

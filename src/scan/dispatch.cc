@@ -202,8 +202,8 @@ Step dispatchStep(ScanContext& context) {
                                                                      : Step::dispatch;
   }
   if (line.matches(kCategoryOutgoingCall)) {
-    ++context.activity.outgoingCalls;
     noteCallLine(context);
+    ++context.activity.outgoingCalls;
     switch (lookAhead(context, &HourSlot::outgoingCall)) {
       case LookAhead::failed: return Step::end;
       case LookAhead::withoutTime: return Step::dispatch;

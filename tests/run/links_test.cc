@@ -117,7 +117,7 @@ SessionCounts sessionCounts(const std::string& out) {
   for (const std::string& line : lines) {
     if (line.starts_with("Traffic statistics for ")) part = traffic;
     if (line.starts_with("Link health for ")) part = links;
-    if (part == links && line.starts_with("\xC0")) part = after;
+    if ((part == traffic || part == links) && line.starts_with("\xC0")) part = after;
     // A row begins with its marker and an address.
     if (line.size() < 16 || line[1] < '0' || line[1] > '9') continue;
     std::string address = line.substr(1, 14);
@@ -206,6 +206,44 @@ TEST_F(LinksRun, DocumentsCarryTheLinkFigures) {
   ASSERT_EQ(page.errors, "");
   EXPECT_EQ(page.contents["sections"].back(), "links");
   EXPECT_EQ(page.contents["tables"]["links-table"].size(), expected.size() + 2);
+}
+
+// Over a period the records hold the sum of its days, in every format, and
+// the link report comes after the daily summary.
+TEST_F(LinksRun, APeriodSumsItsDays) {
+  const std::string log = sourcePath("examples/station.log");
+  std::map<std::string, std::vector<int>> summed;
+  for (const char* day : {"19.12.26", "20.12.26"}) {
+    for (const auto& [address, figures] :
+         linkFigures(runProgram({"--links", log, englishLanguageFile(), day, "/x"}).out)) {
+      std::vector<int>& sum = summed[address];
+      sum.resize(figures.size());
+      for (std::size_t i = 0; i < figures.size(); ++i) sum[i] += figures[i];
+    }
+  }
+  const ProgramResult period =
+      runProgram({"--links", "--days", "2", log, englishLanguageFile(), "20.12.26", "/td"});
+  ASSERT_EQ(period.exitCode, 0) << period.err;
+  EXPECT_EQ(linkFigures(period.out), summed);
+  const std::size_t daily = period.out.find("Daily summary for 19 Dec 2026 - 20 Dec 2026\n");
+  const std::size_t links = period.out.find("Link health for 19 Dec 2026 - 20 Dec 2026\n");
+  ASSERT_NE(daily, std::string::npos);
+  ASSERT_NE(links, std::string::npos);
+  EXPECT_LT(daily, links);
+  EXPECT_EQ(sessionCounts(period.out).links, sessionCounts(period.out).traffic);
+
+  const ProgramResult json = runProgram(
+      {"--links", "--days", "2", "--format", "json", log, englishLanguageFile(), "20.12.26"});
+  EXPECT_EQ(schemaErrors(json.out), "");
+  const nlohmann::json parsed = parseJson(json.out);
+  std::map<std::string, std::vector<int>> found;
+  for (const nlohmann::json& record : parsed["links"]["records"]) {
+    for (const char* name : {"calls", "answeredCalls", "failedCalls", "incomingSessions",
+                             "outgoingSessions", "abandonedSessions"}) {
+      found[record["address"].get<std::string>()].push_back(record[name].get<int>());
+    }
+  }
+  EXPECT_EQ(found, summed);
 }
 
 // quillmet with its n-th allocation failing (0: none), and how many it made.
