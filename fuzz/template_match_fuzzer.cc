@@ -110,6 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         matchTemplate(templates.front(), messageText(walked), fieldNumber, direct.bytes.get(), capacity);
     check(firstMatched == expected);
     check(extracted.text() == direct.text());
+    // Which template the text is: the first of the category that matches.
+    int firstMatching = -1;
+    for (std::size_t i = 0; i < templates.size() && firstMatching < 0; ++i) {
+      if (matchTemplate(templates[i], messageText(walked))) firstMatching = static_cast<int>(i);
+    }
+    check(matcher.firstMatchingTemplate(category, messageText(walked)) == firstMatching);
   }
   return 0;
 }

@@ -1,12 +1,12 @@
 // A whole run on one input split into a language file and a log: the load,
-// the scan and all four reports, written to /dev/null, and the JSON, CSV and
-// HTML output of the same stores. The scan is run as for a terminal and as
-// for a file, which read the log differently, and must agree. The JSON
-// document must parse and hold the stores' numbers, and every format must
-// be well-formed UTF-8. The log is also scanned as a period of days
-// (--days): one of a single day must find what the day's run finds, and a
-// longer one, as long as the log's size chooses, is printed with all five
-// reports.
+// the scan and all the reports, the link report too, written to /dev/null,
+// and the JSON, CSV and HTML output of the same stores. The scan is run as
+// for a terminal, keeping the link records, and as for a file without them,
+// which read the log differently, and must agree. The JSON document must
+// parse and hold the stores' numbers, and every format must be well-formed
+// UTF-8. The log is also scanned as a period of days (--days): one of a
+// single day must find what the day's run finds, and a longer one, as long
+// as the log's size chooses, is printed with all the reports.
 //
 // Input: two control bytes, the language file's length (two bytes, little
 // endian), the language file, then the log.
@@ -22,6 +22,7 @@
 #include "day/day_window.h"
 #include "day/show_options.h"
 #include "day/hour_table.h"
+#include "day/link_records.h"
 #include "day/period.h"
 #include "day/sort_order.h"
 #include "day/traffic_records.h"
@@ -30,8 +31,10 @@
 #include "report/day_report.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
+#include "report/link_report.h"
 #include "report/report_output.h"
 #include "report/reports.h"
+#include "scan/link_tracking.h"
 #include "scan/log_reader.h"
 #include "scan/scan.h"
 #include "support/fake_console.h"
@@ -60,10 +63,12 @@ void check(bool condition) {
 // One scan of the log, as the program runs it.
 struct ScanRun {
   ScanRun(quillmet::Console& console, const quillmet::CategoryTable& categories,
-          const quillmet::DayWindow& window, std::string_view log)
+          const quillmet::DayWindow& window, std::string_view log, bool trackLinks)
       : reader(console) {
     reader.openBuffer(log);
     quillmet::ScanContext scan{reader, categories, window, hours, sessions, session};
+    quillmet::LinkTracking tracking(links);
+    if (trackLinks) scan.links = &tracking;
     result = quillmet::scanLog(scan);
     reader.close();
     reader.eraseProgress();
@@ -72,18 +77,22 @@ struct ScanRun {
   quillmet::HourTable hours;
   quillmet::TrafficRecordList sessions;
   quillmet::CurrentSession session;
+  quillmet::LinkRecordList links;
   quillmet::ScanResult result;
 };
 
 // One scan of the log as a period of days.
 struct PeriodRun {
   PeriodRun(quillmet::Console& console, const quillmet::CategoryTable& categories,
-            const quillmet::DayWindow& lastDay, int days, std::string_view log)
+            const quillmet::DayWindow& lastDay, int days, std::string_view log,
+            bool trackLinks = false)
       : reader(console), period(quillmet::makePeriod(lastDay, days)) {
     sessions.oneDay = false;
     reader.openBuffer(log);
     quillmet::ScanContext scan{reader, categories, lastDay, unused, sessions, session};
     scan.period = &period;
+    quillmet::LinkTracking tracking(links);
+    if (trackLinks) scan.links = &tracking;
     result = quillmet::scanLog(scan);
     reader.close();
   }
@@ -92,6 +101,7 @@ struct PeriodRun {
   quillmet::HourTable unused;
   quillmet::TrafficRecordList sessions;
   quillmet::CurrentSession session;
+  quillmet::LinkRecordList links;
   quillmet::ScanResult result;
 };
 
@@ -180,13 +190,18 @@ void checkJson(std::string_view text, const quillmet::TrafficRecordList& session
 
 // Each format of the stores.
 void writeEveryFormat(const quillmet::DayWindow& window, const quillmet::ShowOptions& options,
-                      const quillmet::HourTable& hours, const quillmet::TrafficRecordList& sessions) {
+                      const quillmet::HourTable& hours, const quillmet::TrafficRecordList& sessions,
+                      const quillmet::LinkFigures& links) {
   using namespace quillmet;
-  const DayReport day{window, options, hours, sessions, "3.4"};
+  DayReport day{window, options, hours, sessions, "3.4"};
+  day.links = &links;
   Written json;
   ReportOutput jsonOut(json.stream(), false);
   writeJsonReport(jsonOut, day);
   checkJson(json.text(), sessions);
+  const nlohmann::json document = nlohmann::json::parse(json.text());
+  check(document["links"]["records"].size() == links.records.size());
+  check(document["links"]["endReasons"].size() == links.reasons.size());
   Written csv;
   ReportOutput csvOut(csv.stream(), false);
   writeCsvReport(csvOut, day);
@@ -239,21 +254,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::FakeConsole terminalConsole;
   terminalConsole.outputIsTerminal = true;
   const std::string_view logBytes(log, logSize);
-  ScanRun onFile(fileConsole, categories, window, logBytes);
-  ScanRun onTerminal(terminalConsole, categories, window, logBytes);
-  check(onFile.result == onTerminal.result);
-  check(sameHours(onFile.hours, onTerminal.hours));
-  check(sameSessions(onFile.sessions, onTerminal.sessions));
+  ScanRun onFile(fileConsole, categories, window, logBytes, false);
+  ScanRun onTerminal(terminalConsole, categories, window, logBytes, true);
+  // More addresses than the link records hold fail only the run that keeps
+  // them, and end it early.
+  if (onTerminal.links.count() < LinkRecordList::kMaxRecords) {
+    check(onFile.result == onTerminal.result);
+    check(sameHours(onFile.hours, onTerminal.hours));
+    check(sameSessions(onFile.sessions, onTerminal.sessions));
+  }
 
-  if (onFile.result == ScanResult::done) {
+  LinkFigures links;
+  if (onFile.result == ScanResult::done && onTerminal.result == ScanResult::done &&
+      computeLinkFigures(onTerminal.links, categories, links)) {
     const SortOrder& order = sortOrderFor(options.sortKey);
     sortRecords(onFile.sessions, order.compare);
     ReportOutput out(nullOutput(), (layout & 0x80) != 0);
     ReportContext reports{out, console, options};
+    reports.links = &links;
     printReports(reports, onFile.hours, onFile.sessions, window.startDateText, window.startHour,
                  order.name);
     std::fflush(nullOutput());
-    writeEveryFormat(window, options, onFile.hours, onFile.sessions);
+    writeEveryFormat(window, options, onFile.hours, onFile.sessions, links);
   }
 
   // A period of one day is the day's run.
@@ -266,8 +288,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A longer period, as for a file and as for a terminal.
   const int days = 2 + static_cast<int>(logSize % 9);
   PeriodRun periodOnFile(fileConsole, categories, window, days, logBytes);
-  PeriodRun periodOnTerminal(terminalConsole, categories, window, days, logBytes);
-  check(periodOnFile.result == periodOnTerminal.result);
+  PeriodRun periodOnTerminal(terminalConsole, categories, window, days, logBytes, true);
+  check(periodOnFile.result == periodOnTerminal.result ||
+        periodOnTerminal.links.count() == LinkRecordList::kMaxRecords);
   for (int day = 0; day < days; ++day) {
     const quillmet::PeriodDay& a = periodOnFile.period.days[static_cast<std::size_t>(day)];
     const quillmet::PeriodDay& b = periodOnTerminal.period.days[static_cast<std::size_t>(day)];
@@ -280,12 +303,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           a.activity.onlineSeconds == b.activity.onlineSeconds);
   }
   check(sameSessions(periodOnFile.sessions, periodOnTerminal.sessions));
-  if (periodOnFile.result == ScanResult::done) {
+  LinkFigures periodLinks;
+  if (periodOnFile.result == ScanResult::done && periodOnTerminal.result == ScanResult::done &&
+      computeLinkFigures(periodOnTerminal.links, categories, periodLinks)) {
     options.showDaily = true;
     const SortOrder& order = sortOrderFor(options.sortKey);
     sortRecords(periodOnFile.sessions, order.compare);
     ReportOutput out(nullOutput(), (layout & 0x80) != 0);
-    ReportContext reports{out, console, options};
+    ReportContext reports{out, console, options, &periodLinks};
     printPeriodReports(reports, periodOnFile.period, periodOnFile.sessions, order.name);
     std::fflush(nullOutput());
   }

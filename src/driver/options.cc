@@ -44,6 +44,7 @@ constexpr OptionSpec kProgramOptions[] = {
     {"--format", true, false, setFormat},
     {"--utf8", false, false, setFlag<&RunOptions::utf8>},
     {"--days", true, false, setDays},
+    {"--links", false, false, setFlag<&RunOptions::showLinks>},
 };
 
 const OptionSpec* findOption(std::span<const OptionSpec> table, std::string_view name) {

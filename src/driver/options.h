@@ -25,6 +25,7 @@ struct RunOptions {
   bool utf8 = false;  // the text reports in UTF-8 wherever they go
   // --days N: the N days (1..366) that end with the named day; 0 without.
   int days = 0;
+  bool showLinks = false;  // the link report after the others
 };
 
 struct OptionSpec {

@@ -12,6 +12,7 @@
 #include "day/period.h"
 #include "day/show_options.h"
 #include "day/hour_table.h"
+#include "day/link_records.h"
 #include "day/sort_order.h"
 #include "day/traffic_records.h"
 #include "driver/options.h"
@@ -20,8 +21,10 @@
 #include "report/day_report.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
+#include "report/link_report.h"
 #include "report/report_output.h"
 #include "report/reports.h"
+#include "scan/link_tracking.h"
 #include "scan/log_reader.h"
 #include "scan/scan.h"
 
@@ -295,6 +298,9 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   sessions.oneDay = !period;
   CurrentSession session;
   ScanContext scan{reader, categories, window, hours, sessions, session};
+  LinkRecordList links;
+  LinkTracking linkTracking(links);
+  if (runOptions.showLinks) scan.links = &linkTracking;
   if (period) scan.period = &*period;
   const ScanResult scanned = scanLog(scan);
   if (window.repeatedHour >= 0) hours.fitIntoOneHour(window.repeatedHour);
@@ -322,16 +328,26 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   sortRecords(sessions, order.compare);
   if (!period && options.showDaily) period = oneDayPeriod(scan, hours);
 
+  LinkFigures linkFigures;
+  const LinkFigures* linkReport = nullptr;
+  if (runOptions.showLinks) {
+    if (!computeLinkFigures(links, categories, linkFigures)) {
+      reportSystemError("cannot store info", ENOMEM);
+      return kExitUsageOrMemory;
+    }
+    linkReport = &linkFigures;
+  }
   if (!textReports) {
     DayReport document{window, options, hours, sessions, kVersion};
     if (period) document.period = &*period;
+    document.links = linkReport;
     writeDocument(runOptions.format, document);
     return finishOutput();
   }
   const bool toUtf8 =
       runOptions.utf8 || (console.isTerminal(StandardStream::output) && terminalTakesUtf8());
   ReportOutput out(stdout, toUtf8);
-  ReportContext reports{out, console, options};
+  ReportContext reports{out, console, options, linkReport};
   if (period) {
     printPeriodReports(reports, *period, sessions, order.name);
     return finishOutput();

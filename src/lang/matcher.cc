@@ -254,7 +254,8 @@ bool CompiledTemplate::matchRest(std::string_view text, std::span<const FieldReq
   return false;  // not reached: the last placeholder decides
 }
 
-CategoryMatcher::CategoryMatcher(const CategoryTable& table) : nodes_(1) {
+CategoryMatcher::CategoryMatcher(const CategoryTable& table, std::uint32_t identified)
+    : nodes_(1), identified_(identified) {
   for (int category = 0; category < kCategoryCount; ++category) {
     auto& compiled = templates_[static_cast<std::size_t>(category)];
     const auto& texts = table.templates[static_cast<std::size_t>(category)];
@@ -395,6 +396,29 @@ bool CategoryMatcher::matchFirstTemplate(int category, std::string_view text,
   }
   const std::vector<CompiledTemplate>& templates = templates_[static_cast<std::size_t>(category)];
   return !templates.empty() && templates.front().match(text, fields);
+}
+
+int CategoryMatcher::firstMatchingTemplate(int category, std::string_view text,
+                                           std::span<const FieldRequest> fields) const {
+  for (const FieldRequest& field : fields) {
+    if (field.capacity > 0) field.buffer[0] = '\0';
+  }
+  if (category < 0 || category >= kCategoryCount) return -1;
+  const Node& reached = nodes_[deepestNode(text)];
+  if (((reached.categoriesInReach >> category) & 1u) == 0) return -1;
+  // The templates in reach come in the order of the tree, not of the
+  // table: the lowest index that matches is the first.
+  const CompiledTemplate* const first = templates_[static_cast<std::size_t>(category)].data();
+  std::ptrdiff_t found = -1;
+  for (const Candidate& candidate : reached.inReach) {
+    if (candidate.category != category) continue;
+    const std::ptrdiff_t index = candidate.compiled - first;
+    if ((found < 0 || index < found) && candidate.compiled->matchAfterLeadingLiteral(text)) {
+      found = index;
+    }
+  }
+  if (found >= 0 && !fields.empty()) first[found].match(text, fields);
+  return static_cast<int>(found);
 }
 
 }  // namespace quillmet

@@ -101,7 +101,10 @@ class CompiledTemplate {
 // must outlive it.
 class CategoryMatcher {
  public:
-  explicit CategoryMatcher(const CategoryTable& table);
+  // identified: a bit for each category whose lines the classification
+  // tells apart by the template they match first (firstMatchingTemplate);
+  // the matcher carries it for whoever classifies lines with it.
+  explicit CategoryMatcher(const CategoryTable& table, std::uint32_t identified = 0);
   CategoryMatcher(const CategoryMatcher&) = delete;  // the tree points into it
   CategoryMatcher& operator=(const CategoryMatcher&) = delete;
 
@@ -129,6 +132,15 @@ class CategoryMatcher {
   // category has no template.
   bool matchFirstTemplate(int category, std::string_view text,
                           std::span<const FieldRequest> fields) const;
+
+  // Which template of the category a message text is: the index, within
+  // the category, of the first template in the table's order that matches
+  // it, or -1 when none does. The fields asked for are those of that
+  // template's match, empty when there is none. Leaves the matcher as it
+  // was, as matchingCategories does.
+  int firstMatchingTemplate(int category, std::string_view text,
+                            std::span<const FieldRequest> fields = {}) const;
+  std::uint32_t identifiedCategories() const { return identified_; }
 
  private:
   struct Candidate {
@@ -160,6 +172,7 @@ class CategoryMatcher {
   mutable std::uint64_t candidatesKey_ = 0;
   mutable const char* candidatesLine_ = nullptr;
   mutable std::size_t candidatesLineSize_ = 0;
+  std::uint32_t identified_;
 };
 
 }  // namespace quillmet

@@ -15,6 +15,8 @@
 
 namespace quillmet {
 
+struct LinkFigures;
+
 struct DayReport {
   const DayWindow& window;
   const ShowOptions& options;  // the sections shown and the sort key
@@ -25,6 +27,7 @@ struct DayReport {
   // the hour table's, and whose daily summary it holds when the show-list
   // asks for it; null for a run of one day.
   const Period* period = nullptr;
+  const LinkFigures* links = nullptr;  // the link report's figures, when asked for
 
   int days() const { return period != nullptr ? static_cast<int>(period->days.size()) : 1; }
   // The first and the last day's windows: the run's one for a day.

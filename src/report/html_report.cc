@@ -8,6 +8,7 @@
 #include "day/sort_order.h"
 #include "report/cp437.h"
 #include "report/day_figures.h"
+#include "report/link_report.h"
 
 namespace quillmet {
 
@@ -19,6 +20,7 @@ constexpr const char kStyle[] = R"css(
   --ink: #1c232c; --muted: #5d6875; --page: #eef1f5; --paper: #ffffff; --line: #dde2e8;
   --accent: #2563a8; --zebra: rgba(120, 130, 145, .07);
   --call: #2563a8; --out: #2f9e6b; --in: #e29a2d; --spawn: #8b5cc4; --off: #a2abb6; --free: #e8ecf1;
+  --fail: #d0453d;
 }
 @media (prefers-color-scheme: dark) {
   :root {
@@ -57,6 +59,8 @@ svg.daybar { display: block; width: 100%; height: 1.75rem; border-radius: 5px; }
 .k-spawn { fill: var(--spawn); background: var(--spawn); }
 .k-off { fill: var(--off); background: var(--off); }
 .k-free { fill: var(--free); background: var(--free); }
+.k-fail { fill: var(--fail); background: var(--fail); }
+.reasons { margin: .8rem 0 0; padding: 0; list-style: none; color: var(--muted); font-size: .88rem; }
 .legend { display: flex; flex-wrap: wrap; gap: .3rem 1.1rem; margin: .6rem 0 0; padding: 0; list-style: none; color: var(--muted); font-size: .88rem; }
 .swatch { display: inline-block; width: .8rem; height: .8rem; margin-right: .45rem; border-radius: 2px; vertical-align: -.05rem; }
 .legend .k-free, .workload .k-free { box-shadow: inset 0 0 0 1px var(--line); }
@@ -621,6 +625,119 @@ void writeDailySection(ReportOutput& out, const DayReport& day) {
   out.print("</tfoot>\n</table></div>\n</section>\n");
 }
 
+// The link chart: a bar per address that was called, its answered calls
+// and then its failed ones, as long as its calls; kLinkBarRow high each.
+constexpr int kLinkLabelWidth = 190;
+constexpr int kLinkBarArea = 440;
+constexpr int kLinkCountWidth = 130;
+constexpr int kLinkBarRow = 22;
+constexpr int kLinkBarHeight = 14;
+constexpr int kLinkChartWidth = kLinkLabelWidth + kLinkBarArea + kLinkCountWidth;
+
+void writeWording(ReportOutput& out, std::string_view templateText) {
+  forEachWordingPart(
+      templateText, [&out](std::string_view text) { writeHtmlText(out, text); },
+      [&out] { out.write(kUnicodeFieldMark); });
+}
+
+void writeLinkBar(ReportOutput& out, int row, std::int32_t most, const LinkRecord& record) {
+  char address[kFtnAddressTextSize];
+  formatFtnAddress(record.address, address);
+  const int y = row * kLinkBarRow;
+  const auto widthOf = [most](std::int64_t calls) {
+    return static_cast<long>(calls * kLinkBarArea / most);
+  };
+  const long answered = widthOf(record.answeredCalls);
+  const long all = widthOf(record.calls);
+  out.print("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>", kLinkLabelWidth - 8, y + 15,
+            address);
+  out.print("<rect class=\"k-out\" x=\"%d\" y=\"%d\" width=\"%ld\" height=\"%d\"><title>%s: %ld "
+            "answered</title></rect>",
+            kLinkLabelWidth, y + 4, answered, kLinkBarHeight, address,
+            static_cast<long>(record.answeredCalls));
+  out.print("<rect class=\"k-fail\" x=\"%ld\" y=\"%d\" width=\"%ld\" height=\"%d\"><title>%s: %ld "
+            "failed</title></rect>",
+            kLinkLabelWidth + answered, y + 4, all - answered, kLinkBarHeight, address,
+            static_cast<long>(record.failedCalls()));
+  out.print("<text x=\"%ld\" y=\"%d\">%ld of %ld failed</text>\n", kLinkLabelWidth + all + 8,
+            y + 15, static_cast<long>(record.failedCalls()), static_cast<long>(record.calls));
+}
+
+void writeLinkChart(ReportOutput& out, const DayReport& day, const LinkFigures& figures) {
+  std::int32_t most = 0;
+  int called = 0;
+  for (const LinkRecord* record : figures.records) {
+    if (record->calls <= 0) continue;
+    most = std::max(most, record->calls);
+    ++called;
+  }
+  if (called == 0) {
+    out.print("<p class=\"muted\">No outgoing calls.</p>\n");
+    return;
+  }
+  out.print("<figure>\n<svg class=\"chart\" viewBox=\"0 0 %d %d\" role=\"img\" "
+            "aria-label=\"Failed calls per address on %s\">\n",
+            kLinkChartWidth, called * kLinkBarRow + 4, day.title());
+  int row = 0;
+  for (const LinkRecord* record : figures.records) {
+    if (record->calls > 0) writeLinkBar(out, row++, most, *record);
+  }
+  out.print("</svg>\n<figcaption><ul class=\"legend\"><li><span class=\"swatch k-out\"></span>"
+            "Answered</li><li><span class=\"swatch k-fail\"></span>Failed</li></ul></figcaption>\n"
+            "</figure>\n");
+}
+
+void writeLinkCells(ReportOutput& out, const LinkRecord& record, const LinkFigures& figures) {
+  for (const std::int32_t count : {record.calls, record.answeredCalls, record.failedCalls(),
+                                   record.incomingSessions, record.outgoingSessions,
+                                   record.abandonedSessions}) {
+    writeNumberCell(out, count);
+  }
+  for (std::size_t i = 0; i < figures.reasons.size(); ++i) {
+    writeNumberCell(out, figures.sessionsEndedBy(record, i));
+  }
+}
+
+void writeLinksSection(ReportOutput& out, const DayReport& day, const LinkFigures& figures) {
+  out.print("<section id=\"links\">\n<h2>Link health <small>calls and sessions per remote "
+            "system</small></h2>\n");
+  writeLinkChart(out, day, figures);
+  out.print("<div class=\"scroll\"><table class=\"links\" id=\"links-table\">\n<thead><tr>"
+            "<th scope=\"col\">Address</th><th scope=\"col\" class=\"num\">Calls</th>"
+            "<th scope=\"col\" class=\"num\">Answered</th><th scope=\"col\" class=\"num\">Failed</th>"
+            "<th scope=\"col\" class=\"num\">In</th><th scope=\"col\" class=\"num\">Out</th>"
+            "<th scope=\"col\" class=\"num\">Abandoned</th>");
+  for (std::size_t i = 0; i < figures.reasons.size(); ++i) {
+    out.print("<th scope=\"col\" class=\"num\"><abbr title=\"");
+    writeWording(out, figures.reasons[i].templateText);
+    out.print("\">R%d</abbr></th>", static_cast<int>(i + 1));
+  }
+  out.print("</tr></thead>\n<tbody>\n");
+  for (const LinkRecord* record : figures.records) {
+    char address[kFtnAddressTextSize];
+    formatFtnAddress(record->address, address);
+    out.print("<tr><td data-sort=\"");
+    writeAddressKey(out, record->address);
+    out.print("\">%s</td>", address);
+    writeLinkCells(out, *record, figures);
+    out.print("</tr>\n");
+  }
+  out.print("</tbody>\n<tfoot><tr><th scope=\"row\">%ld systems</th>",
+            static_cast<long>(figures.addresses));
+  writeLinkCells(out, figures.totals, figures);
+  out.print("</tr></tfoot>\n</table></div>\n");
+  if (!figures.reasons.empty()) {
+    out.print("<ul class=\"reasons\">\n");
+    for (std::size_t i = 0; i < figures.reasons.size(); ++i) {
+      out.print("<li><b>R%d</b> ", static_cast<int>(i + 1));
+      writeWording(out, figures.reasons[i].templateText);
+      out.print("</li>\n");
+    }
+    out.print("</ul>\n");
+  }
+  out.print("</section>\n");
+}
+
 }  // namespace
 
 void writeHtmlText(ReportOutput& out, std::string_view text) {
@@ -646,6 +763,7 @@ void writeHtmlReport(ReportOutput& out, const DayReport& day) {
   if (day.options.showTraffic) writeTrafficSection(out, day);
   if (day.options.showMailers) writeMailerSection(out, day);
   if (day.options.showDaily && day.period != nullptr) writeDailySection(out, day);
+  if (day.links != nullptr) writeLinksSection(out, day, *day.links);
   out.print("</main>\n<footer>Written by quillmet %s from the mailer's log.</footer>\n<script>",
             day.programVersion);
   out.write(kScript);

@@ -12,7 +12,9 @@ namespace quillmet {
 
 // The sections of the show-list: the work-load graph with a table of the
 // hours (g), the overall work-load with its day bar (w), the traffic table
-// in the order of the sort key (t), the mailer usage as a bar chart (m). The
+// in the order of the sort key (t), the mailer usage as a bar chart (m); and
+// when the day has link records, the link table with a chart of the failed
+// calls per address. The
 // page is complete without JavaScript; a small inline script only lets the
 // traffic table be sorted by a click on a column. `out` must pass bytes
 // through unchanged.

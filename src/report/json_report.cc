@@ -6,6 +6,7 @@
 #include "day/sort_order.h"
 #include "report/cp437.h"
 #include "report/day_figures.h"
+#include "report/link_report.h"
 
 namespace quillmet {
 
@@ -41,6 +42,15 @@ class JsonWriter {
   }
   // Keeps a string literal from turning into a bool.
   void member(const char* name, const char* text) { member(name, std::string_view(text)); }
+  // A template's wording, each field shown as U+2026.
+  void wordingMember(const char* name, std::string_view templateText) {
+    startValue(name);
+    out_.write("\"");
+    forEachWordingPart(
+        templateText, [this](std::string_view text) { writeJsonStringPart(out_, text); },
+        [this] { out_.write(kUnicodeFieldMark); });
+    out_.write("\"");
+  }
   void flag(const char* name, bool value) {
     startValue(name);
     out_.write(value ? "true" : "false");
@@ -202,6 +212,59 @@ void writeMailers(JsonWriter& json, const MailerUsage& usage) {
   json.close();
 }
 
+// The calls and sessions of one record, or of all: the link report's
+// columns, with the sessions by the number of their end reason.
+void writeLinkCounts(JsonWriter& json, const LinkRecord& record, const LinkFigures& figures) {
+  json.member("calls", record.calls);
+  json.member("answeredCalls", record.answeredCalls);
+  json.member("failedCalls", record.failedCalls());
+  json.member("incomingSessions", record.incomingSessions);
+  json.member("outgoingSessions", record.outgoingSessions);
+  json.member("abandonedSessions", record.abandonedSessions);
+  json.openArray("sessionEnds");
+  for (std::size_t i = 0; i < figures.reasons.size(); ++i) {
+    const std::int32_t sessions = figures.sessionsEndedBy(record, i);
+    if (sessions == 0) continue;
+    json.openObject(nullptr, JsonWriter::oneLine);
+    json.member("reason", static_cast<std::int64_t>(i + 1));
+    json.member("sessions", sessions);
+    json.close();
+  }
+  json.close();
+}
+
+void writeLinks(JsonWriter& json, const LinkFigures& figures) {
+  json.openObject("links");
+  json.openArray("records");
+  for (const LinkRecord* record : figures.records) {
+    char address[kFtnAddressTextSize];
+    formatFtnAddress(record->address, address);
+    json.openObject();
+    json.member("address", address);
+    json.member("zone", record->address.zone);
+    json.member("net", record->address.net);
+    json.member("node", record->address.node);
+    json.member("point", record->address.point);
+    writeLinkCounts(json, *record, figures);
+    json.close();
+  }
+  json.close();
+  json.openObject("totals");
+  json.member("addresses", figures.addresses);
+  writeLinkCounts(json, figures.totals, figures);
+  json.close();
+  json.openArray("endReasons");
+  for (std::size_t i = 0; i < figures.reasons.size(); ++i) {
+    json.openObject(nullptr, JsonWriter::oneLine);
+    json.member("reason", static_cast<std::int64_t>(i + 1));
+    json.member("messageId", figures.reasons[i].messageId);
+    json.wordingMember("wording", figures.reasons[i].templateText);
+    json.close();
+  }
+  json.close();
+  json.close();
+}
+
 void writeDailyRow(JsonWriter& json, const char* name, const DailyRow& row) {
   json.openObject(name, JsonWriter::oneLine);
   if (name == nullptr) {
@@ -237,6 +300,11 @@ bool needsEscape(unsigned char byte) {
 
 void writeJsonString(ReportOutput& out, std::string_view text) {
   out.write("\"");
+  writeJsonStringPart(out, text);
+  out.write("\"");
+}
+
+void writeJsonStringPart(ReportOutput& out, std::string_view text) {
   std::size_t plain = 0;  // the start of a run of ASCII that goes out as it is
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(text[i]);
@@ -254,7 +322,6 @@ void writeJsonString(ReportOutput& out, std::string_view text) {
     }
   }
   out.write(text.substr(plain));
-  out.write("\"");
 }
 
 void writeJsonReport(ReportOutput& out, const DayReport& day) {
@@ -272,6 +339,7 @@ void writeJsonReport(ReportOutput& out, const DayReport& day) {
   if (day.options.showDaily && day.period != nullptr) {
     writeDaily(json, computeDailySummary(*day.period));
   }
+  if (day.links != nullptr) writeLinks(json, *day.links);
   json.close();
   out.write("\n");
 }

@@ -16,14 +16,17 @@ inline constexpr int kJsonSchemaVersion = 1;
 
 // The program, the window, and the sections of the show-list: the hour
 // table (g), the work-load table (w), the traffic records in the order of
-// the sort key with the day's totals (t), the mailer usage (m). Numbers are
-// the stores' own, never scaled. `out` must pass bytes through unchanged.
+// the sort key with the day's totals (t), the mailer usage (m); and the link
+// records when the day has them. Numbers are the stores' own, never scaled.
+// `out` must pass bytes through unchanged.
 void writeJsonReport(ReportOutput& out, const DayReport& day);
 
 // Code page 437 text as a JSON string: UTF-8, with quotes, backslashes and
 // the control bytes escaped, and <, > and & too, so that the document can
 // stand inside an HTML script element.
 void writeJsonString(ReportOutput& out, std::string_view text);
+// The same without the quotes, for a string written in parts.
+void writeJsonStringPart(ReportOutput& out, std::string_view text);
 
 }  // namespace quillmet
 

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "report/link_report.h"
 #include "report/reports.h"
 
 namespace quillmet {
@@ -14,6 +15,17 @@ void pauseAfterGraph(Console& console, const ShowOptions& options) {
       options.showWorkLoad || options.showTraffic || options.showMailers || options.showDaily;
   if (!anotherReport || !bothAreTerminals(console)) return;
   if (console.screenRows() < kRowsForGraphAndMore) pauseForKey(console);
+}
+
+// The link report follows the others with the pause that would follow the
+// last of them.
+void pauseBeforeLinkReport(Console& console, const ShowOptions& options) {
+  if (options.showWorkLoad || options.showTraffic || options.showMailers || options.showDaily) {
+    pauseForKey(console);
+  } else if (options.showGraph && bothAreTerminals(console) &&
+             console.screenRows() < kRowsForGraphAndMore) {
+    pauseForKey(console);
+  }
 }
 
 }  // namespace
@@ -57,6 +69,10 @@ void printReports(ReportContext& context, const HourTable& hours,
   if (options.showMailers) {
     printMailerTable(context.out, computeMailerUsage(sessions), startDateText);
   }
+  if (context.links != nullptr) {
+    pauseBeforeLinkReport(context.console, options);
+    printLinkReport(context.out, context.console, *context.links, startDateText);
+  }
 }
 
 void printPeriodReports(ReportContext& context, const Period& period,
@@ -84,6 +100,10 @@ void printPeriodReports(ReportContext& context, const Period& period,
     if (options.showDaily) pauseForKey(context.console);
   }
   if (options.showDaily) printDailySummary(context.out, computeDailySummary(period), period.title);
+  if (context.links != nullptr) {
+    pauseBeforeLinkReport(context.console, options);
+    printLinkReport(context.out, context.console, *context.links, period.title);
+  }
 }
 
 }  // namespace quillmet

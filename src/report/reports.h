@@ -15,15 +15,20 @@
 
 namespace quillmet {
 
+struct LinkFigures;
+
 struct ReportContext {
   ReportOutput& out;
   Console& console;
   const ShowOptions& options;
+  // The link report's figures when it is asked for; it comes after the
+  // reports of the show-list.
+  const LinkFigures* links = nullptr;
 };
 
 // Prints the chosen reports: graph, work-load table, traffic table, mailer
-// table, from figures computed from the hour table and the records, which
-// stay as they are.
+// table and, when there is one, the link report, from figures computed from
+// the hour table and the records, which stay as they are.
 void printReports(ReportContext& context, const HourTable& hours,
                   const TrafficRecordList& sessions, const char* startDateText, int startHour,
                   const char* sortKeyName);

@@ -4,6 +4,7 @@
 // pass over the log.
 #include <new>
 
+#include "scan/link_tracking.h"
 #include "scan/scan.h"
 
 namespace quillmet {
@@ -166,6 +167,7 @@ Step connectStep(ScanContext& context) {
     runSession(context);
     return Step::dispatch;
   }
+  if (context.afterOutgoingCall && line.matches(kCategoryOutgoingCall)) noteCallLine(context);
   if (line.matches(kCategoryOffline)) {
     context.offlineState = OfflineState::open;
     const std::string_view since = context.reader.line().substr(0, kTimeFieldLength);
@@ -200,6 +202,7 @@ Step dispatchStep(ScanContext& context) {
                                                                      : Step::dispatch;
   }
   if (line.matches(kCategoryOutgoingCall)) {
+    noteCallLine(context);
     ++context.activity.outgoingCalls;
     switch (lookAhead(context, &HourSlot::outgoingCall)) {
       case LookAhead::failed: return Step::end;
@@ -311,7 +314,7 @@ StartHour skipToStartHour(ScanContext& context, bool examineCurrent) {
 // the window or the log ends.
 void dispatchWindow(ScanContext& context) {
   if (!context.matcher) {
-    context.matcher.emplace(context.categories);
+    context.matcher.emplace(context.categories, context.links != nullptr ? kLinkCategories : 0);
     context.reader.classifyLines(*context.matcher, context.prefetch);
   }
   if (context.reader.record().categories != 0) context.anyLineMatched = true;

@@ -1,5 +1,7 @@
 #include "scan/line_classifier.h"
 
+#include "scan/call_address.h"
+
 namespace quillmet {
 
 namespace {
@@ -22,6 +24,15 @@ bool readUsualTime(std::string_view line, ClockTime& time) {
   return true;
 }
 
+// The values of the categories the matcher identifies that the line matches.
+void takeLinkValues(const CategoryMatcher& matcher, std::uint32_t identified,
+                    std::string_view text, LineValues& values) {
+  if (identified & 1u << kCategoryOutgoingCall) {
+    values.calledAddress = calledAddressOf(matcher, text);
+  }
+  if (identified & 1u << kCategorySessionEnd) values.sessionEnd = sessionEndOf(matcher, text);
+}
+
 }  // namespace
 
 LineClass classOfLine(const CategoryMatcher& matcher, std::string_view line) {
@@ -30,7 +41,7 @@ LineClass classOfLine(const CategoryMatcher& matcher, std::string_view line) {
   cutLineEnd(line);
   found.connect = isConnectLine(line);
   if ((found.categories & (1u << kCategoryRemoteAddress | 1u << kCategorySessionTraffic)) != 0 ||
-      found.connect) {
+      found.connect || (found.categories & matcher.identifiedCategories() & kLinkCategories) != 0) {
     found.needs |= kNeedsValues;
   }
   if ((found.categories & 1u << kCategoryRemoteMailer) != 0) found.needs |= kNeedsMailer;
@@ -74,6 +85,8 @@ void classifyLine(const CategoryMatcher& matcher, std::string_view line, std::si
       takeByteCounts(matcher, text, values->bytesSent, values->bytesReceived);
     }
     if (lineClass.connect) values->connectSpeed = connectSpeedOf(line);
+    const std::uint32_t identified = lineClass.categories & matcher.identifiedCategories();
+    if (identified != 0) takeLinkValues(matcher, identified, text, *values);
   }
   if (mailer != nullptr) takeMailerStrings(matcher, text, *mailer);
 }

@@ -24,13 +24,21 @@ inline constexpr std::uint32_t kTestedCategories =
     1u << kCategorySpawn | 1u << kCategoryOffline | 1u << kCategorySessionTraffic |
     1u << kCategoryRemoteMailer | 1u << kCategoryRemoteAddress | 1u << kCategoryTransferMark;
 
+// The categories whose lines the link records tell apart: the address a
+// call names, the message a session ended with (call_address.h). A matcher
+// that identifies them has their lines classified with these values.
+inline constexpr std::uint32_t kLinkCategories =
+    1u << kCategoryOutgoingCall | 1u << kCategorySessionEnd;
+
 // The values of a line that has them, kept apart from the record: few
 // lines have them.
 struct LineValues {
-  AddressUpdate address;          // of a remote-address line
   std::int64_t bytesSent = 0;     // of a traffic line
   std::int64_t bytesReceived = 0;
   std::int32_t connectSpeed = 0;  // of a CONNECT line
+  AddressUpdate address;          // of a remote-address line
+  FtnAddress calledAddress;       // of an outgoing-call line, when identified
+  std::int16_t sessionEnd = -1;   // of a session-end line, when identified: its template
 };
 
 // One piece of the log as it is read as a line.

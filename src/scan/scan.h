@@ -20,6 +20,8 @@ namespace quillmet {
 
 enum class OfflineState { none, open, closing };
 
+struct LinkTracking;
+
 // Everything the scan reads and fills.
 struct ScanContext {
   ScanContext(LogReader& logReader, const CategoryTable& categoryTable,
@@ -78,6 +80,8 @@ struct ScanContext {
   std::optional<CategoryMatcher> matcher;
   // How the lines of the window are read ahead.
   PrefetchOptions prefetch;
+  // Calls and sessions for the link records, when they are kept.
+  LinkTracking* links = nullptr;
 };
 
 // cannotStore: a new traffic record, or other memory the scan needs, could

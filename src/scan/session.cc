@@ -1,6 +1,7 @@
 // Session accounting: following a session from the modem's CONNECT line to
 // the mailer's end-of-session line, and folding the traffic line that the
 // mailer writes after it into the traffic records.
+#include "scan/link_tracking.h"
 #include "scan/scan.h"
 
 namespace quillmet {
@@ -81,6 +82,7 @@ void runSession(ScanContext& context) {
   CurrentSession& session = context.session;
   session = CurrentSession();
   session.connectSpeed = reader.values().connectSpeed;
+  noteConnectLine(context);
 
   for (;;) {
     if (block.phase != SessionPhase::awaitingStart) {
@@ -96,7 +98,7 @@ void runSession(ScanContext& context) {
     if (block.phase == SessionPhase::awaitingStart) {
       // Without the handshake line right after it the CONNECT was abandoned,
       // and the line is the dispatch's to examine.
-      if (!reader.record().matches(kCategorySessionStart)) return;
+      if (!reader.record().matches(kCategorySessionStart)) return noteAbandonedSession(context);
       block.phase = SessionPhase::awaitingAddress;
     }
     if (examineSessionLine(context, block)) break;
@@ -104,6 +106,7 @@ void runSession(ScanContext& context) {
   // The end line was the last line of the log and had no line end.
   if (reader.atEnd()) return;
   countSession(context, block);
+  noteSessionEnd(context, block.outgoing);
 }
 
 void handleTrafficLine(ScanContext& context) {

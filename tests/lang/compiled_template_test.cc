@@ -126,5 +126,49 @@ TEST(CategoryMatcher, FieldsComeFromTheFirstTemplateEvenWhenItFails) {
   EXPECT_STREQ(sent, "");
 }
 
+// Which template of a category a text is: the first in the table's order
+// that matches, whichever the tree of leading literals reaches first.
+TEST(CategoryMatcher, FirstMatchingTemplateIsTheFirstInTheTablesOrder) {
+  constexpr char kTemplateAlphabet[] = "ab %12";
+  constexpr char kTextAlphabet[] = "ab 1";
+  Draw draw(20261224);
+  int found = 0;
+  for (int round = 0; round < 3000; ++round) {
+    CategoryTable table;
+    for (int i = 0; i < 6; ++i) {
+      const std::string templateText = draw.text(kTemplateAlphabet, 6, 6);
+      if (templateText.empty()) continue;
+      table.templates[static_cast<std::size_t>(draw.next() % 2 == 0 ? 3 : 1)].push_back(
+          templateText);
+    }
+    const CategoryMatcher matcher(table);
+    for (int probe = 0; probe < 20; ++probe) {
+      const std::string text = draw.text(kTextAlphabet, 4, 7);
+      for (const int category : {1, 3}) {
+        const auto& templates = table.templates[static_cast<std::size_t>(category)];
+        int expected = -1;
+        for (std::size_t i = 0; i < templates.size() && expected < 0; ++i) {
+          if (matchTemplate(templates[i], text)) expected = static_cast<int>(i);
+        }
+        char field[8] = "junk";
+        char want[8] = "";
+        if (expected >= 0) {
+          matchTemplate(templates[static_cast<std::size_t>(expected)], text, '1', want,
+                        sizeof want);
+        }
+        const FieldRequest request{'1', field, sizeof field};
+        ASSERT_EQ(matcher.firstMatchingTemplate(category, text, {&request, 1}), expected)
+            << "text [" << text << "] in category " << category;
+        ASSERT_STREQ(field, want) << "text [" << text << "] in category " << category;
+        found += expected > 0 ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(found, 500) << "later templates should be the first match often enough";
+  const CategoryMatcher empty{CategoryTable()};
+  EXPECT_EQ(empty.firstMatchingTemplate(3, "anything"), -1);
+  EXPECT_EQ(empty.firstMatchingTemplate(kCategoryCount, "anything"), -1);
+}
+
 }  // namespace
 }  // namespace quillmet

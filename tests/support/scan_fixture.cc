@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "scan/link_tracking.h"
 #include "support/fake_console.h"
 
 namespace quillmet::testing {
@@ -91,6 +92,8 @@ ScanOutcome scanWith(const DayWindow& window, const ScanSetup& setup, Open open)
   ScanContext context{reader,         categories,       window,
                       outcome.hours,  outcome.sessions, outcome.session};
   context.prefetch = setup.prefetch;
+  LinkTracking tracking(outcome.links);
+  if (setup.trackLinks) context.links = &tracking;
   outcome.result = scanLog(context);
   outcome.linesReadAhead = reader.linesReadAhead();
   reader.close();

@@ -10,6 +10,7 @@
 
 #include "day/day_window.h"
 #include "day/hour_table.h"
+#include "day/link_records.h"
 #include "day/traffic_records.h"
 #include "lang/language_file.h"
 #include "scan/scan.h"
@@ -41,6 +42,7 @@ struct ScanOutcome {
   ScanResult result = ScanResult::done;
   std::string terminal;  // what the scan wrote to the console
   std::uint64_t linesReadAhead = 0;  // lines that threads classified
+  LinkRecordList links;  // filled when the setup tracks links
 };
 
 struct ScanSetup {
@@ -51,6 +53,7 @@ struct ScanSetup {
   // For a log read from a file: how the file is read, and read ahead.
   std::size_t readSize = 0;  // 0: the reader's own
   PrefetchOptions prefetch;
+  bool trackLinks = false;  // keep the link records, as --links does
 };
 
 ScanOutcome scanText(std::string_view log, const DayWindow& window,

@@ -1,0 +1,98 @@
+#include "day/link_records.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quillmet {
+
+namespace {
+
+std::uint64_t addressOrderKey(const FtnAddress& address) {
+  return std::uint64_t{static_cast<std::uint16_t>(address.zone)} << 48 |
+         std::uint64_t{static_cast<std::uint16_t>(address.net)} << 32 |
+         std::uint64_t{static_cast<std::uint16_t>(address.node)} << 16 |
+         std::uint64_t{static_cast<std::uint16_t>(address.point)};
+}
+
+std::size_t slotOf(std::uint64_t key, std::size_t slotCount) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & (slotCount - 1);
+}
+
+constexpr std::size_t kFirstSlotCount = 64;
+
+}  // namespace
+
+LinkRecord* LinkRecordList::recordFor(const FtnAddress& address) {
+  if (lastFound_ < records_.size() && records_[lastFound_].address == address) {
+    return &records_[lastFound_];
+  }
+  const std::uint64_t key = addressOrderKey(address);
+  if (slots_.empty()) slots_.assign(kFirstSlotCount, 0);
+  std::size_t slot = slotOf(key, slots_.size());
+  for (; slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1)) {
+    lastFound_ = slots_[slot] - 1;
+    LinkRecord& record = records_[lastFound_];
+    if (record.address == address) return &record;
+  }
+  if (records_.size() >= kMaxRecords) return nullptr;
+  records_.emplace_back().address = address;
+  slots_[slot] = static_cast<std::uint32_t>(records_.size());
+  if (2 * records_.size() > slots_.size()) {
+    // Twice the room, every record in its new slot.
+    std::vector<std::uint32_t> grown(2 * slots_.size(), 0);
+    for (std::size_t index = 0; index < records_.size(); ++index) {
+      std::size_t to = slotOf(addressOrderKey(records_[index].address), grown.size());
+      while (grown[to] != 0) to = (to + 1) & (grown.size() - 1);
+      grown[to] = static_cast<std::uint32_t>(index + 1);
+    }
+    slots_ = std::move(grown);
+  }
+  lastFound_ = records_.size() - 1;
+  return &records_.back();
+}
+
+std::vector<std::uint32_t> LinkRecordList::addressOrder() const {
+  std::vector<std::uint32_t> order(records_.size());
+  for (std::size_t index = 0; index < order.size(); ++index) {
+    order[index] = static_cast<std::uint32_t>(index);
+  }
+  std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return addressOrderKey(records_[a].address) < addressOrderKey(records_[b].address);
+  });
+  return order;
+}
+
+bool LinkRecordList::countCall(const FtnAddress& called) {
+  LinkRecord* record = recordFor(called);
+  if (record == nullptr) return false;
+  countOne(record->calls);
+  return true;
+}
+
+bool LinkRecordList::countAnsweredCall(const FtnAddress& called) {
+  LinkRecord* record = recordFor(called);
+  if (record == nullptr) return false;
+  countOne(record->answeredCalls);
+  return true;
+}
+
+bool LinkRecordList::countSession(const FtnAddress& remote, bool outgoing, int sessionEnd) {
+  LinkRecord* record = recordFor(remote);
+  if (record == nullptr) return false;
+  countOne(outgoing ? record->outgoingSessions : record->incomingSessions);
+  if (sessionEnd >= 0) {
+    const auto index = static_cast<std::size_t>(sessionEnd);
+    if (record->endings.size() <= index) record->endings.resize(index + 1);
+    countOne(record->endings[index]);
+  }
+  return true;
+}
+
+bool LinkRecordList::countAbandonedSession(const FtnAddress& remote) {
+  LinkRecord* record = recordFor(remote);
+  if (record == nullptr) return false;
+  countOne(record->abandonedSessions);
+  return true;
+}
+
+}  // namespace quillmet
