@@ -7,32 +7,12 @@
 #include <vector>
 
 #include "day/period.h"
+#include "support/day_fixture.h"
 
 namespace quillmet {
 namespace {
 
-class LocalZone {
- public:
-  explicit LocalZone(const char* zone) {
-    const char* old = std::getenv("TZ");
-    hadZone_ = old != nullptr;
-    if (hadZone_) saved_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~LocalZone() {
-    if (hadZone_) {
-      setenv("TZ", saved_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::string saved_;
-  bool hadZone_ = false;
-};
+using testing::LocalZone;
 
 DayWindow windowOfArgument(const char* day, std::time_t now) {
   std::int64_t end = 0;

@@ -8,6 +8,7 @@
 #include "report/html_report.h"
 #include "report/json_report.h"
 #include "report/link_report.h"
+#include "support/scan_fixture.h"
 #include "support/captured_report.h"
 #include "support/day_fixture.h"
 #include "support/document_check.h"
@@ -20,19 +21,11 @@ using testing::DayFixture;
 using testing::parseJson;
 using testing::schemaErrors;
 
-CategoryTable endMessages(std::initializer_list<std::pair<std::uint16_t, const char*>> messages) {
-  CategoryTable table;
-  for (const auto& [id, text] : messages) {
-    table.templates[kCategorySessionEnd].emplace_back(text);
-    table.messageIds[kCategorySessionEnd].push_back(id);
-  }
-  return table;
-}
 
 // Two called systems, one of them failing, and sessions that ended three
 // ways; the second message ended none.
 struct LinkFixture {
-  CategoryTable categories = endMessages({{1098, "Session ended normally"},
+  CategoryTable categories = testing::sessionEndMessages({{1098, "Session ended normally"},
                                           {1115, "Never seen"},
                                           {1154, "Handshake failed: %1"},
                                           {3036, "Session closed after %1 seconds"}});
@@ -117,7 +110,7 @@ TEST(JsonReport, HoldsTheLinkRecordsWhenTheDayHasThem) {
 // script: whatever they hold, they stay text.
 TEST(JsonReport, EscapesTheWordingOfTheLanguageFile) {
   const DayFixture day;
-  const CategoryTable categories = endMessages(
+  const CategoryTable categories = testing::sessionEndMessages(
       {{1098, "Quote \" backslash \\ </script><script>alert(1)</script> %1"},
        {1115, "\x1B[2J\x07 tab\t M\x84rz & \x81" "ber \xAF%2\xAE"}});
   LinkRecordList links;
@@ -178,7 +171,7 @@ TEST(HtmlReport, ShowsTheLinkTableAndAChartOfFailedCalls) {
 
 TEST(HtmlReport, SaysSoWhenNoCallWasMade) {
   const DayFixture day;
-  const CategoryTable categories = endMessages({{1098, "Session ended normally"}});
+  const CategoryTable categories = testing::sessionEndMessages({{1098, "Session ended normally"}});
   LinkRecordList links;
   links.countSession({1, 1, 1, 0}, false, 0);
   const LinkFigures data = figuresOf(links, categories);
@@ -192,7 +185,7 @@ TEST(HtmlReport, SaysSoWhenNoCallWasMade) {
 
 TEST(HtmlReport, EscapesTheWordingOfTheLanguageFile) {
   const DayFixture day;
-  const CategoryTable categories = endMessages(
+  const CategoryTable categories = testing::sessionEndMessages(
       {{1098, "<script>alert(1)</script><img src=x onerror=alert(2)> %1"},
        {1115, "\" onmouseover=\"alert(3)\" ' & \x1B[2J"}});
   LinkRecordList links;

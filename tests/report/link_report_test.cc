@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/reports.h"
+#include "support/scan_fixture.h"
 #include "support/captured_report.h"
 #include "support/fake_console.h"
 
@@ -16,15 +17,6 @@ namespace {
 using testing::CapturedReport;
 using testing::splitLines;
 
-// Session-end templates and their message numbers, in the file's order.
-CategoryTable endMessages(std::initializer_list<std::pair<std::uint16_t, const char*>> messages) {
-  CategoryTable table;
-  for (const auto& [id, text] : messages) {
-    table.templates[kCategorySessionEnd].emplace_back(text);
-    table.messageIds[kCategorySessionEnd].push_back(id);
-  }
-  return table;
-}
 
 struct Counts {
   FtnAddress address;
@@ -68,7 +60,7 @@ std::string linkReport(const LinkRecordList& links, const CategoryTable& categor
 
 TEST(LinkReport, ShowsTheTableAndTheLegendOfTheReasonsThatOccurred) {
   const CategoryTable categories =
-      endMessages({{1098, "Session ended normally"},
+      testing::sessionEndMessages({{1098, "Session ended normally"},
                    {1115, "Session aborted: carrier lost"},
                    {1154, "Handshake failed: %1"},
                    {2070, "Session ended: %1 after %2"}});
@@ -109,7 +101,7 @@ TEST(LinkReport, WithoutRecordsShowsTheFramesAndZeroTotals) {
       "│Total: 0      │    0│    0│    0│    0│    0│    0│\n"
       "└──────────────┴─────┴─────┴─────┴─────┴─────┴─────┘\n"
       "\n";
-  EXPECT_EQ(linkReport(LinkRecordList(), endMessages({{1098, "Session ended normally"}})),
+  EXPECT_EQ(linkReport(LinkRecordList(), testing::sessionEndMessages({{1098, "Session ended normally"}})),
             expected);
 }
 
@@ -174,7 +166,7 @@ TEST(LinkReport, LongReasonListsAndFiveDigitCountsStayWithinTheWidth) {
 }
 
 TEST(LinkReport, ReasonsThatDidNotOccurAreLeftOut) {
-  const CategoryTable categories = endMessages(
+  const CategoryTable categories = testing::sessionEndMessages(
       {{1098, "Never seen"}, {1115, "Second"}, {1119, "Never seen either"}, {2028, "Fourth"}});
   const LinkRecordList links = recordsOf({{{1, 1, 1, 0}, 0, 0, 2, 0, 0, {0, 1, 0, 1}}});
   const std::string text = linkReport(links, categories);
@@ -215,7 +207,7 @@ TEST(LinkReport, WordingShowsEachFieldAsTheMark) {
 TEST(LinkReport, LegendShowsNoControlBytesAndCutsLongWordings) {
   const std::string longWording = "Session ended: " + std::string(100, 'x');
   const CategoryTable categories =
-      endMessages({{1098, "\x1B[2J\x1B]0;owned\x07 %1\r\n\x7F"}, {1115, longWording.c_str()}});
+      testing::sessionEndMessages({{1098, "\x1B[2J\x1B]0;owned\x07 %1\r\n\x7F"}, {1115, longWording.c_str()}});
   const LinkRecordList links = recordsOf({{{1, 1, 1, 0}, 0, 0, 2, 0, 0, {1, 1}}});
   const std::vector<std::string> lines = splitLines(linkReport(links, categories, false));
   ASSERT_GE(lines.size(), 3u);
@@ -284,7 +276,7 @@ TEST(LinkReport, PausesBeforeALineThatWouldTakeTheLastRow) {
 // The link report comes after the reports of the show-list, with the pause
 // that would follow the last of them.
 TEST(ReportRoutine, LinkReportComesLastWithThePauseOfTheReportBeforeIt) {
-  const CategoryTable categories = endMessages({{1098, "Session ended normally"}});
+  const CategoryTable categories = testing::sessionEndMessages({{1098, "Session ended normally"}});
   const LinkRecordList links = recordsOf({{{2, 5020, 1, 0}, 1, 1, 0, 1, 0, {1}}});
   const LinkFigures data = figuresOf(links, categories);
   const struct {

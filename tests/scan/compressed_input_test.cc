@@ -14,6 +14,7 @@
 #include "scan/compressed_input.h"
 #include "scan/log_reader.h"
 #include "scan/scan.h"
+#include "support/gzip_bytes.h"
 #include "support/fake_console.h"
 #include "support/program_run.h"
 #include "support/scan_fixture.h"
@@ -23,20 +24,7 @@ namespace {
 
 using testing::ScratchDirectory;
 
-// The bytes as one gzip member.
-std::string gzipped(const std::string& bytes) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&stream, bytes.size()) + 64, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
+using testing::gzipped;
 
 std::string dayLog() {
   return testing::readFile(std::string(QUILLMET_TEST_DATA) + "/runs/systems.log");

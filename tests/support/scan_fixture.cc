@@ -17,6 +17,16 @@ CategoryTable categoriesFrom(std::initializer_list<std::pair<int, const char*>> 
   return table;
 }
 
+CategoryTable sessionEndMessages(
+    std::initializer_list<std::pair<std::uint16_t, const char*>> messages) {
+  CategoryTable table;
+  for (const auto& [id, text] : messages) {
+    table.templates[kCategorySessionEnd].emplace_back(text);
+    table.messageIds[kCategorySessionEnd].push_back(id);
+  }
+  return table;
+}
+
 const CategoryTable& englishCategories() {
   static const CategoryTable table = categoriesFrom({
       {kCategoryOutgoingCall, "Calling %1 (%2)"},

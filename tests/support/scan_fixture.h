@@ -20,6 +20,11 @@ namespace quillmet::testing {
 // A category table from (category, template) pairs, in the order given.
 CategoryTable categoriesFrom(std::initializer_list<std::pair<int, const char*>> templates);
 
+// A table of session-end messages only, with their message numbers, in the
+// file's order.
+CategoryTable sessionEndMessages(
+    std::initializer_list<std::pair<std::uint16_t, const char*>> messages);
+
 // The English wording of the messages the scan looks for.
 const CategoryTable& englishCategories();
 
