@@ -61,20 +61,32 @@ std::int32_t freeSeconds(const HourSlot& normalised) {
   return taken < kHourSeconds ? kHourSeconds - taken : 0;
 }
 
-WorkloadTotals computeWorkloadTotals(const HourTable& hours) {
-  WorkloadTotals seconds;
-  for (const HourSlot& slot : normalisedSlots(hours)) {
-    seconds.outgoingCall += slot.outgoingCall;
-    seconds.outgoingSession += slot.outgoingSession;
-    seconds.incomingSession += slot.incomingSession;
-    seconds.spawn += slot.spawn;
-    seconds.offline += slot.offline;
-  }
+namespace {
+
+// Adds the seconds of an hour, of the day or of a period's columns.
+template <typename Hour>
+void addSeconds(WorkloadTotals& seconds, const Hour& hour) {
+  seconds.outgoingCall += hour.outgoingCall;
+  seconds.outgoingSession += hour.outgoingSession;
+  seconds.incomingSession += hour.incomingSession;
+  seconds.spawn += hour.spawn;
+  seconds.offline += hour.offline;
+}
+
+WorkloadTotals inMinutes(const WorkloadTotals& seconds) {
   return WorkloadTotals{roundToMinutes(seconds.outgoingCall),
                         roundToMinutes(seconds.outgoingSession),
                         roundToMinutes(seconds.incomingSession),
                         roundToMinutes(seconds.spawn),
                         roundToMinutes(seconds.offline)};
+}
+
+}  // namespace
+
+WorkloadTotals computeWorkloadTotals(const HourTable& hours) {
+  WorkloadTotals seconds;
+  for (const HourSlot& slot : normalisedSlots(hours)) addSeconds(seconds, slot);
+  return inMinutes(seconds);
 }
 
 WorkloadTable computeWorkloadTable(const WorkloadTotals& totals) {
@@ -204,17 +216,9 @@ WorkloadTotals computeWorkloadTotals(const HourColumns& columns, int days) {
   WorkloadTotals seconds;
   for (HourColumn column : columns) {
     normaliseColumn(column, days);
-    seconds.outgoingCall += column.outgoingCall;
-    seconds.outgoingSession += column.outgoingSession;
-    seconds.incomingSession += column.incomingSession;
-    seconds.spawn += column.spawn;
-    seconds.offline += column.offline;
+    addSeconds(seconds, column);
   }
-  return WorkloadTotals{roundToMinutes(seconds.outgoingCall),
-                        roundToMinutes(seconds.outgoingSession),
-                        roundToMinutes(seconds.incomingSession),
-                        roundToMinutes(seconds.spawn),
-                        roundToMinutes(seconds.offline)};
+  return inMinutes(seconds);
 }
 
 namespace {
