@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view walked = line;
   for (int category = 0; category < kCategoryCount; ++category) {
     std::string_view plain = line;
-    check(matcher.matches(walked, category, 1) == matchesCategory(plain, table, category));
+    check(matcher.matches(walked, category) == matchesCategory(plain, table, category));
     check(plain == walked);
     const auto& templates = table.templates[static_cast<std::size_t>(category)];
     FieldBuffer extracted(capacity);

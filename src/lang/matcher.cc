@@ -339,35 +339,6 @@ std::size_t CategoryMatcher::deepestNode(std::string_view text) const {
   return node;
 }
 
-void CategoryMatcher::findCandidates(std::string_view text) const {
-  walked_ = deepestNode(text);
-  candidateCategories_ = nodes_[walked_].categoriesInReach;
-}
-
-bool CategoryMatcher::matchesWalked(std::string_view& line, int category,
-                                    std::uint64_t lineKey) const {
-  if (!cutLineEnd(line) || category < 0 || category >= kCategoryCount) {
-    return false;
-  }
-  const std::string_view text = messageText(line);
-  if (lineKey == 0 || lineKey != candidatesKey_ || line.data() != candidatesLine_ ||
-      line.size() != candidatesLineSize_) {
-    findCandidates(text);
-    candidatesKey_ = lineKey;
-    candidatesLine_ = line.data();
-    candidatesLineSize_ = line.size();
-  }
-  if (((candidateCategories_ >> category) & 1u) == 0) return false;
-  // Whether any template matches does not depend on the order they are
-  // tried in.
-  for (const Candidate& candidate : nodes_[walked_].inReach) {
-    if (candidate.category == category && candidate.compiled->matchAfterLeadingLiteral(text)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 std::uint32_t CategoryMatcher::matchingCategories(std::string_view line,
                                                  std::uint32_t wanted) const {
   if (!cutLineEnd(line)) return 0;

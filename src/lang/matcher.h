@@ -96,9 +96,9 @@ class CompiledTemplate {
 // The templates of a table made ready for testing many lines. The leading
 // literals of all templates form a tree of bytes, so one walk over the
 // beginning of a text finds every template it can match, whatever the
-// category; the tests of one line against several categories share the
-// walk, which the matcher keeps, so one matcher serves one thread. The table
-// must outlive it.
+// category, and one walk tests a line against several categories at once.
+// Its calls leave it as it was, so threads may share one. The table must
+// outlive it.
 class CategoryMatcher {
  public:
   // identified: a bit for each category whose lines the classification
@@ -109,17 +109,9 @@ class CategoryMatcher {
   CategoryMatcher& operator=(const CategoryMatcher&) = delete;
 
   // The same result and the same line-end handling as matchesCategory.
-  // Tests with the same line key, on the same text, share one walk: a
-  // caller that counts its lines passes that count; 0 shares nothing.
-  bool matches(std::string_view& line, int category, std::uint64_t lineKey = 0) const {
-    // A line already walked, with no template of the category in reach:
-    // the walk's test cut its line end already.
-    if (lineKey != 0 && lineKey == candidatesKey_ && line.data() == candidatesLine_ &&
-        line.size() == candidatesLineSize_ && static_cast<unsigned>(category) < kCategoryCount &&
-        ((candidateCategories_ >> category) & 1u) == 0) {
-      return false;
-    }
-    return matchesWalked(line, category, lineKey);
+  bool matches(std::string_view& line, int category) const {
+    if (!cutLineEnd(line) || category < 0 || category >= kCategoryCount) return false;
+    return matchingCategories(line, 1u << category) != 0;
   }
 
   // A bit for each of the wanted categories whose test on the line, as
@@ -160,18 +152,10 @@ class CategoryMatcher {
     std::vector<Candidate> inReach;
     std::uint32_t categoriesInReach = 0;
   };
-  bool matchesWalked(std::string_view& line, int category, std::uint64_t lineKey) const;
   std::size_t deepestNode(std::string_view text) const;
-  void findCandidates(std::string_view text) const;
 
   std::array<std::vector<CompiledTemplate>, kCategoryCount> templates_;  // as in the table
   std::vector<Node> nodes_;  // nodes_[0] is the root
-  // The walk for the last text: the deepest node it reached.
-  mutable std::size_t walked_ = 0;
-  mutable std::uint32_t candidateCategories_ = 0;  // a bit for each category in reach
-  mutable std::uint64_t candidatesKey_ = 0;
-  mutable const char* candidatesLine_ = nullptr;
-  mutable std::size_t candidatesLineSize_ = 0;
   std::uint32_t identified_;
 };
 
