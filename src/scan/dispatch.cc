@@ -22,18 +22,6 @@ const DayWindow& windowOfDay(const ScanContext& context, int day) {
                                    : *context.window;
 }
 
-// The day from `from` on whose first date the separator line names;
-// dayCount for the date after the last day; -1 for any other line. The
-// first dates are compared first.
-int separatorDay(const ScanContext& context, std::string_view line, int from) {
-  const int days = dayCount(context);
-  for (int day = from; day < days; ++day) {
-    if (separatorDateIs(line, windowOfDay(context, day).startDateText)) return day;
-  }
-  if (separatorDateIs(line, windowOfDay(context, days - 1).endDateText)) return days;
-  return -1;
-}
-
 // The later day whose separator the line is, where that matters while a
 // day is open: with a date any later day's, the one after the period
 // included (a run of one day ends at the next day's); without a date a
@@ -416,6 +404,15 @@ void scanDays(ScanContext& context) {
 }
 
 }  // namespace
+
+int separatorDay(const ScanContext& context, std::string_view line, int from) {
+  const int days = dayCount(context);
+  for (int day = from; day < days; ++day) {
+    if (separatorDateIs(line, windowOfDay(context, day).startDateText)) return day;
+  }
+  if (separatorDateIs(line, windowOfDay(context, days - 1).endDateText)) return days;
+  return -1;
+}
 
 ScanResult scanLog(ScanContext& context) {
   // The matcher's tables, the read-ahead buffers and the records are the

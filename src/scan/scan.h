@@ -93,6 +93,11 @@ enum class ScanResult { done, cannotStore };
 // message category until the window or the log ends.
 ScanResult scanLog(ScanContext& context);
 
+// The day of the period (or the run's one day), from `from` on, whose first
+// date the separator line names; the count of days for the date after the
+// last day; -1 for any other line. The first dates are compared first.
+int separatorDay(const ScanContext& context, std::string_view line, int from);
+
 // Reads the next line of the window, classified; false when nothing more
 // could be read.
 inline bool readWindowLine(ScanContext& context) {

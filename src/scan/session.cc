@@ -59,13 +59,9 @@ void countSession(ScanContext& context, const SessionBlock& block) {
 void holdSeparator(ScanContext& context) {
   const std::string_view line = context.reader.line();
   if (line.empty() || line.front() != kDaySeparatorMark.front()) return;
-  const std::size_t days = context.period->days.size();
-  for (std::size_t day = static_cast<std::size_t>(context.day) + 1; day < days; ++day) {
-    if (separatorDateIs(line, context.period->days[day].window.startDateText)) {
-      if (static_cast<int>(day) > context.heldSeparator) context.heldSeparator = static_cast<int>(day);
-      return;
-    }
-  }
+  const int day = separatorDay(context, line, context.day + 1);
+  const int days = static_cast<int>(context.period->days.size());
+  if (day >= 0 && day < days && day > context.heldSeparator) context.heldSeparator = day;
 }
 
 }  // namespace
