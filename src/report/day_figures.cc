@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "day/sort_order.h"
+
 namespace quillmet {
 
 namespace {
@@ -257,6 +259,25 @@ DailySummary computeDailySummary(const Period& period) {
   setShares(summary.total,
             computeWorkloadTable(computeWorkloadTotals(periodColumns(period), days), days));
   return summary;
+}
+
+std::int64_t TrafficTotals::bytes() const { return addWrapping(bytesReceived, bytesSent); }
+
+std::int64_t TrafficTotals::cps() const { return bytesPerSecond(bytes(), transferSeconds); }
+
+TrafficTotals computeTrafficTotals(const TrafficRecordList& records) {
+  TrafficTotals totals;
+  totals.addresses = static_cast<std::int32_t>(records.count());
+  for (const TrafficRecord& record : records.records) {
+    totals.bytesReceived = addWrapping(totals.bytesReceived, record.bytesReceived);
+    totals.bytesSent = addWrapping(totals.bytesSent, record.bytesSent);
+    totals.onlineSeconds = addWrapping(totals.onlineSeconds, record.onlineSeconds);
+    totals.transferSeconds = addWrapping(totals.transferSeconds, record.transferSeconds);
+    totals.sessions = addWrapping(totals.sessions, record.sessions);
+    if (record.maxSpeed > totals.highestSpeed) totals.highestSpeed = record.maxSpeed;
+  }
+  totals.efficiency = records.averageEfficiency;
+  return totals;
 }
 
 }  // namespace quillmet

@@ -138,6 +138,26 @@ struct MailerUsage {
   const MailerCount* end() const { return begin() + count; }
 };
 
+// The figures of the traffic table's total line: the sums of the records'
+// columns, the highest speed, the rate over all transfer time and the
+// traffic-weighted efficiency. Every output format reads these.
+struct TrafficTotals {
+  std::int32_t addresses = 0;
+  std::int64_t bytesReceived = 0;
+  std::int64_t bytesSent = 0;
+  std::int32_t onlineSeconds = 0;
+  std::int32_t transferSeconds = 0;
+  std::int32_t sessions = 0;
+  std::int32_t highestSpeed = 0;
+  std::int16_t efficiency = 0;
+
+  std::int64_t bytes() const;
+  // The rate over all transfer time, not the mean of the rows' rates.
+  std::int64_t cps() const;
+};
+
+TrafficTotals computeTrafficTotals(const TrafficRecordList& records);
+
 // The mailer usage of the records, which stay as they are. For a day's
 // records it needs no memory of its own: a day's list holds no more than
 // kMaxRecords records. A period's of more throws std::bad_alloc when there

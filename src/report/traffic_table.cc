@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "day/sort_order.h"
+#include "report/day_figures.h"
 #include "report/reports.h"
 
 namespace quillmet {
@@ -72,27 +73,6 @@ OnlineTime splitOnlineTime(std::int32_t seconds) {
                     static_cast<long>(seconds % 3600 / 60),
                     static_cast<long>(seconds % 3600 % 60)};
 }
-
-struct TrafficSums {
-  std::int64_t bytesReceived = 0;
-  std::int64_t bytesSent = 0;
-  std::int32_t onlineSeconds = 0;
-  std::int32_t transferSeconds = 0;
-  std::int32_t sessions = 0;
-  std::int32_t highestSpeed = 0;
-
-  void add(const TrafficRecord& record) {
-    bytesReceived = addWrapping(bytesReceived, record.bytesReceived);
-    bytesSent = addWrapping(bytesSent, record.bytesSent);
-    onlineSeconds = addWrapping(onlineSeconds, record.onlineSeconds);
-    transferSeconds = addWrapping(transferSeconds, record.transferSeconds);
-    sessions = addWrapping(sessions, record.sessions);
-    if (record.maxSpeed > highestSpeed) highestSpeed = record.maxSpeed;
-  }
-  std::int64_t bytes() const { return addWrapping(bytesReceived, bytesSent); }
-  // The day's rate over all transfer time, not the mean of the rows' rates.
-  std::int64_t cps() const { return bytesPerSecond(bytes(), transferSeconds); }
-};
 
 void printBorderLine(ReportOutput& out, const char* line) {
   out.write(line);
@@ -165,7 +145,7 @@ void printRecordLine(ReportOutput& out, const TrafficRecord& record, int marker)
   writeNewline(out);
 }
 
-void printClosing(ReportOutput& out, const TrafficRecordList& sessions, const TrafficSums& sums) {
+void printClosing(ReportOutput& out, const TrafficTotals& totals) {
   const char* separator =
       "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
       "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
@@ -179,13 +159,13 @@ void printClosing(ReportOutput& out, const TrafficRecordList& sessions, const Tr
       "\xB4";
   printBorderLine(out, separator);
 
-  const OnlineTime online = splitOnlineTime(sums.onlineSeconds);
+  const OnlineTime online = splitOnlineTime(totals.onlineSeconds);
   out.print("\xB3%-7s%-7d\xB3%7s\xB3%7s\xB3%3ld\xB3%5ld\xB3%4" PRId64
             "\xB3%3d\xB3%02ld:%02ld:%02ld\xB3%18s\xB3",
-            "Total:", static_cast<int>(sessions.count()),
-            formatByteCount(sums.bytesSent, 0), formatByteCount(sums.bytesReceived, 1),
-            static_cast<long>(sums.sessions), static_cast<long>(sums.highestSpeed),
-            sums.cps(), sessions.averageEfficiency, online.hours,
+            "Total:", static_cast<int>(totals.addresses),
+            formatByteCount(totals.bytesSent, 0), formatByteCount(totals.bytesReceived, 1),
+            static_cast<long>(totals.sessions), static_cast<long>(totals.highestSpeed),
+            totals.cps(), totals.efficiency, online.hours,
             online.minutes, online.seconds, "");
   writeNewline(out);
 
@@ -201,7 +181,7 @@ void printClosing(ReportOutput& out, const TrafficRecordList& sessions, const Tr
                   "\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
                   "\xD9");
   // In 64 bits on every system: a long has 32 on Windows.
-  out.print("Total traffic    : %" PRId64 " bytes\n\n", sums.bytes());
+  out.print("Total traffic    : %" PRId64 " bytes\n\n", totals.bytes());
 }
 
 // Fills a slot with the number and its unit, if any; the ranges below keep
@@ -240,14 +220,12 @@ void printTrafficTable(ReportOutput& out, Console& console, const TrafficRecordL
   const CpsMarks marks = findCpsMarks(sessions.records);
   printHeading(out, startDateText, sortKeyName);
   std::int16_t linesOnPage = 4;  // the title, the top border, the header, the separator
-  TrafficSums sums;
   for (std::size_t row = 0; row < sessions.records.size(); ++row) {
     const TrafficRecord& record = sessions.records[row];
     countRecordLine(console, linesOnPage);
-    sums.add(record);
     printRecordLine(out, record, rowMarker(marks, static_cast<int>(row)));
   }
-  printClosing(out, sessions, sums);
+  printClosing(out, computeTrafficTotals(sessions));
 }
 
 }  // namespace quillmet
