@@ -10,12 +10,13 @@ PROMPT='Press any key to continue\.\.\.'
 
 # Three sessions: a name that turns the text red and a version that goes
 # back to the start of the row; a name that sets the window's title and
-# clears the screen; then a plain one, which the red would colour.
+# clears the screen; then a name with a tab, after them, which the red
+# would colour.
 hostile_log() {
   local mailers=(
     $'ctl\x01\x07\x1b[31mred\x7f \rCR (x)'
     $'\x1b]0;PWNED\x07\x1b[2J 1.0 (y)'
-    'Plain 1.0 (z)'
+    $'Tab\there 1.0 (z)'
   )
   local node
   {
@@ -38,9 +39,9 @@ colours() { tmx capture-pane -p -e -t t; }
 
 # Runs the traffic and mailer tables under a mark that a cleared screen
 # would wipe, and goes on at the pause between them.
-show_tables() {  # environment
+show_tables() {  # environment [option]
   rm -f "$WORK/rc"
-  type_line "clear; echo MARK-BEFORE; $1 $QUILLMET $WORK/hostile.log $LNG 5.3.00 /tm; echo \$? > $WORK/rc"
+  type_line "clear; echo MARK-BEFORE; $1 $QUILLMET ${2:-} $WORK/hostile.log $LNG 5.3.00 /tm; echo \$? > $WORK/rc"
   wait_for_screen "$PROMPT"
   tmx send-keys -t t x
   local i
@@ -56,7 +57,8 @@ check_nothing_acted() {  # what
   # The carriage return would have put "CR" over the start of the row. A
   # terminal of the C locale drops the frame's bytes, which are not UTF-8.
   screen | grep -q '^.1:1/1 .*ctl' || fail "the row of 1:1/1 was written over ($1)"
-  screen | grep -q '1:1/3 .*Plain 1\.0 z' || fail "the row after them is not whole ($1)"
+  # A tab would have moved on to the next tab stop.
+  screen | grep -q '1:1/3 .*Tab.here 1\.0 z' || fail "the row after them is not whole ($1)"
   return 0
 }
 
@@ -66,7 +68,14 @@ show_tables ""
 check_nothing_acted "UTF-8"
 screen | grep -q '^.1:1/1 .*│ctl☺•←\[31mred⌂ ♪C►│$' || fail "no pictures in the traffic table"
 screen | grep -q '^│←\]0;PWNED•←\[2J\.*1│$' || fail "no pictures in the mailer table"
+screen | grep -q '^│Tab○here\.*1│$' || fail "no picture of the tab in the mailer table"
 [ "$(title)" = "$title_before" ] || fail "the window's title changed to $(title)"
+
+# --utf8 converts wherever the report goes, and so shows the pictures on a
+# terminal of the C locale as well.
+show_tables "LC_ALL=C" "--utf8"
+check_nothing_acted "C locale, --utf8"
+screen | grep -q '^.1:1/1 .*│ctl☺•←\[31mred⌂ ♪C►│$' || fail "no pictures with --utf8"
 
 # A terminal whose locale is not UTF-8 gets the report's bytes, but for
 # each control byte of the log a "?".
