@@ -143,6 +143,15 @@ class DocumentConsole : public Console {
   Console& console_;
 };
 
+// The text reports are converted to UTF-8 for a UTF-8 terminal and with
+// --utf8; a terminal that is not UTF-8 gets their bytes, but none of the
+// log's control bytes; a file or a pipe gets them as they are.
+LogTextMode reportTextMode(const RunOptions& runOptions, Console& console) {
+  const bool toTerminal = console.isTerminal(StandardStream::output);
+  if (runOptions.utf8 || (toTerminal && terminalTakesUtf8())) return LogTextMode::utf8;
+  return toTerminal ? LogTextMode::nonUtf8Terminal : LogTextMode::raw;
+}
+
 void writeDocument(OutputFormat format, const DayReport& day) {
   ReportOutput out(stdout, false);
   switch (format) {
@@ -344,9 +353,7 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
     writeDocument(runOptions.format, document);
     return finishOutput();
   }
-  const bool toUtf8 =
-      runOptions.utf8 || (console.isTerminal(StandardStream::output) && terminalTakesUtf8());
-  ReportOutput out(stdout, toUtf8);
+  ReportOutput out(stdout, reportTextMode(runOptions, console));
   ReportContext reports{out, console, options, linkReport};
   if (period) {
     printPeriodReports(reports, *period, sessions, order.name);

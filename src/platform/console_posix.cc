@@ -102,12 +102,13 @@ void writeToTerminal(int fd, const char* text) {
   }
 }
 
-// Waits until the terminal has a byte to read; true when it has. SIGCONT
-// is held back except while waiting here, so that a continue between the
-// test of the flag and the wait cannot be missed. After a continue the key mode
+// Waits until the terminal has a byte to read; true when it has, false on
+// a failure or when the time given, if any, passed first. SIGCONT is held
+// back except while waiting here, so that a continue between the test of
+// the flag and the wait cannot be missed. After a continue the key mode
 // is set again and the prompt shown anew at the start of a line, below what
 // the shell wrote in between.
-bool waitForInput(int fd, const sigset_t& waitingMask) {
+bool waitForInput(int fd, const sigset_t& waitingMask, const struct timespec* within) {
   for (;;) {
     if (continuedWhileWaiting) {
       continuedWhileWaiting = 0;
@@ -118,21 +119,100 @@ bool waitForInput(int fd, const sigset_t& waitingMask) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(fd, &readable);
-    const int ready = ::pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &waitingMask);
+    const int ready = ::pselect(fd + 1, &readable, nullptr, nullptr, within, &waitingMask);
     if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return false;
+    if (ready == 0 || errno != EINTR) return false;
   }
 }
 
-// Reads what is left of a key that sends several bytes (an escape
-// sequence), waiting a tenth of a second for each further byte.
-void drainKeySequence(int fd) {
-  struct termios drain = rawSettings;
-  drain.c_cc[VMIN] = 0;
-  drain.c_cc[VTIME] = 1;
-  tcsetattr(fd, TCSANOW, &drain);
-  char rest[16];
-  while (::read(fd, rest, sizeof rest) > 0) {
+// How long the rest of a key may take to follow its first bytes. A key's
+// bytes usually arrive together, but a remote link can deliver them in
+// pieces. Escape alone is a key of its own, so the byte after it is waited
+// for only briefly; once a sequence has begun, its end is sure to come.
+constexpr struct timespec kAfterEscape = {0, 250 * 1000 * 1000};
+constexpr struct timespec kWithinSequence = {1, 0};
+constexpr unsigned char kEscape = 0x1B;
+// Parameter bytes of a control sequence before its final byte, at most.
+constexpr int kLongestParameters = 32;
+
+// The bytes of one key stroke, read one at a time from the terminal.
+class KeyBytes {
+ public:
+  KeyBytes(int fd, const sigset_t& waitingMask) : fd_(fd), waitingMask_(waitingMask) {}
+
+  // The next byte; without a time, waits as long as it takes.
+  bool next(unsigned char& byte, const struct timespec* within = nullptr) {
+    while (waitForInput(fd_, waitingMask_, within)) {
+      char got;
+      const ssize_t count = ::read(fd_, &got, 1);
+      if (count == 1) {
+        byte = static_cast<unsigned char>(got);
+        return true;
+      }
+      if (count == 0 || errno != EINTR) return false;
+    }
+    return false;
+  }
+
+ private:
+  int fd_;
+  const sigset_t& waitingMask_;
+};
+
+// The continuation bytes of a UTF-8 character that the lead byte announces.
+int continuationBytes(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return 0;
+}
+
+void readRestOfCharacter(KeyBytes& key, unsigned char lead) {
+  for (int rest = continuationBytes(lead); rest > 0; --rest) {
+    unsigned char byte;
+    if (!key.next(byte, &kWithinSequence) || (byte & 0xC0) != 0x80) return;
+  }
+}
+
+// After "ESC [": parameter bytes, then one final byte; the Linux console's
+// function keys send "ESC [ [" and a letter.
+void readRestOfControlSequence(KeyBytes& key) {
+  unsigned char byte;
+  if (!key.next(byte, &kWithinSequence)) return;
+  if (byte == '[') {
+    key.next(byte, &kWithinSequence);
+    return;
+  }
+  for (int i = 0; i < kLongestParameters && byte >= 0x20 && byte <= 0x3F; ++i) {
+    if (!key.next(byte, &kWithinSequence)) return;
+  }
+}
+
+// After ESC: nothing (the Escape key), a control sequence (arrows, function
+// keys), "ESC O" and one byte (arrows in application mode), or a character
+// (Alt and a key, Alt and Escape).
+void readRestOfEscapeKey(KeyBytes& key) {
+  unsigned char byte;
+  if (!key.next(byte, &kAfterEscape)) return;
+  if (byte == '[') {
+    readRestOfControlSequence(key);
+  } else if (byte == 'O') {
+    key.next(byte, &kWithinSequence);
+  } else {
+    readRestOfCharacter(key, byte);
+  }
+}
+
+// Reads one whole key stroke: its first byte, and the rest of an escape
+// sequence or of a UTF-8 character, so that none of its bytes is left to
+// count as a key of its own.
+void readKeyStroke(KeyBytes& key) {
+  unsigned char first;
+  if (!key.next(first)) return;
+  if (first == kEscape) {
+    readRestOfEscapeKey(key);
+  } else {
+    readRestOfCharacter(key, first);
   }
 }
 
@@ -182,13 +262,8 @@ class PosixConsole final : public Console {
     installSignalHandlers();
     keyWaitActive = 1;
     if (tcsetattr(fd, TCSANOW, &rawSettings) == 0) {
-      char key;
-      ssize_t got = -1;
-      while (waitForInput(fd, waitingMask)) {
-        got = ::read(fd, &key, 1);
-        if (got >= 0 || errno != EINTR) break;
-      }
-      if (got == 1 && key == '\x1b') drainKeySequence(fd);
+      KeyBytes key(fd, waitingMask);
+      readKeyStroke(key);
     }
     tcsetattr(fd, TCSANOW, &savedSettings);
     keyWaitActive = 0;

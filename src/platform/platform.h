@@ -42,7 +42,9 @@ class Console {
   // Writes a finished text straight to the terminal, past standard output,
   // so it never enters a redirected report. Does nothing without a terminal.
   virtual void consoleWrite(const char* text) = 0;
-  // Waits for one whole key stroke, without echo. A failure ends the wait.
+  // Waits for one whole key stroke, without echo: all the bytes of a key
+  // that sends several (an escape sequence, a UTF-8 character), also when
+  // they arrive apart. A failure ends the wait.
   // Stopped while it waits (Ctrl-Z) and continued, it shows the last text
   // written with consoleWrite, the prompt, again at the start of a line and
   // takes the key as before.

@@ -94,10 +94,36 @@ const GlyphTable& pictureTable() {
 
 std::string_view viewOf(const Utf8Glyph& glyph) { return std::string_view(glyph.bytes, glyph.size); }
 
+bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == kDeleteByte; }
+
+// Every byte as a text of its own, for the modes that keep bytes.
+const std::array<char, 256>& everyByte() {
+  static const std::array<char, 256> bytes = [] {
+    std::array<char, 256> built{};
+    for (unsigned byte = 0; byte < built.size(); ++byte) built[byte] = static_cast<char>(byte);
+    return built;
+  }();
+  return bytes;
+}
+
 }  // namespace
 
 std::string_view cp437TextToUtf8(unsigned char byte) { return viewOf(textTable()[byte]); }
 
 std::string_view cp437GlyphToUtf8(unsigned char byte) { return viewOf(pictureTable()[byte]); }
+
+std::string_view convertLogByte(unsigned char byte, LogTextMode mode) {
+  switch (mode) {
+    case LogTextMode::utf8:
+      // The console draws NUL as an empty cell.
+      return byte == 0 ? std::string_view(" ") : cp437GlyphToUtf8(byte);
+    case LogTextMode::nonUtf8Terminal:
+      if (isControlByte(byte)) return "?";
+      break;
+    case LogTextMode::raw:
+      break;
+  }
+  return std::string_view(&everyByte()[byte], 1);
+}
 
 }  // namespace quillmet

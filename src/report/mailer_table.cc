@@ -11,8 +11,11 @@ namespace {
 constexpr std::size_t kRowContentWidth = 52;
 
 void printRow(ReportOutput& out, const MailerCount& mailer) {
+  char shown[kMailerStringSize];
   const std::string_view name = mailerText(mailer.name);
-  out.print("\xB3%.*s", static_cast<int>(name.size()), name.data());
+  name.copy(shown, name.size());
+  out.prepareLogText(std::span(shown, name.size()));
+  out.print("\xB3%.*s", static_cast<int>(name.size()), shown);
   char count[8];
   std::snprintf(count, sizeof count, "%d", mailer.addresses);
   std::size_t dots = 0;

@@ -5,20 +5,18 @@
 #include <new>
 #include <vector>
 
-#include "report/cp437.h"
-
 namespace quillmet {
 
-namespace {
-
-constexpr unsigned char kMarkerByte = 0x10;
-
-}  // namespace
-
-// Report text is code page 437 text with one picture: the traffic table's
-// cut marker.
+// The report's line ends are its own; the picture of the marker byte 0x10
+// is the traffic table's cut mark, and that of any other control byte
+// shows what a string from the log held.
 std::string_view cp437ToUtf8(unsigned char byte) {
-  return byte == kMarkerByte ? cp437GlyphToUtf8(byte) : cp437TextToUtf8(byte);
+  return byte == '\n' ? std::string_view("\n") : convertLogByte(byte, LogTextMode::utf8);
+}
+
+void ReportOutput::prepareLogText(std::span<char> text) const {
+  if (mode_ != LogTextMode::nonUtf8Terminal) return;
+  for (char& byte : text) byte = convertLogByte(static_cast<unsigned char>(byte), mode_).front();
 }
 
 void ReportOutput::print(const char* format, ...) {
@@ -50,7 +48,7 @@ void ReportOutput::print(const char* format, ...) {
 }
 
 void ReportOutput::write(std::string_view bytes) {
-  if (!toUtf8_) {
+  if (mode_ != LogTextMode::utf8) {
     writeStreamBytes(stream_, bytes.data(), bytes.size());
     return;
   }

@@ -132,6 +132,7 @@ void printRecordLine(ReportOutput& out, const TrafficRecord& record, int marker)
   char mailer[3 * 31 + 3];
   std::snprintf(mailer, sizeof mailer, "%.31s %.31s %.31s", record.mailer.name,
                 record.mailer.version, record.mailer.info);
+  out.prepareLogText(std::span(mailer, std::strlen(mailer)));
   if (std::strlen(mailer) > kMailerWidth) mailer[kMailerWidth - 1] = static_cast<char>(kCutMarkerByte);
   mailer[kMailerWidth] = '\0';
 

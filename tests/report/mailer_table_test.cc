@@ -158,6 +158,24 @@ TEST(MailerTable, RowsAreDottedToTheRightEdge) {
   for (std::size_t i = 1; i <= 5; ++i) EXPECT_EQ(lines[i].size(), 54u) << i;
 }
 
+// A name that would set the window's title and clear the screen.
+TEST(MailerTable, ControlBytesOfANameNeverReachATerminal) {
+  const TrafficRecordList sessions = sessionsOf({{"\x1B]0;PWNED\x07\x1B[2J", "1.0", 1}});
+  const std::pair<LogTextMode, std::string> cases[] = {
+      {LogTextMode::raw, "\xB3\x1B]0;PWNED\x07\x1B[2J" + std::string(37, '.') + "1\xB3"},
+      {LogTextMode::nonUtf8Terminal, "\xB3?]0;PWNED??[2J" + std::string(37, '.') + "1\xB3"},
+      {LogTextMode::utf8, "│←]0;PWNED•←[2J" + std::string(37, '.') + "1│"},
+  };
+  for (const auto& [mode, row] : cases) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    CapturedReport report(mode);
+    printMailerTable(report.out, computeMailerUsage(sessions), "3 Apr 2001");
+    const std::vector<std::string> lines = testing::splitLines(report.text());
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2], row);
+  }
+}
+
 TEST(MailerTable, PrintsTheWholeTable) {
   const TrafficRecordList sessions =
       sessionsOf({{"Qico", "0.57", 4}, {"BinkleyTerm", "2.60", 9}, {"Qico", "0.59", 1},

@@ -32,6 +32,9 @@ TEST(ReportOutput, ReportBytesBecomeTheirGlyphs) {
       {0xB2, "▓"}, {0xB0, "░"}, {0xFA, "·"}, {0x10, "►"}, {0x80, "Ç"}, {0x9E, "₧"},
       {0xB1, "▒"}, {0xCD, "═"}, {0xE1, "ß"}, {0xE6, "µ"}, {0xF9, "∙"}, {0xFE, "■"},
       {0xFF, "\u00A0"}, {0x41, "A"}, {0x20, " "}, {0x0A, "\n"},
+      // Control bytes other than the line end can only have come from the
+      // log: they show as their pictures.
+      {0x1B, "←"}, {0x07, "•"}, {0x0D, "♪"}, {0x09, "○"}, {0x01, "☺"}, {0x7F, "⌂"},
   };
   for (const GlyphCase& testCase : cases) {
     SCOPED_TRACE(static_cast<int>(testCase.byte));
@@ -63,9 +66,9 @@ TEST(ReportOutput, EveryHighByteHasAGlyphOfItsOwn) {
   EXPECT_EQ(glyphs.count(std::string(cp437ToUtf8(0x10))), 0u);
 }
 
-TEST(ReportOutput, AsciiStaysItself) {
+TEST(ReportOutput, PrintableAsciiAndTheLineEndStayThemselves) {
   for (unsigned byte = 0; byte < 0x80; ++byte) {
-    if (byte == 0x10) continue;
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) continue;
     const char expected = static_cast<char>(byte);
     EXPECT_EQ(cp437ToUtf8(static_cast<unsigned char>(byte)), std::string_view(&expected, 1))
         << byte;

@@ -284,6 +284,45 @@ TEST(TrafficTable, LongMailerTextsAreCutWithAPointer) {
   }
 }
 
+struct LogTextCase {
+  const char* name;
+  const char* version;
+  LogTextMode mode;
+  std::string column;
+};
+
+// The mailer column shows a remote system's strings, which must not act on
+// the terminal; the cut mark is the report's own and stays a mark.
+TEST(TrafficTable, ControlBytesOfTheMailerNeverReachATerminal) {
+  const char* escapes = "ctl\x01\x07\x1B[31m\x7F";
+  const std::string pointers(9, '\x10');
+  const LogTextCase cases[] = {
+      {escapes, "\rCR", LogTextMode::raw, "ctl\x01\x07\x1B[31m\x7F \rCR   "},
+      {escapes, "\rCR", LogTextMode::nonUtf8Terminal, "ctl???[31m? ?CR   "},
+      {escapes, "\rCR", LogTextMode::utf8, "ctl☺•←[31m⌂ ♪CR   "},
+      {pointers.c_str(), "ABCDEFGHIJ", LogTextMode::raw, pointers + " ABCDEFG\x10"},
+      {pointers.c_str(), "ABCDEFGHIJ", LogTextMode::nonUtf8Terminal, "????????? ABCDEFG\x10"},
+      {pointers.c_str(), "ABCDEFGHIJ", LogTextMode::utf8, "►►►►►►►►► ABCDEFG►"},
+  };
+  for (const LogTextCase& testCase : cases) {
+    SCOPED_TRACE(testCase.column);
+    TrafficRecordList sessions;
+    TrafficRecord record = makeRecord({1, 1, 1, 0}, 1, 1, 0);
+    setMailer(record, testCase.name, testCase.version, "");
+    sessions.records.push_back(record);
+    CapturedReport report(testCase.mode);
+    testing::FakeConsole console;
+    printTrafficTable(report.out, console, sessions, "3 Apr 2001", "address");
+    const std::vector<std::string> lines = splitLines(report.text());
+    ASSERT_EQ(lines.size(), 10u);
+    const std::string border = testCase.mode == LogTextMode::utf8 ? "│" : "\xB3";
+    const std::string& row = lines[4];
+    ASSERT_GE(row.size(), testCase.column.size() + 2 * border.size());
+    EXPECT_EQ(row.substr(row.size() - border.size() * 2 - testCase.column.size()),
+              border + testCase.column + border);
+  }
+}
+
 TEST(TrafficTable, OnlineTimeIsHoursMinutesSeconds) {
   const std::pair<std::int32_t, std::string> cases[] = {
       {0, "00:00:00"}, {3661, "01:01:01"}, {86399, "23:59:59"}, {360000, "100:00:00"}};

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "report/report_output.h"
 #include "support/program_run.h"
 
 namespace quillmet::testing {
@@ -451,6 +452,46 @@ TEST(HostileLog, RemoteStringsAreDataNotFormats) {
               std::string::npos)
         << reports;
   }
+}
+
+// Control bytes in the remote strings: a redirected report keeps them, as
+// files and scripts expect; converted to UTF-8 they become the pictures a
+// PC console shows, the report's own line ends and cut marks staying what
+// they are.
+TEST(HostileLog, ControlBytesOfRemoteStringsBecomePicturesInUtf8) {
+  ScratchDirectory dir;
+  const std::string log =
+      separator() + session("01:00", 1, "ctl\x01\x07\x1b[31mred\x7f \rCR (\x1b]0;PWNED\x07\x1b[2J)") +
+      session("02:00", 2, "\x1b]0;PWNED\x07\x1b[2J 1.0 (x)");
+  const std::string path = dir.write("controls.log", log);
+  const ProgramResult raw = runProgram({path, englishLanguageFile(), kDate});
+  const ProgramResult utf8 = runProgram({"--utf8", path, englishLanguageFile(), kDate});
+  ASSERT_EQ(raw.exitCode, 0) << raw.err;
+  ASSERT_EQ(utf8.exitCode, 0) << utf8.err;
+
+  struct Case {
+    const ProgramResult& run;
+    std::string trafficColumn;
+    std::string mailerRow;
+  };
+  const Case cases[] = {
+      {raw, "\xB3" "ctl\x01\x07\x1b[31mred\x7f \rC\x10\xB3",
+       "\xB3\x1b]0;PWNED\x07\x1b[2J" + std::string(37, '.') + "1\xB3\n"},
+      {utf8, "│ctl☺•←[31mred⌂ ♪C►│", "│←]0;PWNED•←[2J" + std::string(37, '.') + "1│\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trafficColumn);
+    EXPECT_NE(c.run.out.find(c.trafficColumn), std::string::npos) << c.run.out;
+    EXPECT_NE(c.run.out.find(c.mailerRow), std::string::npos) << c.run.out;
+  }
+  for (const char byte : utf8.out) {
+    const auto value = static_cast<unsigned char>(byte);
+    ASSERT_TRUE((value >= 0x20 && value != 0x7F) || value == '\n') << "byte " << int{value};
+  }
+  // The same report, byte for byte, only shown otherwise.
+  std::string glyphs;
+  for (const char byte : raw.out) glyphs += cp437ToUtf8(static_cast<unsigned char>(byte));
+  EXPECT_EQ(utf8.out, glyphs);
 }
 
 }  // namespace

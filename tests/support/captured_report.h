@@ -15,6 +15,8 @@ class CapturedReport {
  public:
   explicit CapturedReport(bool toUtf8 = false)
       : stream_(open_memstream(&data_, &size_)), out(stream_, toUtf8) {}
+  explicit CapturedReport(LogTextMode mode)
+      : stream_(open_memstream(&data_, &size_)), out(stream_, mode) {}
   ~CapturedReport() {
     std::fclose(stream_);
     std::free(data_);

@@ -49,7 +49,11 @@ for stop in ctrl-z sigstop; do
     sleep 0.1
   done
   last_line | grep -q "^$PROMPT\$" || fail "the prompt was not shown again after fg ($stop)"
-  screen | grep -A3 '^\$ fg' | grep -q "$PROMPT" || fail "the prompt is not below fg ($stop)"
+  # Below fg the shell names the job by its command line, over as many
+  # rows as it takes (joined here), and below that stands the prompt.
+  after_fg=$(tmx capture-pane -p -J -t t | sed -n '/^\$ fg$/,$p' | sed 's/ *$//' | grep -v '^$')
+  [ "$(echo "$after_fg" | sed -n 2p)" = "$RUN /gw" ] || fail "the job's command line is not below fg ($stop)"
+  echo "$after_fg" | sed -n 3p | grep -q "^$PROMPT\$" || fail "the prompt is not below the job's command line ($stop)"
   in_key_mode || fail "the key mode was not set again after fg ($stop)"
 
   tmx send-keys -t t x
