@@ -17,6 +17,8 @@ command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
 # Compressed logs are read through zlib.
 [ -f /usr/include/zlib.h ] || missing+=(zlib1g-dev)
+# and, faster, through ISA-L's igzip where Debian has it.
+[ -f /usr/include/isa-l/igzip_lib.h ] || missing+=(libisal-dev)
 if [ -n "$test_tools" ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   # The terminal tests drive the program on a real terminal.
