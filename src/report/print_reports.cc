@@ -103,7 +103,7 @@ void printPeriodReports(ReportContext& context, const Period& period,
   if (options.showDaily) printDailySummary(context.out, computeDailySummary(period), period.title);
   if (context.links != nullptr) {
     pauseBeforeLinkReport(context.console, options);
-    printLinkReport(context.out, context.console, *context.links, period.title);
+    printLinkReport(context.out, context.console, *context.links, period.title, widths);
   }
 }
 
