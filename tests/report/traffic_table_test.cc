@@ -13,6 +13,7 @@
 #include "report/reports.h"
 #include "support/captured_report.h"
 #include "support/fake_console.h"
+#include "support/table_frame.h"
 
 namespace quillmet {
 namespace {
@@ -38,11 +39,12 @@ void setMailer(TrafficRecord& record, const char* name, const char* version,
   std::snprintf(record.mailer.info, sizeof record.mailer.info, "%s", info);
 }
 
-std::vector<std::string> tableLines(const TrafficRecordList& sessions, bool toUtf8 = false,
-                                    const char* sortKeyName = "address") {
+std::vector<std::string> tableLines(const TrafficRecordList& records, bool toUtf8 = false,
+                                    const char* sortKeyName = "address",
+                                    ColumnWidths widths = ColumnWidths::fixed) {
   CapturedReport report(toUtf8);
   testing::FakeConsole console;
-  printTrafficTable(report.out, console, sessions, "3 Apr 2001", sortKeyName);
+  printTrafficTable(report.out, console, records, "3 Apr 2001", sortKeyName, widths);
   return splitLines(report.text());
 }
 
@@ -311,6 +313,81 @@ TEST(TrafficTable, LinesAreSeventyNineBytesWide) {
   for (std::size_t i = 1; i <= 9; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(lines[i].size(), 79u);
+  }
+}
+
+struct PeriodFigures {
+  std::int32_t sessions;
+  std::int32_t maxSpeed;
+  std::int64_t bytes;  // sent, in transfer seconds of 1000
+  std::int16_t efficiency;
+  std::int32_t onlineSeconds;
+};
+
+struct PeriodCase {
+  const char* name;
+  std::vector<PeriodFigures> rows;
+  std::size_t width;         // of every line of the table
+  std::string mailerColumn;  // of the first row
+};
+
+// A period's figures outgrow a day's columns: each column takes its widest
+// figure, the mailer column gives up room to stay within 79 while it can,
+// and every line keeps the frame. Figures at the edge of a day's columns
+// keep the day's table.
+TEST(TrafficTable, APeriodsColumnsAreAsWideAsItsFigures) {
+  const PeriodCase cases[] = {
+      {"at the edge of the columns",
+       {{500, 99999, 9999000, 100, 180000}, {499, 9600, 9999000, 99, 179999}},
+       79,
+       "BinkleyTerm 2.60 \x10"},
+      {"a thousand sessions",
+       {{500, 33600, 1000, 90, 60}, {500, 33600, 1000, 90, 60}},
+       79,
+       "BinkleyTerm 2.60\x10"},
+      {"a rate of five places in one row",
+       {{1, 33600, 12345000, 90, 60}, {1, 33600, 1000, 90, 60}},
+       79,
+       "BinkleyTerm 2.60\x10"},
+      // 120000 sessions, 115200 bps, 2000000 CPS, 111111 hours online.
+      {"wider than the mailer column can make room for",
+       {{30000, 115200, 2000000000, 100, 100000000},
+        {30000, 9600, 1000, 100, 100000000},
+        {30000, 9600, 1000, 100, 100000000},
+        {30000, 9600, 1000, 100, 100000000}},
+       83,
+       "BinkleyTer\x10"},
+  };
+  for (const PeriodCase& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    TrafficRecordList records;
+    records.oneDay = false;
+    std::int16_t node = 1;
+    for (const PeriodFigures& figures : testCase.rows) {
+      TrafficRecord record = makeRecord({2, 5020, node++, 0}, figures.bytes, 0, 1000);
+      record.sessions = figures.sessions;
+      record.maxSpeed = figures.maxSpeed;
+      record.efficiency = figures.efficiency;
+      record.onlineSeconds = figures.onlineSeconds;
+      setMailer(record, "BinkleyTerm", "2.60", "XE");
+      records.records.push_back(record);
+    }
+    records.averageEfficiency = 100;
+    const std::vector<std::string> day = tableLines(records);
+    const std::vector<std::string> period =
+        tableLines(records, false, "address", ColumnWidths::fitFigures);
+    const std::vector<std::vector<std::string>> tables = testing::tablesIn(period);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(testing::frameFault(tables[0]), "");
+    EXPECT_EQ(tables[0][0].size(), testCase.width);
+    const std::string& firstRow = tables[0][3];
+    EXPECT_EQ(firstRow.substr(firstRow.size() - testCase.mailerColumn.size() - 1),
+              testCase.mailerColumn + "\xB3");
+    if (testCase.mailerColumn.size() == 18) {
+      EXPECT_EQ(period, day);
+    } else {
+      EXPECT_NE(testing::frameFault(testing::tablesIn(day)[0]), "");
+    }
   }
 }
 
