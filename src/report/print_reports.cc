@@ -78,12 +78,13 @@ void printPeriodReports(ReportContext& context, const Period& period,
                         const TrafficRecordList& records, const char* sortKeyName) {
   const ShowOptions& options = context.options;
   const int days = static_cast<int>(period.days.size());
-  // The figures of one day fit a day's columns as they always have.
+  // A period of one day prints its tables as the run of that day does.
   const ColumnWidths widths = days > 1 ? ColumnWidths::fitFigures : ColumnWidths::fixed;
   const HourColumns columns = periodColumns(period);
   if (options.showGraph) {
-    printWorkloadGraph(context.out, columns, days, period.title,
-                       period.days.front().window.startHour);
+    const DayWindow& first = period.days.front().window;
+    printWorkloadGraph(context.out, columns, days, first.startDateText,
+                       period.days.back().window.startDateText, first.startHour);
     pauseAfterGraph(context.console, options);
   }
   if (options.showWorkLoad) {

@@ -48,9 +48,10 @@ bool bothAreTerminals(Console& console);
 void printWorkloadGraph(ReportOutput& out, const HourTable& hours, const char* startDateText,
                         int startHour);
 // The histogram of the columns of `days` days: a column's cells and its
-// percentages are taken of that many hours.
+// percentages are taken of that many hours. The title of several days
+// names the first and the last.
 void printWorkloadGraph(ReportOutput& out, const HourColumns& columns, int days,
-                        const char* startDateText, int startHour);
+                        const char* firstDateText, const char* lastDateText, int startHour);
 
 void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
                         const char* startDateText);
