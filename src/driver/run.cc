@@ -303,10 +303,10 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
     }
   }
   HourTable hours;
-  TrafficRecordList sessions;
-  sessions.oneDay = !period;
+  TrafficRecordList records;
+  records.oneDay = !period;
   CurrentSession session;
-  ScanContext scan{reader, categories, window, hours, sessions, session};
+  ScanContext scan{reader, categories, window, hours, records, session};
   LinkRecordList links;
   LinkTracking linkTracking(links);
   if (runOptions.showLinks) scan.links = &linkTracking;
@@ -334,7 +334,7 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   warnAboutAnEmptyReport(scan);
 
   const SortOrder& order = sortOrderFor(options.sortKey);
-  sortRecords(sessions, order.compare);
+  sortRecords(records, order.compare);
   if (!period && options.showDaily) period = oneDayPeriod(scan, hours);
 
   LinkFigures linkFigures;
@@ -347,7 +347,7 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
     linkReport = &linkFigures;
   }
   if (!textReports) {
-    DayReport document{window, options, hours, sessions, kVersion};
+    DayReport document{window, options, hours, records, kVersion};
     if (period) document.period = &*period;
     document.links = linkReport;
     writeDocument(runOptions.format, document);
@@ -356,10 +356,10 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   ReportOutput out(stdout, reportTextMode(runOptions, console));
   ReportContext reports{out, console, options, linkReport};
   if (period) {
-    printPeriodReports(reports, *period, sessions, order.name);
+    printPeriodReports(reports, *period, records, order.name);
     return finishOutput();
   }
-  printReports(reports, hours, sessions, window.startDateText, window.startHour, order.name);
+  printReports(reports, hours, records, window.startDateText, window.startHour, order.name);
   return finishOutput();
 }
 

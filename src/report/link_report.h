@@ -14,6 +14,7 @@
 #include "lang/language_file.h"
 #include "platform/platform.h"
 #include "report/report_output.h"
+#include "report/text_table.h"
 
 namespace quillmet {
 
@@ -73,9 +74,14 @@ inline constexpr std::string_view kUnicodeFieldMark = "\xE2\x80\xA6";  // U+2026
 // Prints the link report: the table, in blocks of columns that each stay
 // within 79 columns, and the legend of the end reasons below it. Pauses
 // before a line that would take the screen's last row, when standard
-// output and standard input are terminals.
+// output and standard input are terminals. A day's counts have five
+// places; a wider one pushes the rest of its line out.
 void printLinkReport(ReportOutput& out, Console& console, const LinkFigures& figures,
                      const char* startDateText);
+// With ColumnWidths::fitFigures every column is as wide as its counts
+// need, and the blocks hold as many columns as fit in 79.
+void printLinkReport(ReportOutput& out, Console& console, const LinkFigures& figures,
+                     const char* startDateText, ColumnWidths widths);
 
 }  // namespace quillmet
 
