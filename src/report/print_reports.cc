@@ -88,7 +88,9 @@ void printPeriodReports(ReportContext& context, const Period& period,
     pauseAfterGraph(context.console, options);
   }
   if (options.showWorkLoad) {
-    printWorkloadTable(context.out, computeWorkloadTotals(columns, days), period.title, days);
+    printWorkloadTable(context.out, computeWorkloadTotals(columns, days),
+                       period.days.front().window.startDateText,
+                       period.days.back().window.startDateText, days);
     if (options.showTraffic || options.showMailers || options.showDaily) {
       pauseForKey(context.console);
     }

@@ -56,9 +56,9 @@ void printWorkloadGraph(ReportOutput& out, const HourColumns& columns, int days,
 void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
                         const char* startDateText);
 // The time budget of `days` days: the shares of the last column are of all
-// their hours.
+// their hours. Several days name their first and last date.
 void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
-                        const char* startDateText, int days);
+                        const char* firstDateText, const char* lastDateText, int days);
 
 // Byte counts in at most 7 characters, scaled to K, M, G, T or P when
 // large. The text lives in the chosen slot (0 or 1) until that slot is used

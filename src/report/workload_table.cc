@@ -1,5 +1,6 @@
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 #include "report/reports.h"
 
@@ -61,7 +62,8 @@ char barCell(std::array<std::int32_t, 5>& left, std::int32_t cellSeconds) {
   return kBarBytes[kOfflineIndex];
 }
 
-void printBar(ReportOutput& out, const WorkloadTotals& totals, const TableLayout& layout) {
+void printBar(ReportOutput& out, const WorkloadTotals& totals, const TableLayout& layout,
+              const char* sideText) {
   std::array<std::int32_t, 5> left = {totals.outgoingCall * 60, totals.outgoingSession * 60,
                                       totals.incomingSession * 60, totals.spawn * 60,
                                       totals.offline * 60};
@@ -70,7 +72,7 @@ void printBar(ReportOutput& out, const WorkloadTotals& totals, const TableLayout
   for (int cell = 0; cell < layout.barCells; ++cell) cells[cell] = barCell(left, cellSeconds);
   out.print("    \xB3");
   out.write(std::string_view(cells, static_cast<std::size_t>(layout.barCells)));
-  out.print("\xB3 Station work-load\n");
+  out.print("\xB3 %s\n", sideText);
 }
 
 void printHorizontal(ReportOutput& out, int width) {
@@ -105,11 +107,12 @@ void printColumnHeads(ReportOutput& out, const TableLayout& layout) {
     out.print("    \xB3                     \xB3 (hour) \xB3  time) \xB3  hour) \xB3\n");
     return;
   }
-  // The last column's shares are of all the period's hours.
-  out.print(" Overall period statistics\n");
-  out.print("    \xB3                     \xB3 %-*s\xB3 %%(Work \xB3 %%(%-5d\xB3\n",
+  // The last column's shares are of all the period's hours. The side
+  // texts take a line each, so that no line is wider than the screen.
+  out.print(" Station work-load\n");
+  out.print("    \xB3                     \xB3 %-*s\xB3 %%(Work \xB3 %%(%-5d\xB3 Overall period\n",
             layout.totalWidth() - 1, "Total", layout.days * 24);
-  out.print("    \xB3                     \xB3 %-*s\xB3  time) \xB3 hours) \xB3\n",
+  out.print("    \xB3                     \xB3 %-*s\xB3  time) \xB3 hours) \xB3 statistics\n",
             layout.totalWidth() - 1, "(hour)");
 }
 
@@ -163,10 +166,19 @@ void printRows(ReportOutput& out, const WorkloadTable& table, const TableLayout&
 }  // namespace
 
 void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
-                        const char* startDateText, int days) {
+                        const char* firstDateText, const char* lastDateText, int days) {
   const TableLayout layout = layoutFor(days);
-  printHeading(out, startDateText, layout);
-  printBar(out, totals, layout);
+  if (days == 1) {
+    printHeading(out, firstDateText, layout);
+    printBar(out, totals, layout, "Station work-load");
+  } else {
+    // The first and the last date on lines of their own, as the period's
+    // graph names them.
+    char firstText[kDateTextSize + 2];
+    std::snprintf(firstText, sizeof firstText, "%s -", firstDateText);
+    printHeading(out, firstText, layout);
+    printBar(out, totals, layout, lastDateText);
+  }
   printColumnHeads(out, layout);
   printSeparator(out, layout);
   printRows(out, computeWorkloadTable(totals, days), layout);
@@ -175,7 +187,7 @@ void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
 
 void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
                         const char* startDateText) {
-  printWorkloadTable(out, totals, startDateText, 1);
+  printWorkloadTable(out, totals, startDateText, startDateText, 1);
 }
 
 }  // namespace quillmet

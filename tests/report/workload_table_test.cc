@@ -176,5 +176,34 @@ TEST(WorkloadTable, FrameIsFiftyFourBytesWide) {
   EXPECT_EQ(lines[15], "");
 }
 
+// A period's side texts take a line each: the first date, the last, what
+// the bar shows, and the table's title in two parts.
+TEST(WorkloadTable, APeriodsSideTextsStayWithinTheScreen) {
+  struct Case {
+    int days;
+    WorkloadTotals totals;
+  };
+  const Case cases[] = {
+      {2, {118, 12, 12, 12, 173}},
+      {30, {2676, 7719, 7312, 1343, 2329}},
+      {366, {160000, 150000, 120000, 20000, 60000}},
+  };
+  for (const Case& period : cases) {
+    SCOPED_TRACE(period.days);
+    CapturedReport report(false);
+    printWorkloadTable(report.out, period.totals, "1 Nov 2026", "30 Nov 2026", period.days);
+    const std::vector<std::string> lines = splitLines(report.text());
+    ASSERT_GE(lines.size(), 5u);
+    const std::size_t frame = lines[0].find('\xBF');
+    ASSERT_NE(frame, std::string::npos);
+    EXPECT_EQ(lines[0].substr(frame + 1), " 1 Nov 2026 -");
+    EXPECT_EQ(lines[1].substr(frame + 1), " 30 Nov 2026");
+    EXPECT_EQ(lines[2].substr(frame + 1), " Station work-load");
+    EXPECT_EQ(lines[3].substr(frame + 1), " Overall period");
+    EXPECT_EQ(lines[4].substr(frame + 1), " statistics");
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+  }
+}
+
 }  // namespace
 }  // namespace quillmet
