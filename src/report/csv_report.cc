@@ -11,8 +11,10 @@ namespace quillmet {
 namespace {
 
 constexpr const char kHeader[] =
-    "address,zone,net,node,point,bytesSent,bytesReceived,sessions,maxSpeed,cps,efficiency,"
+    "date,address,zone,net,node,point,bytesSent,bytesReceived,sessions,maxSpeed,cps,efficiency,"
     "onlineSeconds,transferSeconds,mailerName,mailerVersion,mailerInfo\r\n";
+
+constexpr std::size_t kIsoDateLength = 10;  // yyyy-mm-dd
 
 bool startsFormula(std::string_view text) {
   if (text.empty()) return false;
@@ -28,9 +30,11 @@ void writeNumber(ReportOutput& out, std::int64_t value) {
   out.print(",%lld", static_cast<long long>(value));
 }
 
-void writeRow(ReportOutput& out, const TrafficRecord& record) {
+void writeRow(ReportOutput& out, std::string_view date, const TrafficRecord& record) {
   char address[kFtnAddressTextSize];
   formatFtnAddress(record.address, address);
+  out.write(date);
+  out.write(",");
   writeCsvText(out, address);
   writeNumber(out, record.address.zone);
   writeNumber(out, record.address.net);
@@ -63,8 +67,12 @@ void writeCsvText(ReportOutput& out, std::string_view text) {
 }
 
 void writeCsvReport(ReportOutput& out, const DayReport& day) {
+  // The local date of "2000-03-05T00:00:00+01:00".
+  char start[kIsoTimeSize];
+  formatIsoLocalTime(day.firstWindow().startTime, start);
+  const std::string_view date(start, kIsoDateLength);
   out.write(kHeader);
-  for (const TrafficRecord& record : day.records.records) writeRow(out, record);
+  for (const TrafficRecord& record : day.records.records) writeRow(out, date, record);
 }
 
 }  // namespace quillmet

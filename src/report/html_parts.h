@@ -78,7 +78,10 @@ void writeDailyChart(ReportOutput& out, const DailySummary& summary);
 // The seconds of each hour, in a part the reader opens.
 void writeHourTable(ReportOutput& out, const HourColumns& normalised, int days);
 void writeWorkloadTable(ReportOutput& out, const WorkloadTable& table, int days);
-void writeTrafficTable(ReportOutput& out, const TrafficRecordList& records);
+// The records, their totals as the text table's total line has them, and
+// the total traffic under the table.
+void writeTrafficTable(ReportOutput& out, const TrafficRecordList& records,
+                       const TrafficTotals& totals);
 void writeMailerTable(ReportOutput& out, const MailerUsage& usage);
 void writeDailyTable(ReportOutput& out, const DailySummary& summary);
 

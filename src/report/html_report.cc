@@ -61,10 +61,11 @@ void writeSummary(ReportOutput& out, const DayReport& day) {
     out.print("</span></li>\n");
   }
   if (day.options.showTraffic) {
+    const TrafficTotals totals = computeTrafficTotals(day.records);
     writeSummaryItem(out, "Remote systems");
-    out.print("%d</span></li>\n", static_cast<int>(day.records.count()));
+    out.print("%ld</span></li>\n", static_cast<long>(totals.addresses));
     writeSummaryItem(out, "Traffic");
-    html::writeByteSize(out, day.records.totalBytes);
+    html::writeByteSize(out, totals.bytes());
     out.print("</span></li>\n");
   }
   out.print("</ul>\n");
@@ -90,7 +91,7 @@ void writeWorkloadSection(ReportOutput& out, const DayReport& day) {
 void writeTrafficSection(ReportOutput& out, const DayReport& day) {
   out.print("<section id=\"traffic\">\n<h2>Traffic <small>sorted by %s</small></h2>\n",
             sortOrderFor(day.options.sortKey).name);
-  html::writeTrafficTable(out, day.records);
+  html::writeTrafficTable(out, day.records, computeTrafficTotals(day.records));
   out.print("</section>\n");
 }
 

@@ -64,6 +64,7 @@ tbody th { font-weight: 500; }
 tfoot th, tfoot td { border-top: 2px solid var(--line); border-bottom: 0; font-weight: 650; }
 .num { text-align: right; }
 td.mailer { white-space: normal; min-width: 9rem; }
+.total-traffic { margin: .6rem 0 0; color: var(--muted); }
 .mailer b { font-weight: 600; }
 .muted { color: var(--muted); }
 details { margin-top: 1rem; }

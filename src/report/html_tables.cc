@@ -25,6 +25,13 @@ void writeWorkloadRow(ReportOutput& out, const char* cssClass, const char* name,
   out.print("<td class=\"num\">%ld%%</td></tr>\n", static_cast<long>(row.dayShare));
 }
 
+// Hours, minutes and seconds, as the text table writes them.
+void writeOnlineTimeCell(ReportOutput& out, std::int64_t online) {
+  out.print("<td class=\"num\" data-sort=\"%lld\">%02lld:%02lld:%02lld</td>",
+            static_cast<long long>(online), static_cast<long long>(online / 3600),
+            static_cast<long long>(online % 3600 / 60), static_cast<long long>(online % 60));
+}
+
 void writeMailerCell(ReportOutput& out, const MailerStrings& mailer) {
   out.print("<td class=\"mailer\"><b>");
   writeHtmlText(out, mailerText(mailer.name));
@@ -51,12 +58,21 @@ void writeTrafficRow(ReportOutput& out, const TrafficRecord& record) {
   writeNumberCell(out, static_cast<std::int64_t>(record.maxSpeed));
   writeNumberCell(out, static_cast<std::int64_t>(recordCps(record)));
   writeNumberCell(out, record.efficiency);
-  const std::int64_t online = record.onlineSeconds;
-  out.print("<td class=\"num\" data-sort=\"%lld\">%02lld:%02lld:%02lld</td>",
-            static_cast<long long>(online), static_cast<long long>(online / 3600),
-            static_cast<long long>(online % 3600 / 60), static_cast<long long>(online % 60));
+  writeOnlineTimeCell(out, record.onlineSeconds);
   writeMailerCell(out, record.mailer);
   out.print("</tr>\n");
+}
+
+// Every figure of the text table's total line, under the records' columns.
+void writeTrafficTotalRow(ReportOutput& out, const TrafficTotals& totals) {
+  out.print("<tr><th scope=\"row\">%ld systems</th>", static_cast<long>(totals.addresses));
+  for (const std::int64_t figure : {totals.bytesSent, totals.bytesReceived,
+                                    std::int64_t{totals.sessions}, std::int64_t{totals.highestSpeed},
+                                    totals.cps(), std::int64_t{totals.efficiency}}) {
+    writeNumberCell(out, figure);
+  }
+  writeOnlineTimeCell(out, totals.onlineSeconds);
+  out.print("<td></td></tr>");
 }
 
 void writeDailyRow(ReportOutput& out, const DailyRow& row, bool total) {
@@ -114,7 +130,8 @@ void writeWorkloadTable(ReportOutput& out, const WorkloadTable& table, int days)
   out.print("</tfoot>\n</table></div>\n");
 }
 
-void writeTrafficTable(ReportOutput& out, const TrafficRecordList& records) {
+void writeTrafficTable(ReportOutput& out, const TrafficRecordList& records,
+                       const TrafficTotals& totals) {
   out.print("<div class=\"scroll\"><table class=\"traffic\" id=\"traffic-table\">\n<thead><tr>"
             "<th scope=\"col\">Address</th><th scope=\"col\" class=\"num\">Sent</th>"
             "<th scope=\"col\" class=\"num\">Received</th><th scope=\"col\" class=\"num\">Sessions</th>"
@@ -122,13 +139,13 @@ void writeTrafficTable(ReportOutput& out, const TrafficRecordList& records) {
             "<th scope=\"col\" class=\"num\">Eff. %%</th><th scope=\"col\" class=\"num\">Online</th>"
             "<th scope=\"col\">Last mailer</th></tr></thead>\n<tbody>\n");
   for (const TrafficRecord& record : records.records) writeTrafficRow(out, record);
-  out.print("</tbody>\n<tfoot><tr><th scope=\"row\">%d systems</th><td class=\"num\" colspan=\"2\" "
-            "data-bytes=\"%lld\">",
-            static_cast<int>(records.count()), static_cast<long long>(records.totalBytes));
-  writeGrouped(out, records.totalBytes);
-  out.print(" bytes</td><td colspan=\"3\"></td><td class=\"num\">%d</td><td colspan=\"2\"></td></tr>"
-            "</tfoot>\n</table></div>\n",
-            records.averageEfficiency);
+  out.print("</tbody>\n<tfoot>");
+  writeTrafficTotalRow(out, totals);
+  out.print("</tfoot>\n</table></div>\n<p class=\"total-traffic\">Total traffic: "
+            "<data value=\"%lld\">",
+            static_cast<long long>(totals.bytes()));
+  writeGrouped(out, totals.bytes());
+  out.print(" bytes</data></p>\n");
 }
 
 void writeMailerTable(ReportOutput& out, const MailerUsage& usage) {

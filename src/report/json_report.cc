@@ -187,17 +187,29 @@ void writeRecord(JsonWriter& json, const TrafficRecord& record) {
   json.close();
 }
 
+// The figures of the traffic table's total line, named as a record's.
+void writeTrafficTotals(JsonWriter& json, const TrafficTotals& totals) {
+  json.openObject("totals");
+  json.member("addresses", totals.addresses);
+  json.member("bytesSent", totals.bytesSent);
+  json.member("bytesReceived", totals.bytesReceived);
+  json.member("bytes", totals.bytes());
+  json.member("sessions", totals.sessions);
+  json.member("maxSpeed", totals.highestSpeed);
+  json.member("cps", totals.cps());
+  json.member("efficiency", totals.efficiency);
+  json.member("onlineSeconds", totals.onlineSeconds);
+  json.member("transferSeconds", totals.transferSeconds);
+  json.close();
+}
+
 void writeTraffic(JsonWriter& json, const TrafficRecordList& records, const SortOrder& order) {
   json.openObject("traffic");
   json.member("sortedBy", order.name);
   json.openArray("records");
   for (const TrafficRecord& record : records.records) writeRecord(json, record);
   json.close();
-  json.openObject("totals", JsonWriter::oneLine);
-  json.member("addresses", static_cast<std::int64_t>(records.records.size()));
-  json.member("bytes", static_cast<std::int64_t>(records.totalBytes));
-  json.member("averageEfficiency", records.averageEfficiency);
-  json.close();
+  writeTrafficTotals(json, computeTrafficTotals(records));
   json.close();
 }
 

@@ -12,7 +12,7 @@ namespace quillmet {
 
 // The version of the document's layout, as its schema carries it. A new
 // member leaves it; a member removed, renamed or changed in meaning raises it.
-inline constexpr int kJsonSchemaVersion = 1;
+inline constexpr int kJsonSchemaVersion = 2;
 
 // The program, the window, and the sections of the show-list: the hour
 // table (g), the work-load table (w), the traffic records in the order of

@@ -112,8 +112,16 @@ def check_traffic(root, traffic):
     foot = [text_of(cell) for cell in rows(element, "tfoot")[0]]
     totals = traffic["totals"]
     expect(foot[0] == f"{totals['addresses']} systems", f"total systems {foot[0]!r}")
-    expect(number(foot[1].removesuffix(" bytes")) == totals["bytes"], f"total bytes {foot[1]!r}")
-    expect(number(foot[3]) == totals["averageEfficiency"], f"average efficiency {foot[3]!r}")
+    for column, member in enumerate(["bytesSent", "bytesReceived", "sessions", "maxSpeed",
+                                     "cps", "efficiency"], start=1):
+        expect(number(foot[column]) == totals[member],
+               f"total {member} {foot[column]!r}, not {totals[member]}")
+    expect(seconds(foot[7]) == totals["onlineSeconds"], f"total online {foot[7]!r}")
+    total_traffic = root.find(f".//{XHTML}p[@class='total-traffic']")
+    expect(total_traffic is not None, "no total traffic under the table")
+    if total_traffic is not None:
+        expect(number(text_of(total_traffic).removeprefix("Total traffic: ").removesuffix(" bytes"))
+               == totals["bytes"], f"total traffic {text_of(total_traffic)!r}")
 
 
 def check_workload(root, workload):

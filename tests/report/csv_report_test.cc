@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "day/day_window.h"
+#include "day/period.h"
 
 #include "support/captured_report.h"
 #include "support/day_fixture.h"
@@ -26,12 +31,75 @@ TEST(CsvReport, HeaderThenOneRowPerRecordInTheirOrder) {
   DayFixture day;
   std::swap(day.records.records[0], day.records.records[1]);
   EXPECT_EQ(csvOf(day.report()),
-            "address,zone,net,node,point,bytesSent,bytesReceived,sessions,maxSpeed,cps,"
+            "date,address,zone,net,node,point,bytesSent,bytesReceived,sessions,maxSpeed,cps,"
             "efficiency,onlineSeconds,transferSeconds,mailerName,mailerVersion,mailerInfo\r\n"
-            "\"2:5020/1042.7\",2,5020,1042,7,0,444433,1,28800,1975,80,235,225,"
+            "2000-03-05,\"2:5020/1042.7\",2,5020,1042,7,0,444433,1,28800,1975,80,235,225,"
             "\"tmail\",\"2.1\",\"unregistered\"\r\n"
-            "\"2:5020/52\",2,5020,52,0,382885,100177,2,33600,1271,91,402,380,"
+            "2000-03-05,\"2:5020/52\",2,5020,52,0,382885,100177,2,33600,1271,91,402,380,"
             "\"Argus\",\"3.210\",\"registered\"\r\n");
+}
+
+struct DateCase {
+  const char* zone;
+  const char* day;  // the day argument; nullptr for the last 24 hours
+  std::time_t now;
+  int days;         // of the period, 1 for a day
+  const char* date;
+};
+
+// The local date the window starts on, whatever the zone, and a period's
+// first day's.
+TEST(CsvReport, EveryRowBeginsWithTheDateTheWindowStartsOn) {
+  constexpr std::time_t kMarch5At1435Utc = 952266900;
+  const DateCase cases[] = {
+      {"UTC0", "5.3.00", 0, 1, "2000-03-05"},
+      {"IST-5:30", "5.3.00", 0, 1, "2000-03-05"},    // starts at 18:30 on 4 Mar, universal time
+      {"NST3:30", "31.12.26", 0, 1, "2026-12-31"},  // ends at 3:30 on 1 Jan, universal time
+      {"UTC0", nullptr, kMarch5At1435Utc, 1, "2000-03-04"},  // from 14:00 the day before
+      {"UTC0", "5.3.00", 0, 7, "2000-02-28"},
+      {"UTC0", "1.3.00", 0, 2, "2000-02-29"},
+  };
+  for (const DateCase& testCase : cases) {
+    SCOPED_TRACE(std::string(testCase.zone) + " " + (testCase.day ? testCase.day : "(none)"));
+    DayFixture day;
+    testing::LocalZone zone(testCase.zone);
+    std::int64_t end = 0;
+    bool explicitDate = false;
+    ASSERT_TRUE(windowEndFromArgument(testCase.day, testCase.now, end, explicitDate));
+    day.window = computeDayWindow(end, explicitDate);
+    const Period period = makePeriod(day.window, testCase.days);
+    DayReport report = day.report();
+    if (testCase.days > 1) report.period = &period;
+    const testing::CsvCheck csv = testing::checkCsv(csvOf(report));
+    ASSERT_EQ(csv.errors, "");
+    ASSERT_EQ(csv.rows.size(), 3u);
+    EXPECT_EQ(csv.rows[0][0], "date");
+    EXPECT_EQ(csv.rows[1][0], testCase.date);
+    EXPECT_EQ(csv.rows[2][0], testCase.date);
+  }
+}
+
+// Days appended to one file, as a cron job does: their rows stay apart.
+TEST(CsvReport, DaysAppendedToOneFileCanBeToldApart) {
+  std::string file;
+  for (const char* date : {"4.3.00", "5.3.00"}) {
+    DayFixture day;
+    std::int64_t end = 0;
+    bool explicitDate = false;
+    ASSERT_TRUE(windowEndFromArgument(date, 0, end, explicitDate));
+    day.window = computeDayWindow(end, explicitDate);
+    file += csvOf(day.report());
+  }
+  const testing::CsvCheck csv = testing::checkCsv(file);
+  ASSERT_EQ(csv.errors, "");
+  ASSERT_EQ(csv.rows.size(), 6u);
+  std::vector<std::pair<std::string, std::string>> records;  // date and address
+  for (const std::vector<std::string>& row : csv.rows) {
+    if (row[0] != "date") records.emplace_back(row[0], row[1]);
+  }
+  EXPECT_EQ(records, (std::vector<std::pair<std::string, std::string>>{
+                         {"2000-03-04", "2:5020/52"}, {"2000-03-04", "2:5020/1042.7"},
+                         {"2000-03-05", "2:5020/52"}, {"2000-03-05", "2:5020/1042.7"}}));
 }
 
 TEST(CsvReport, WrittenWhateverTheShowList) {
@@ -47,7 +115,7 @@ TEST(CsvReport, EmptyDayIsTheHeaderAlone) {
   day.records.records.clear();
   const std::string table = csvOf(day.report());
   EXPECT_EQ(table.find("\r\n"), table.size() - 2);
-  EXPECT_TRUE(table.starts_with("address,"));
+  EXPECT_TRUE(table.starts_with("date,address,"));
 }
 
 TEST(CsvReport, NumbersAreTheStoresOwnNeverScaled) {
@@ -103,11 +171,11 @@ TEST(CsvReport, TextCellsAreQuotedAndDisarmed) {
     const testing::CsvCheck csv = testing::checkCsv(table);
     ASSERT_EQ(csv.errors, "");
     ASSERT_EQ(csv.rows.size(), 3u);
-    ASSERT_EQ(csv.rows[1].size(), 16u);
-    EXPECT_EQ(csv.rows[1][13], testCase.read);
+    ASSERT_EQ(csv.rows[1].size(), 17u);
     EXPECT_EQ(csv.rows[1][14], testCase.read);
     EXPECT_EQ(csv.rows[1][15], testCase.read);
-    EXPECT_EQ(csv.rows[2][0], "2:5020/1042.7") << "the next row stands as it was";
+    EXPECT_EQ(csv.rows[1][16], testCase.read);
+    EXPECT_EQ(csv.rows[2][1], "2:5020/1042.7") << "the next row stands as it was";
   }
 }
 
@@ -116,8 +184,8 @@ TEST(CsvReport, AnAddressThatBeginsWithASignIsDisarmedToo) {
   day.records.records[0].address = FtnAddress{-1, 234, 56, 0};
   const testing::CsvCheck csv = testing::checkCsv(csvOf(day.report()));
   ASSERT_EQ(csv.errors, "");
-  EXPECT_EQ(csv.rows[1][0], "'-1:234/56");
-  EXPECT_EQ(csv.rows[1][1], "-1") << "the numbers stay numbers";
+  EXPECT_EQ(csv.rows[1][1], "'-1:234/56");
+  EXPECT_EQ(csv.rows[1][2], "-1") << "the numbers stay numbers";
 }
 
 }  // namespace

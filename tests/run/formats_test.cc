@@ -44,8 +44,8 @@ struct FormatCase {
   const char* start;  // what the output begins with
 };
 const FormatCase kFormats[] = {
-    {"json", "{\n  \"schemaVersion\": 1,\n"},
-    {"csv", "address,zone,net,node,point,"},
+    {"json", "{\n  \"schemaVersion\": 2,\n"},
+    {"csv", "date,address,zone,net,node,point,"},
     {"html", "<!DOCTYPE html>\n"},
 };
 
@@ -343,19 +343,27 @@ void expectTraffic(const std::vector<std::string>& lines, const nlohmann::json& 
     online += record["onlineSeconds"].get<std::int64_t>();
     transfer += seconds;
   }
+  // The totals are the records' sums, and the figures of the total line.
   const nlohmann::json& totals = traffic["totals"];
   EXPECT_EQ(totals["addresses"], records.size());
+  EXPECT_EQ(totals["bytesSent"], sent);
+  EXPECT_EQ(totals["bytesReceived"], received);
+  EXPECT_EQ(totals["sessions"], sessions);
+  EXPECT_EQ(totals["maxSpeed"], speed);
+  EXPECT_EQ(totals["cps"], transfer == 0 ? 0 : (sent + received) / transfer);
+  EXPECT_EQ(totals["onlineSeconds"], online);
+  EXPECT_EQ(totals["transferSeconds"], transfer);
   const std::size_t totalLine = title + 4 + records.size() + 1;
   const std::vector<std::string> cells = cellsOf(lines.at(totalLine));
   ASSERT_EQ(cells.size(), 11u) << lines.at(totalLine);
   EXPECT_EQ(cells[1], printed("Total: %-7ld", totals["addresses"].get<long>()));
-  EXPECT_EQ(cells[2], formatByteCount(sent, 0));
-  EXPECT_EQ(cells[3], formatByteCount(received, 1));
-  EXPECT_EQ(cells[4], printed("%3ld", static_cast<long>(sessions)));
-  EXPECT_EQ(cells[5], printed("%5ld", static_cast<long>(speed)));
-  EXPECT_EQ(cells[6], printed("%4ld", static_cast<long>(transfer == 0 ? 0 : (sent + received) / transfer)));
-  EXPECT_EQ(cells[7], printed("%3ld", totals["averageEfficiency"].get<long>()));
-  EXPECT_EQ(cells[8], onlineText(online));
+  EXPECT_EQ(cells[2], formatByteCount(totals["bytesSent"].get<std::int64_t>(), 0));
+  EXPECT_EQ(cells[3], formatByteCount(totals["bytesReceived"].get<std::int64_t>(), 1));
+  EXPECT_EQ(cells[4], printed("%3ld", totals["sessions"].get<long>()));
+  EXPECT_EQ(cells[5], printed("%5ld", totals["maxSpeed"].get<long>()));
+  EXPECT_EQ(cells[6], printed("%4ld", totals["cps"].get<long>()));
+  EXPECT_EQ(cells[7], printed("%3ld", totals["efficiency"].get<long>()));
+  EXPECT_EQ(cells[8], onlineText(totals["onlineSeconds"]));
   EXPECT_EQ(lines.at(totalLine + 2), "Total traffic    : " +
                                          std::to_string(totals["bytes"].get<std::int64_t>()) + " bytes");
   EXPECT_EQ(totals["bytes"].get<std::int64_t>(), sent + received);
