@@ -127,16 +127,24 @@ void writeDayBar(ReportOutput& out, const WorkloadTotals& totals, int days) {
   out.print("</div>\n");
 }
 
+namespace {
+
 // The daily chart: for each day a bar of its bytes, received and sent, of
 // the most of any day, and beside it a bar of its busy share of its hours.
 constexpr int kDailyPlotHeight = 160;
 constexpr int kDailyColumnWidth = 30;
 
+// A day's bytes as the text reports total them, wrapping at 64 bits; a
+// total that wrapped below 0 draws no bar.
+std::int64_t dayBytes(const DailyRow& row) {
+  return std::max<std::int64_t>(addWrapping(row.bytesReceived, row.bytesSent), 0);
+}
+
+}  // namespace
+
 void writeDailyChart(ReportOutput& out, const DailySummary& summary) {
   std::int64_t most = 1;
-  for (const DailyRow& row : summary.days) {
-    most = std::max(most, row.bytesReceived + row.bytesSent);
-  }
+  for (const DailyRow& row : summary.days) most = std::max(most, dayBytes(row));
   const int width = kPlotLeft + static_cast<int>(summary.days.size()) * kDailyColumnWidth + 12;
   const int base = kPlotTop + kDailyPlotHeight;
   out.print("<figure>\n<svg class=\"chart\" viewBox=\"0 0 %d %d\" role=\"img\" "
@@ -154,8 +162,10 @@ void writeDailyChart(ReportOutput& out, const DailySummary& summary) {
   for (std::size_t day = 0; day < summary.days.size(); ++day) {
     const DailyRow& row = summary.days[day];
     const int x = kPlotLeft + static_cast<int>(day) * kDailyColumnWidth + 3;
-    const std::int64_t bytes = std::max<std::int64_t>(row.bytesReceived + row.bytesSent, 0);
-    const int bytesHeight = static_cast<int>(bytes * kDailyPlotHeight / most);
+    const std::int64_t bytes = dayBytes(row);
+    // Up to 160 times a count of 63 bits: in 128.
+    const int bytesHeight =
+        static_cast<int>(static_cast<Int128>(bytes) * kDailyPlotHeight / most);
     const int busyHeight = std::clamp(row.busyShare, 0, 100) * kDailyPlotHeight / 100;
     out.print("<rect class=\"k-in\" x=\"%d\" y=\"%d\" width=\"13\" height=\"%d\"><title>",
               x, base - bytesHeight, bytesHeight);

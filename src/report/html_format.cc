@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "day/traffic_records.h"
 #include "report/cp437.h"
 #include "report/html_parts.h"
 #include "report/html_report.h"
@@ -52,15 +53,17 @@ void writeByteSize(ReportOutput& out, std::int64_t bytes) {
     out.print(" %s", units[0]);
     return;
   }
-  std::size_t unit = 0;
-  std::int64_t scaled = bytes;
-  while (scaled >= 1024 * 1024 && unit + 2 < std::size(units)) {
-    scaled /= 1024;
+  // The largest unit that leaves at least 1 of it; the tenths in one
+  // division, so that no remainder of a step before is lost.
+  std::size_t unit = 1;
+  std::int64_t size = 1024;
+  while (unit + 1 < std::size(units) && bytes / size >= 1024) {
+    size *= 1024;
     ++unit;
   }
-  const std::int64_t tenths = scaled * 10 / 1024;
+  const auto tenths = static_cast<std::int64_t>(static_cast<Int128>(bytes) * 10 / size);
   out.print("%lld.%lld %s", static_cast<long long>(tenths / 10),
-            static_cast<long long>(tenths % 10), units[unit + 1]);
+            static_cast<long long>(tenths % 10), units[unit]);
 }
 
 void writeTimeElement(ReportOutput& out, std::int64_t time, const char* dateText) {

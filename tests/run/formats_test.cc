@@ -413,5 +413,31 @@ TEST(Formats, JsonCarriesTheFiguresOfTheTextReportsOnEveryGoldenRun) {
   EXPECT_EQ(schemaErrors(documents), "");
 }
 
+// The page's summary beside the JSON document of the same run: every
+// golden run, and periods of the example station.
+TEST(Formats, ThePageSummaryHoldsTheFiguresOfTheJsonDocument) {
+  std::vector<std::vector<std::string>> runs;
+  for (const GoldenRun& run : goldenRuns()) {
+    std::vector<std::string> arguments{runsPath(run.log), englishLanguageFile()};
+    arguments.insert(arguments.end(), run.days.begin(), run.days.end());
+    runs.push_back(arguments);
+  }
+  const std::string station = sourcePath("examples/station.log");
+  runs.push_back({"--days", "3", station, englishLanguageFile(), "21.12.26"});
+  runs.push_back({"--days", "7", "--links", station, englishLanguageFile(), "22.12.26", "/wtd"});
+  for (const std::vector<std::string>& arguments : runs) {
+    std::string trace;
+    for (const std::string& argument : arguments) trace += argument + " ";
+    SCOPED_TRACE(trace);
+    const ProgramResult json = runProgram(withOptions({"--format", "json"}, arguments));
+    const ProgramResult html = runProgram(withOptions({"--format", "html"}, arguments));
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    ASSERT_EQ(html.exitCode, 0) << html.err;
+    const PageCheck page = checkPage(html.out);
+    ASSERT_EQ(page.errors, "");
+    EXPECT_EQ(summaryDifferences(page.contents["summary"], parseJson(json.out)), "");
+  }
+}
+
 }  // namespace
 }  // namespace quillmet::testing
