@@ -124,6 +124,38 @@ TEST(Formats, AFormatItDoesNotKnowIsAUsageError) {
   }
 }
 
+// A day the documents cannot date gets the usage text in every format, as
+// any other argument that names no day; the last day they can date is a
+// valid document.
+TEST(Formats, ADayPastTheYear9999GetsTheUsageText) {
+  const std::string log = runsPath("day.log");
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+  } cases[] = {
+      {{log, englishLanguageFile(), "1.1.99999"}, 1},
+      {{log, englishLanguageFile(), "31.12.9999"}, 1},
+      {{"--days", "2", log, englishLanguageFile(), "0001-01-01"}, 1},
+      {{log, englishLanguageFile(), "30.12.9999"}, 0},
+      {{"--days", "2", log, englishLanguageFile(), "0001-01-02"}, 0},
+  };
+  std::vector<std::string> documents;
+  for (const auto& testCase : cases) {
+    for (const char* format : {"text", "json", "csv", "html"}) {
+      SCOPED_TRACE(testCase.arguments.back() + " as " + format);
+      const ProgramResult run = runProgram(withOptions({"--format", format}, testCase.arguments));
+      EXPECT_EQ(run.exitCode, testCase.exitCode);
+      const bool usage = run.out.find("usage: quillmet ") != std::string::npos;
+      EXPECT_EQ(usage, testCase.exitCode == 1) << run.out.substr(0, 200);
+      if (testCase.exitCode == 0 && std::string(format) == "json") documents.push_back(run.out);
+    }
+  }
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_EQ(schemaErrors(documents), "");
+  EXPECT_EQ(parseJson(documents[0])["window"]["end"], "9999-12-31T00:00:00+00:00");
+  EXPECT_EQ(parseJson(documents[1])["window"]["start"], "0001-01-01T00:00:00+00:00");
+}
+
 // The report bytes as a UTF-8 terminal shows them.
 std::string asGlyphs(const std::string& reports) {
   std::string glyphs;
