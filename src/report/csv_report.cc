@@ -16,10 +16,12 @@ constexpr const char kHeader[] =
 
 constexpr std::size_t kIsoDateLength = 10;  // yyyy-mm-dd
 
+// A tab or a carriage return would start a formula too, but the cell
+// shows them as their pictures.
 bool startsFormula(std::string_view text) {
   if (text.empty()) return false;
   switch (text.front()) {
-    case '=': case '+': case '-': case '@': case '\t': case '\r': return true;
+    case '=': case '+': case '-': case '@': return true;
     default: return false;
   }
 }
@@ -60,8 +62,9 @@ void writeRow(ReportOutput& out, std::string_view date, const TrafficRecord& rec
 void writeCsvText(ReportOutput& out, std::string_view text) {
   out.write(startsFormula(text) ? "\"'" : "\"");
   for (char byte : text) {
-    // A quote inside a quoted cell is doubled; line ends may stand as they are.
-    out.write(byte == '"' ? std::string_view("\"\"") : cp437TextToUtf8(static_cast<unsigned char>(byte)));
+    // A quote inside a quoted cell is doubled; a control byte, a line end
+    // too, shows as the console's picture of it.
+    out.write(byte == '"' ? std::string_view("\"\"") : cp437GlyphToUtf8(static_cast<unsigned char>(byte)));
   }
   out.write("\"");
 }

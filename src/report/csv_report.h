@@ -17,10 +17,11 @@ namespace quillmet {
 // unchanged.
 void writeCsvReport(ReportOutput& out, const DayReport& day);
 
-// Code page 437 text as one quoted CSV cell in UTF-8. The text comes from
-// remote systems: one that begins with =, +, -, @, a tab or a carriage
-// return gets an apostrophe before it, so that no spreadsheet takes it for a
-// formula.
+// Code page 437 text as one quoted CSV cell in UTF-8, the control bytes
+// shown as the pictures a PC console shows for them. The text comes from
+// remote systems: one that begins with =, +, - or @ gets an apostrophe
+// before it, so that no spreadsheet takes it for a formula; a tab or a
+// carriage return cannot begin a cell, as it shows as its picture.
 void writeCsvText(ReportOutput& out, std::string_view text);
 
 }  // namespace quillmet

@@ -303,6 +303,8 @@ void writeDaily(JsonWriter& json, const DailySummary& summary) {
   json.close();
 }
 
+// The bytes that cannot go out as they are: JSON's own, the markup that
+// could end a script element, and those that are no ASCII text.
 bool needsEscape(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\' || byte == '<' ||
          byte == '>' || byte == '&';
@@ -327,10 +329,12 @@ void writeJsonStringPart(ReportOutput& out, std::string_view text) {
       out.write("\\\"");
     } else if (byte == '\\') {
       out.write("\\\\");
-    } else if (byte < 0x80) {
+    } else if (byte == '<' || byte == '>' || byte == '&' || byte == '\0') {
       out.print("\\u%04x", byte);
     } else {
-      out.write(cp437TextToUtf8(byte));
+      // A control byte as the console's picture of it, so that no reader
+      // passes it on to a terminal.
+      out.write(cp437GlyphToUtf8(byte));
     }
   }
   out.write(text.substr(plain));

@@ -142,15 +142,17 @@ const CellCase kCellCases[] = {
     {"plus", "+1+1", "\"'+1+1\"", "'+1+1"},
     {"minus", "-2+3", "\"'-2+3\"", "'-2+3"},
     {"at", "@SUM(A1)", "\"'@SUM(A1)\"", "'@SUM(A1)"},
-    {"tab", "\t=1", "\"'\t=1\"", "'\t=1"},
-    {"carriage return", "\r=1", "\"'\r=1\"", "'\r=1"},
+    // A tab or a carriage return shows as its picture, which starts no formula.
+    {"tab", "\t=1", "\"\u25CB=1\"", "\u25CB=1"},
+    {"carriage return", "\r=1", "\"\u266A=1\"", "\u266A=1"},
     {"a sign inside", "a=b-c", "\"a=b-c\"", "a=b-c"},
     {"quotes", "say \"hi\"", "\"say \"\"hi\"\"\"", "say \"hi\""},
-    {"comma and line feed", "a,b\nc", "\"a,b\nc\"", "a,b\nc"},
+    {"comma and line feed", "a,b\nc", "\"a,b\u25D9c\"", "a,b\u25D9c"},
     {"markup", "<script>alert(1)</script>", "\"<script>alert(1)</script>\"",
      "<script>alert(1)</script>"},
     {"high bytes", "\xFF\x80\xE1", "\"\xC2\xA0\xC3\x87\xC3\x9F\"", "\u00A0\u00C7\u00DF"},
-    {"control bytes", "\x01\x1B", "\"\x01\x1B\"", "\x01\x1B"},
+    {"control bytes", "\x01\x1B[2J\x7F", "\"\u263A\u2190[2J\u2302\"", "\u263A\u2190[2J\u2302"},
+    {"a formula after a control byte", "\x07=1+1", "\"\u2022=1+1\"", "\u2022=1+1"},
     {"empty", "", "\"\"", ""},
 };
 
@@ -168,6 +170,13 @@ TEST(CsvReport, TextCellsAreQuotedAndDisarmed) {
     setMailerString(record.mailer.info, testCase.raw);
     const std::string table = csvOf(day.report());
     EXPECT_TRUE(testing::isValidUtf8(table));
+    // No control byte of the log reaches the file: the line ends are the rows'.
+    std::string cells = table;
+    for (std::size_t end; (end = cells.find("\r\n")) != std::string::npos;) cells.erase(end, 2);
+    for (const char byte : cells) {
+      const auto code = static_cast<unsigned char>(byte);
+      EXPECT_TRUE(code >= 0x20 && code != 0x7F) << "byte " << int{code};
+    }
     const testing::CsvCheck csv = testing::checkCsv(table);
     ASSERT_EQ(csv.errors, "");
     ASSERT_EQ(csv.rows.size(), 3u);

@@ -214,9 +214,12 @@ TEST(JsonReport, StringsFromTheLogBecomeEscapedUtf8) {
       {"markup", "<script>alert(1)</script>",
        R"("\u003cscript\u003ealert(1)\u003c/script\u003e")", "<script>alert(1)</script>"},
       {"ampersand", "a&b", R"("a\u0026b")", "a&b"},
+      // As the console's pictures, so that no reader passes them to a terminal.
       {"control bytes", "\x01\x07\x09\x0A\x0D\x1B\x1F\x7F",
-       R"("\u0001\u0007\u0009\u000a\u000d\u001b\u001f\u007f")",
-       "\x01\x07\x09\x0A\x0D\x1B\x1F\x7F"},
+       "\"\u263A\u2022\u25CB\u25D9\u266A\u2190\u25BC\u2302\"",
+       "\u263A\u2022\u25CB\u25D9\u266A\u2190\u25BC\u2302"},
+      {"an escape sequence", "\x1B[2J\x1B]0;title\x07", "\"\u2190[2J\u2190]0;title\u2022\"",
+       "\u2190[2J\u2190]0;title\u2022"},
       {"high bytes", "\xFF\x80\xE1\xB3", "\"\xC2\xA0\xC3\x87\xC3\x9F\xE2\x94\x82\"",
        "\u00A0\u00C7\u00DF\u2502"},
       {"a formula", "=cmd|' /C calc'!A0", R"("=cmd|' /C calc'!A0")", "=cmd|' /C calc'!A0"},
@@ -241,6 +244,10 @@ TEST(JsonReport, StringsFromTheLogBecomeEscapedUtf8) {
               true);
     EXPECT_TRUE(testing::isValidUtf8(documents.back()));
     EXPECT_EQ(documents.back().find('<'), std::string::npos);
+    for (const char byte : documents.back()) {
+      const auto code = static_cast<unsigned char>(byte);
+      EXPECT_TRUE((code >= 0x20 && code != 0x7F) || code == '\n') << "byte " << int{code};
+    }
   }
   EXPECT_EQ(schemaErrors(documents), "");
 }

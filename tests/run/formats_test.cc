@@ -156,6 +156,36 @@ TEST(Formats, ADayPastTheYear9999GetsTheUsageText) {
   EXPECT_EQ(parseJson(documents[1])["window"]["start"], "0001-01-01T00:00:00+00:00");
 }
 
+// A remote system's mailer strings with the bytes of terminal commands:
+// every document shows them as the console's pictures and holds no
+// control byte but its own line ends.
+TEST(Formats, ControlBytesFromTheLogShowAsPicturesInEveryDocument) {
+  std::string log = readFile(runsPath("day.log"));
+  const std::string plain = "Remote uses Argus 3.210 (registered)";
+  ASSERT_NE(log.find(plain), std::string::npos);
+  log.replace(log.find(plain), plain.size(),
+              "Remote uses \x1B[2J\x1B]0;x\x07 \x7F\x01 (\x0D\x1B[31m)");
+  ScratchDirectory dir;
+  const std::vector<std::string> arguments = {dir.write("hostile.log", log), englishLanguageFile(),
+                                              "5.3.00"};
+  for (const char* format : {"json", "csv", "html"}) {
+    SCOPED_TRACE(format);
+    const ProgramResult run = runProgram(withOptions({"--format", format}, arguments));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\u2190[2J\u2190]0;x\u2022"), std::string::npos);
+    EXPECT_NE(run.out.find("\u2302\u263A"), std::string::npos);
+    EXPECT_NE(run.out.find("\u266A\u2190[31m"), std::string::npos);
+    std::string text = run.out;
+    if (std::string(format) == "csv") {
+      for (std::size_t end; (end = text.find("\r\n")) != std::string::npos;) text.erase(end, 2);
+    }
+    for (const char byte : text) {
+      const auto code = static_cast<unsigned char>(byte);
+      EXPECT_TRUE((code >= 0x20 && code != 0x7F) || code == '\n') << "byte " << int{code};
+    }
+  }
+}
+
 // The report bytes as a UTF-8 terminal shows them.
 std::string asGlyphs(const std::string& reports) {
   std::string glyphs;
