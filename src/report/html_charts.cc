@@ -11,9 +11,10 @@ namespace {
 
 // The hour graph: 24 columns of kColumnWidth, an hour's 3600 seconds
 // kPlotHeight high (15 seconds a unit), below a margin and beside the
-// scale.
+// scale. The margin holds the top label of the scale also in the 20-unit
+// text of narrow screens.
 constexpr int kPlotLeft = 64;
-constexpr int kPlotTop = 14;
+constexpr int kPlotTop = 16;
 constexpr int kColumnWidth = 29;
 constexpr int kBarWidth = 23;
 constexpr int kPlotHeight = 240;
