@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/civil_date.h"
 #include "platform/platform.h"
 
 namespace quillmet {
@@ -128,6 +129,24 @@ bool readTypedDate(const char* text, TypedDate& date) {
   return readIsoDate(text, date);
 }
 
+// The date as days from 1 Jan 1970, its fields carried over as the
+// calendar does, counted apart from the C library so that no date is too
+// far for it.
+std::int64_t dayNumberOf(const TypedDate& date) {
+  const std::int64_t months = std::int64_t{date.year} * 12 + (date.month - 1);
+  const std::int64_t year = months >= 0 ? months / 12 : (months - 11) / 12;
+  return daysFromCivil(year, months - year * 12 + 1, 1) + date.day - 1;
+}
+
+// The first of `days` days that end with the date begins in the first
+// named year, and the day after the date, where its window ends, in the
+// last at the latest.
+bool withinNamedYears(const TypedDate& date, int days) {
+  const std::int64_t day = dayNumberOf(date);
+  return day - (days - 1) >= daysFromCivil(kFirstNamedYear, 1, 1) &&
+         day + 1 <= daysFromCivil(kLastNamedYear, 12, 31);
+}
+
 }  // namespace
 
 bool namesYesterday(const char* dayArgument) {
@@ -135,7 +154,7 @@ bool namesYesterday(const char* dayArgument) {
 }
 
 bool windowEndFromArgument(const char* dayArgument, std::time_t now,
-                           std::int64_t& windowEnd, bool& explicitDate) {
+                           std::int64_t& windowEnd, bool& explicitDate, int days) {
   if (dayArgument == nullptr) {
     windowEnd = static_cast<std::int64_t>(now);
     explicitDate = false;
@@ -147,7 +166,7 @@ bool windowEndFromArgument(const char* dayArgument, std::time_t now,
     return true;
   }
   TypedDate typed;
-  if (!readTypedDate(dayArgument, typed)) return false;
+  if (!readTypedDate(dayArgument, typed) || !withinNamedYears(typed, days)) return false;
   std::tm date{};
   date.tm_mday = typed.day;
   date.tm_mon = typed.month - 1;

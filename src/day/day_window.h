@@ -30,14 +30,21 @@ struct DayWindow {
 // follows.
 bool namesYesterday(const char* dayArgument);
 
+// The years whose days the date texts and the documents' ISO 8601 times
+// hold: four digits, and no year 0.
+inline constexpr int kFirstNamedYear = 1;
+inline constexpr int kLastNamedYear = 9999;
+
 // The end of the window named by the day argument (nullptr when there is
 // none), as calendar time, with local time following TZ: for a date, the
 // local midnight after it; for "/y", today's local midnight; without a day,
 // now. Returns false when the argument is neither "/y..." nor a date: three
 // numbers separated by points (dd.mm.yy, fields out of range carried over
-// as the calendar does) or a valid date yyyy-mm-dd.
+// as the calendar does) or a valid date yyyy-mm-dd; and for a date whose
+// window, or that of the first of `days` days ending with it, would begin
+// before the year kFirstNamedYear or end after kLastNamedYear.
 bool windowEndFromArgument(const char* dayArgument, std::time_t now,
-                           std::int64_t& windowEnd, bool& explicitDate);
+                           std::int64_t& windowEnd, bool& explicitDate, int days = 1);
 
 // The window that ends at windowEnd: with explicitDate the local calendar
 // day that ends at the local midnight of windowEnd's day; without it the

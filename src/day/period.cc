@@ -20,9 +20,10 @@ DayWindow dateWindowBefore(const DayWindow& lastDay, int daysBack) {
   date.tm_sec = 0;
   date.tm_isdst = -1;
   const std::tm normalised = localTimeOf(calendarTimeOf(date));
+  // In the ISO form: dd.mm.yy would read the years 0 to 99 as 1951 to 2050.
   char text[32];
-  std::snprintf(text, sizeof text, "%d.%d.%d", normalised.tm_mday, normalised.tm_mon + 1,
-                normalised.tm_year + 1900);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", normalised.tm_year + 1900,
+                normalised.tm_mon + 1, normalised.tm_mday);
   std::int64_t windowEnd = 0;
   bool explicitDate = true;
   windowEndFromArgument(text, 0, windowEnd, explicitDate);

@@ -281,8 +281,11 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
 
   std::int64_t windowEnd = 0;
   bool explicitDate = false;
-  if (!windowEndFromArgument(commandLine.dayArgument, now, windowEnd, explicitDate)) return usage();
   const int days = commandLine.options.days;
+  if (!windowEndFromArgument(commandLine.dayArgument, now, windowEnd, explicitDate,
+                             std::max(days, 1))) {
+    return usage();
+  }
   ShowOptions options;
   // A period shows its daily summary unless the show-list leaves it out;
   // without --days the letter means nothing.

@@ -11,13 +11,17 @@ namespace quillmet {
 namespace {
 
 constexpr const char kHeader[] =
-    "address,zone,net,node,point,bytesSent,bytesReceived,sessions,maxSpeed,cps,efficiency,"
+    "date,address,zone,net,node,point,bytesSent,bytesReceived,sessions,maxSpeed,cps,efficiency,"
     "onlineSeconds,transferSeconds,mailerName,mailerVersion,mailerInfo\r\n";
 
+constexpr std::size_t kIsoDateLength = 10;  // yyyy-mm-dd
+
+// A tab or a carriage return would start a formula too, but the cell
+// shows them as their pictures.
 bool startsFormula(std::string_view text) {
   if (text.empty()) return false;
   switch (text.front()) {
-    case '=': case '+': case '-': case '@': case '\t': case '\r': return true;
+    case '=': case '+': case '-': case '@': return true;
     default: return false;
   }
 }
@@ -28,9 +32,11 @@ void writeNumber(ReportOutput& out, std::int64_t value) {
   out.print(",%lld", static_cast<long long>(value));
 }
 
-void writeRow(ReportOutput& out, const TrafficRecord& record) {
+void writeRow(ReportOutput& out, std::string_view date, const TrafficRecord& record) {
   char address[kFtnAddressTextSize];
   formatFtnAddress(record.address, address);
+  out.write(date);
+  out.write(",");
   writeCsvText(out, address);
   writeNumber(out, record.address.zone);
   writeNumber(out, record.address.net);
@@ -56,15 +62,20 @@ void writeRow(ReportOutput& out, const TrafficRecord& record) {
 void writeCsvText(ReportOutput& out, std::string_view text) {
   out.write(startsFormula(text) ? "\"'" : "\"");
   for (char byte : text) {
-    // A quote inside a quoted cell is doubled; line ends may stand as they are.
-    out.write(byte == '"' ? std::string_view("\"\"") : cp437TextToUtf8(static_cast<unsigned char>(byte)));
+    // A quote inside a quoted cell is doubled; a control byte, a line end
+    // too, shows as the console's picture of it.
+    out.write(byte == '"' ? std::string_view("\"\"") : cp437GlyphToUtf8(static_cast<unsigned char>(byte)));
   }
   out.write("\"");
 }
 
 void writeCsvReport(ReportOutput& out, const DayReport& day) {
+  // The local date of "2000-03-05T00:00:00+01:00".
+  char start[kIsoTimeSize];
+  formatIsoLocalTime(day.firstWindow().startTime, start);
+  const std::string_view date(start, kIsoDateLength);
   out.write(kHeader);
-  for (const TrafficRecord& record : day.records.records) writeRow(out, record);
+  for (const TrafficRecord& record : day.records.records) writeRow(out, date, record);
 }
 
 }  // namespace quillmet

@@ -187,17 +187,29 @@ void writeRecord(JsonWriter& json, const TrafficRecord& record) {
   json.close();
 }
 
+// The figures of the traffic table's total line, named as a record's.
+void writeTrafficTotals(JsonWriter& json, const TrafficTotals& totals) {
+  json.openObject("totals");
+  json.member("addresses", totals.addresses);
+  json.member("bytesSent", totals.bytesSent);
+  json.member("bytesReceived", totals.bytesReceived);
+  json.member("bytes", totals.bytes());
+  json.member("sessions", totals.sessions);
+  json.member("maxSpeed", totals.highestSpeed);
+  json.member("cps", totals.cps());
+  json.member("efficiency", totals.efficiency);
+  json.member("onlineSeconds", totals.onlineSeconds);
+  json.member("transferSeconds", totals.transferSeconds);
+  json.close();
+}
+
 void writeTraffic(JsonWriter& json, const TrafficRecordList& records, const SortOrder& order) {
   json.openObject("traffic");
   json.member("sortedBy", order.name);
   json.openArray("records");
   for (const TrafficRecord& record : records.records) writeRecord(json, record);
   json.close();
-  json.openObject("totals", JsonWriter::oneLine);
-  json.member("addresses", static_cast<std::int64_t>(records.records.size()));
-  json.member("bytes", static_cast<std::int64_t>(records.totalBytes));
-  json.member("averageEfficiency", records.averageEfficiency);
-  json.close();
+  writeTrafficTotals(json, computeTrafficTotals(records));
   json.close();
 }
 
@@ -291,6 +303,8 @@ void writeDaily(JsonWriter& json, const DailySummary& summary) {
   json.close();
 }
 
+// The bytes that cannot go out as they are: JSON's own, the markup that
+// could end a script element, and those that are no ASCII text.
 bool needsEscape(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\' || byte == '<' ||
          byte == '>' || byte == '&';
@@ -315,10 +329,12 @@ void writeJsonStringPart(ReportOutput& out, std::string_view text) {
       out.write("\\\"");
     } else if (byte == '\\') {
       out.write("\\\\");
-    } else if (byte < 0x80) {
+    } else if (byte == '<' || byte == '>' || byte == '&' || byte == '\0') {
       out.print("\\u%04x", byte);
     } else {
-      out.write(cp437TextToUtf8(byte));
+      // A control byte as the console's picture of it, so that no reader
+      // passes it on to a terminal.
+      out.write(cp437GlyphToUtf8(byte));
     }
   }
   out.write(text.substr(plain));

@@ -12,7 +12,7 @@ namespace quillmet {
 
 // The version of the document's layout, as its schema carries it. A new
 // member leaves it; a member removed, renamed or changed in meaning raises it.
-inline constexpr int kJsonSchemaVersion = 1;
+inline constexpr int kJsonSchemaVersion = 2;
 
 // The program, the window, and the sections of the show-list: the hour
 // table (g), the work-load table (w), the traffic records in the order of
@@ -21,9 +21,10 @@ inline constexpr int kJsonSchemaVersion = 1;
 // `out` must pass bytes through unchanged.
 void writeJsonReport(ReportOutput& out, const DayReport& day);
 
-// Code page 437 text as a JSON string: UTF-8, with quotes, backslashes and
-// the control bytes escaped, and <, > and & too, so that the document can
-// stand inside an HTML script element.
+// Code page 437 text as a JSON string: UTF-8, the control bytes shown as
+// the pictures a PC console shows for them, quotes and backslashes
+// escaped, and <, > and & too, so that the document can stand inside an
+// HTML script element.
 void writeJsonString(ReportOutput& out, std::string_view text);
 // The same without the quotes, for a string written in parts.
 void writeJsonStringPart(ReportOutput& out, std::string_view text);

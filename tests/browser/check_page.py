@@ -9,6 +9,9 @@ the same run, and a screenshot of the page.
                                     the traffic table's rows stand in the
                                     order (ascending or descending) of the
                                     column's sort keys, and its heading says so
+  check_page.py boxes DOM           every element of each chart, as the
+                                    browser laid it out (chart_boxes.js), lies
+                                    inside its chart's viewBox
   check_page.py screenshot PNG WIDTH HEIGHT COLOUR...
                                     the PNG has that size and shows each
                                     colour (#rrggbb) on some pixels
@@ -112,8 +115,16 @@ def check_traffic(root, traffic):
     foot = [text_of(cell) for cell in rows(element, "tfoot")[0]]
     totals = traffic["totals"]
     expect(foot[0] == f"{totals['addresses']} systems", f"total systems {foot[0]!r}")
-    expect(number(foot[1].removesuffix(" bytes")) == totals["bytes"], f"total bytes {foot[1]!r}")
-    expect(number(foot[3]) == totals["averageEfficiency"], f"average efficiency {foot[3]!r}")
+    for column, member in enumerate(["bytesSent", "bytesReceived", "sessions", "maxSpeed",
+                                     "cps", "efficiency"], start=1):
+        expect(number(foot[column]) == totals[member],
+               f"total {member} {foot[column]!r}, not {totals[member]}")
+    expect(seconds(foot[7]) == totals["onlineSeconds"], f"total online {foot[7]!r}")
+    total_traffic = root.find(f".//{XHTML}p[@class='total-traffic']")
+    expect(total_traffic is not None, "no total traffic under the table")
+    if total_traffic is not None:
+        expect(number(text_of(total_traffic).removeprefix("Total traffic: ").removesuffix(" bytes"))
+               == totals["bytes"], f"total traffic {text_of(total_traffic)!r}")
 
 
 def check_workload(root, workload):
@@ -190,6 +201,28 @@ def check_sorted(dom_path, column, order):
            f"the heading says {heads[column].get('aria-sort')!r}, not {order}")
 
 
+def check_boxes(dom_path):
+    root = parse_dom(dom_path)
+    found = [element for element in root.iter(XHTML + "pre") if element.get("id") == "chart-boxes"]
+    expect(len(found) == 1, "the page did not measure its charts")
+    if len(found) != 1:
+        return
+    charts = json.loads(text_of(found[0]))
+    expect(len(charts) > 0, "no chart on the page")
+    # Half a unit for the rounding of the layout.
+    slack = 0.5
+    for chart in charts:
+        left, top, width, height = chart["viewBox"]
+        expect(len(chart["boxes"]) > 0, f"{chart['label']}: nothing drawn")
+        for box in chart["boxes"]:
+            if (box["x"] < left - slack or box["y"] < top - slack or
+                    box["x"] + box["width"] > left + width + slack or
+                    box["y"] + box["height"] > top + height + slack):
+                problems.append(f"{chart['label']}: {box['tag']} {box['text']!r} at "
+                                f"{box['x']:.1f},{box['y']:.1f} {box['width']:.1f}x{box['height']:.1f} "
+                                f"outside {chart['viewBox']}")
+
+
 def png_pixels(path):
     """The width, height and RGB pixels of an 8-bit RGB or RGBA PNG."""
     with open(path, "rb") as png_file:
@@ -257,6 +290,8 @@ def main(arguments):
         check_figures(arguments[1], arguments[2])
     elif len(arguments) == 4 and arguments[0] == "sorted":
         check_sorted(arguments[1], arguments[2], arguments[3])
+    elif len(arguments) == 2 and arguments[0] == "boxes":
+        check_boxes(arguments[1])
     elif len(arguments) >= 4 and arguments[0] == "screenshot":
         check_screenshot(arguments[1], arguments[2], arguments[3], arguments[4:])
     else:

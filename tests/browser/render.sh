@@ -59,6 +59,27 @@ $CHECK sorted "$WORK/clicked-dom.html" 1 descending || fail "two clicks on Sent"
 click 5 1
 $CHECK sorted "$WORK/clicked-dom.html" 5 ascending || fail "one click on CPS"
 
+# Every element of the charts inside its chart, as the browser lays the
+# text out: on a wide screen, and on a narrow one, whose text is larger. The
+# example's page, and a period of it with its daily chart.
+"$QUILLMET" --format html --days 3 "$SOURCE_DIR/examples/station.log" \
+  "$SOURCE_DIR/examples/english.lng" 21.12.26 > "$WORK/period.html" || fail "the period's run failed"
+for page in page period; do
+  "$PYTHON" - "$WORK/$page.html" "$SOURCE_DIR/tests/browser/chart_boxes.js" "$WORK/measured.html" <<'EOF'
+import sys
+page, script, out = sys.argv[1:4]
+with open(page, encoding="utf-8") as source, open(script, encoding="utf-8") as measure:
+    text = source.read().replace("</body>", "<script>" + measure.read() + "</script></body>")
+with open(out, "w", encoding="utf-8") as measured:
+    measured.write(text)
+EOF
+  for screen in 1200 360; do
+    chrome --window-size=$screen,2000 --dump-dom "file://$WORK/measured.html" > "$WORK/boxes.html" ||
+      fail "the browser did not load the measured page"
+    $CHECK boxes "$WORK/boxes.html" || fail "a chart of $page.html on a screen $screen pixels wide"
+  done
+done
+
 # The charts in the colours of outgoing and incoming sessions, external
 # programs and offline time.
 width=1200

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "report/day_report.h"
 #include "support/day_fixture.h"
 
 namespace quillmet {
@@ -202,6 +203,56 @@ TEST(DayWindow, ArgumentsThatAreNoDateAreRefused) {
     std::int64_t end = 0;
     bool explicitDate = false;
     EXPECT_FALSE(windowEndFromArgument(argument, kMarch15At1435Utc, end, explicitDate)) << argument;
+  }
+}
+
+// A date is taken when its window, and that of the first day of a period
+// ending with it, lies in the years 1 to 9999: the date texts and the
+// documents' times have four digits for the year.
+TEST(DayWindow, DatesOutsideTheNamedYearsAreRefused) {
+  LocalZone zone("UTC0");
+  const struct {
+    const char* argument;
+    int days;
+    bool taken;
+  } cases[] = {
+      {"30.12.9999", 1, true},
+      {"9999-12-30", 1, true},
+      {"31.12.9999", 1, false},  // its window ends in the year 10000
+      {"9999-12-31", 1, false},
+      {"1.1.10000", 1, false},
+      {"1.1.99999", 1, false},
+      {"10.1.99999", 1, false},
+      {"1.1.2147483647", 1, false},
+      {"1.13.9999", 1, false},    // carried over into the year 10000
+      {"0.1.10000", 1, false},    // 31 Dec 9999
+      {"30.0.10000", 1, true},    // 30 Dec 9999
+      {"1.-119988.9999", 1, false},  // December of the year -1
+      {"0001-01-01", 1, true},
+      {"0001-01-01", 2, false},
+      {"0001-01-02", 2, true},
+      {"0001-12-31", 366, false},
+      {"0002-01-01", 366, true},
+      {"0000-12-31", 1, false},
+      {"5.3.00", 366, true},
+      {"1.1.-5", 1, true},  // 1995
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.argument) + " for " + std::to_string(c.days);
+    std::int64_t end = 0;
+    bool explicitDate = false;
+    EXPECT_EQ(windowEndFromArgument(c.argument, kMarch15At1435Utc, end, explicitDate, c.days),
+              c.taken)
+        << name;
+    if (!c.taken) continue;
+    // The window's ends in the documents' form: a year of four digits.
+    const DayWindow window = computeDayWindow(end, explicitDate);
+    for (const std::int64_t time : {window.startTime, window.endTime}) {
+      char text[kIsoTimeSize];
+      formatIsoLocalTime(time, text);
+      EXPECT_EQ(std::string(text).find('-'), 4u) << name << ": " << text;
+    }
+    EXPECT_LE(std::string(window.startDateText).size(), 11u) << name;
   }
 }
 

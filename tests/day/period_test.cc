@@ -77,6 +77,17 @@ TEST(Period, EachDayOfADateIsTheDayOfItsOwnRun) {
   }
 }
 
+// The days before a date of the first century are of that century, not
+// of the years that two digits name.
+TEST(Period, DaysOfTheFirstCenturyKeepTheirYear) {
+  const LocalZone zone("UTC0");
+  const Period period = makePeriod(windowOfArgument("0050-03-01", 0), 3);
+  EXPECT_EQ(startDates(period), (std::vector<std::string>{"27 Feb 50", "28 Feb 50", "1 Mar 50"}));
+  for (std::size_t day = 1; day < period.days.size(); ++day) {
+    EXPECT_EQ(period.days[day].window.startTime, period.days[day - 1].window.endTime);
+  }
+}
+
 // Without a date the days are the windows of the same clock hours on the
 // days before the last one, each ending where the next begins.
 TEST(Period, WithoutADateTheDaysAre24HourWindows) {

@@ -76,7 +76,11 @@ TEST(HtmlReport, TablesHoldTheFiguresOfTheStores) {
                                                    "Argus 3.210 registered"}));
   EXPECT_EQ(traffic[2], (std::vector<std::string>{"2:5020/1042.7", "0", "444,433", "1", "28,800",
                                                    "1,975", "80", "00:03:55", "tmail 2.1 unregistered"}));
-  EXPECT_EQ(traffic[3], (std::vector<std::string>{"2 systems", "927,495 bytes", "", "87", ""}));
+  // Every figure of the text table's total line, under its column.
+  EXPECT_EQ(traffic[3], (std::vector<std::string>{"2 systems", "382,885", "544,610", "3", "33,600",
+                                                   "1,533", "87", "00:10:37", ""}));
+  EXPECT_NE(check.contents["text"].get<std::string>().find("Total traffic: 927,495 bytes"),
+            std::string::npos);
   // The sort keys of the script: the raw numbers, and the address order.
   EXPECT_EQ(tables["traffic-table"][1][1]["data"]["data-sort"], "382885");
   EXPECT_EQ(tables["traffic-table"][2][0]["data"]["data-sort"], "00002.05020.01042.00007");

@@ -66,8 +66,12 @@ TEST(JsonReport, HoldsTheFiguresOfTheStores) {
       "mailer": {"name": "tmail", "version": "2.1", "info": "unregistered"}})"));
   EXPECT_EQ(traffic["records"][0]["address"], "2:5020/52");
   EXPECT_EQ(traffic["records"][0]["cps"], (382885 + 100177) / 380);
-  EXPECT_EQ(traffic["totals"], nlohmann::json::parse(
-                                   R"({"addresses": 2, "bytes": 927495, "averageEfficiency": 87})"));
+  // The total line: sums, the highest speed, 927495 bytes over 605 seconds
+  // of transfer, and the list's mean efficiency.
+  EXPECT_EQ(traffic["totals"], nlohmann::json::parse(R"({
+      "addresses": 2, "bytesSent": 382885, "bytesReceived": 544610, "bytes": 927495,
+      "sessions": 3, "maxSpeed": 33600, "cps": 1533, "efficiency": 87, "onlineSeconds": 637,
+      "transferSeconds": 605})"));
   EXPECT_EQ(json["mailers"], nlohmann::json::parse(
                                  R"([{"name": "Argus", "addresses": 1}, {"name": "tmail", "addresses": 1}])"));
   EXPECT_TRUE(document.ends_with("}\n"));
@@ -128,7 +132,12 @@ TEST(JsonSchema, RejectsWhatTheLayoutDoesNotHold) {
       {"an hour above 3600 seconds", [](nlohmann::json& json) { json["hours"][2]["offline"] = 3601; }},
       {"bytes as text", [](nlohmann::json& json) { json["traffic"]["records"][0]["bytesSent"] = "5"; }},
       {"a record without its mailer", [](nlohmann::json& json) { json["traffic"]["records"][1].erase("mailer"); }},
-      {"another version", [](nlohmann::json& json) { json["schemaVersion"] = 2; }},
+      {"another version", [](nlohmann::json& json) { json["schemaVersion"] = kJsonSchemaVersion + 1; }},
+      {"the totals of the first layout",
+       [](nlohmann::json& json) {
+         json["traffic"]["totals"] = {{"addresses", 2}, {"bytes", 927495}, {"averageEfficiency", 87}};
+       }},
+      {"totals without their rate", [](nlohmann::json& json) { json["traffic"]["totals"].erase("cps"); }},
       {"a time without its offset", [](nlohmann::json& json) { json["window"]["start"] = "2000-03-05T00:00:00"; }},
   };
   std::vector<std::string> documents{valid.dump()};
@@ -166,15 +175,20 @@ TEST(JsonReport, NumbersAreTheStoresOwnNeverScaled) {
       makeRecord({{2, 5020, 1, 0}, 2147483647, 10000000, 1, 33600, 99, 3600, 3600, "Big", "", ""}),
       makeRecord({{-1, 32767, -32768, -5}, -7, 0, -3, 0, -2, -10, 0, "Odd", "", ""}),
   };
-  day.records.totalBytes = 5000000000;
+  day.records.records[0].bytesSent = 4990000000;
   const std::string document = jsonOf(day.report());
   EXPECT_EQ(schemaErrors(document), "");
   const nlohmann::json json = parseJson(document);
   const nlohmann::json& big = json["traffic"]["records"][0];
-  EXPECT_EQ(big["bytesSent"].get<std::int64_t>(), 2147483647);
+  EXPECT_EQ(big["bytesSent"].get<std::int64_t>(), 4990000000);
   EXPECT_EQ(big["bytesReceived"].get<std::int64_t>(), 10000000);
-  EXPECT_NE(document.find("\"bytesSent\": 2147483647,"), std::string::npos);
-  EXPECT_EQ(json["traffic"]["totals"]["bytes"].get<std::int64_t>(), 5000000000);
+  EXPECT_NE(document.find("\"bytesSent\": 4990000000,"), std::string::npos);
+  const nlohmann::json& totals = json["traffic"]["totals"];
+  EXPECT_EQ(totals["bytesSent"].get<std::int64_t>(), 4990000000 - 7);
+  EXPECT_EQ(totals["bytes"].get<std::int64_t>(), 5000000000 - 7);
+  EXPECT_EQ(totals["sessions"], 1 - 3);
+  EXPECT_EQ(totals["onlineSeconds"], 3600 - 10);
+  EXPECT_EQ(totals["cps"], (5000000000 - 7) / 3600);
   const nlohmann::json& odd = json["traffic"]["records"][1];
   EXPECT_EQ(odd["address"], "-1:32767/-32768.-5");
   EXPECT_EQ(odd["zone"], -1);
@@ -200,9 +214,12 @@ TEST(JsonReport, StringsFromTheLogBecomeEscapedUtf8) {
       {"markup", "<script>alert(1)</script>",
        R"("\u003cscript\u003ealert(1)\u003c/script\u003e")", "<script>alert(1)</script>"},
       {"ampersand", "a&b", R"("a\u0026b")", "a&b"},
+      // As the console's pictures, so that no reader passes them to a terminal.
       {"control bytes", "\x01\x07\x09\x0A\x0D\x1B\x1F\x7F",
-       R"("\u0001\u0007\u0009\u000a\u000d\u001b\u001f\u007f")",
-       "\x01\x07\x09\x0A\x0D\x1B\x1F\x7F"},
+       "\"\u263A\u2022\u25CB\u25D9\u266A\u2190\u25BC\u2302\"",
+       "\u263A\u2022\u25CB\u25D9\u266A\u2190\u25BC\u2302"},
+      {"an escape sequence", "\x1B[2J\x1B]0;title\x07", "\"\u2190[2J\u2190]0;title\u2022\"",
+       "\u2190[2J\u2190]0;title\u2022"},
       {"high bytes", "\xFF\x80\xE1\xB3", "\"\xC2\xA0\xC3\x87\xC3\x9F\xE2\x94\x82\"",
        "\u00A0\u00C7\u00DF\u2502"},
       {"a formula", "=cmd|' /C calc'!A0", R"("=cmd|' /C calc'!A0")", "=cmd|' /C calc'!A0"},
@@ -227,6 +244,10 @@ TEST(JsonReport, StringsFromTheLogBecomeEscapedUtf8) {
               true);
     EXPECT_TRUE(testing::isValidUtf8(documents.back()));
     EXPECT_EQ(documents.back().find('<'), std::string::npos);
+    for (const char byte : documents.back()) {
+      const auto code = static_cast<unsigned char>(byte);
+      EXPECT_TRUE((code >= 0x20 && code != 0x7F) || code == '\n') << "byte " << int{code};
+    }
   }
   EXPECT_EQ(schemaErrors(documents), "");
 }

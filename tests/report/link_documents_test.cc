@@ -129,7 +129,9 @@ TEST(JsonReport, EscapesTheWordingOfTheLanguageFile) {
   ASSERT_EQ(reasons.size(), 2u);
   EXPECT_EQ(reasons[0]["wording"],
             "Quote \" backslash \\ </script><script>alert(1)</script> \u2026");
-  EXPECT_EQ(reasons[1]["wording"], "\x1B[2J\x07 tab\t M\u00E4rz & \u00FCber \u00BB\u2026\u00AB");
+  // The control bytes as the console's pictures, as the page shows them.
+  EXPECT_EQ(reasons[1]["wording"],
+            "\u2190[2J\u2022 tab\u25CB M\u00E4rz & \u00FCber \u00BB\u2026\u00AB");
 }
 
 TEST(HtmlReport, ShowsTheLinkTableAndAChartOfFailedCalls) {

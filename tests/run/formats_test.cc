@@ -44,8 +44,8 @@ struct FormatCase {
   const char* start;  // what the output begins with
 };
 const FormatCase kFormats[] = {
-    {"json", "{\n  \"schemaVersion\": 1,\n"},
-    {"csv", "address,zone,net,node,point,"},
+    {"json", "{\n  \"schemaVersion\": 2,\n"},
+    {"csv", "date,address,zone,net,node,point,"},
     {"html", "<!DOCTYPE html>\n"},
 };
 
@@ -121,6 +121,68 @@ TEST(Formats, AFormatItDoesNotKnowIsAUsageError) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, testCase.message);
     EXPECT_NE(run.out.find("\n\nusage: quillmet "), std::string::npos) << run.out;
+  }
+}
+
+// A day the documents cannot date gets the usage text in every format, as
+// any other argument that names no day; the last day they can date is a
+// valid document.
+TEST(Formats, ADayPastTheYear9999GetsTheUsageText) {
+  const std::string log = runsPath("day.log");
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+  } cases[] = {
+      {{log, englishLanguageFile(), "1.1.99999"}, 1},
+      {{log, englishLanguageFile(), "31.12.9999"}, 1},
+      {{"--days", "2", log, englishLanguageFile(), "0001-01-01"}, 1},
+      {{log, englishLanguageFile(), "30.12.9999"}, 0},
+      {{"--days", "2", log, englishLanguageFile(), "0001-01-02"}, 0},
+  };
+  std::vector<std::string> documents;
+  for (const auto& testCase : cases) {
+    for (const char* format : {"text", "json", "csv", "html"}) {
+      SCOPED_TRACE(testCase.arguments.back() + " as " + format);
+      const ProgramResult run = runProgram(withOptions({"--format", format}, testCase.arguments));
+      EXPECT_EQ(run.exitCode, testCase.exitCode);
+      const bool usage = run.out.find("usage: quillmet ") != std::string::npos;
+      EXPECT_EQ(usage, testCase.exitCode == 1) << run.out.substr(0, 200);
+      if (testCase.exitCode == 0 && std::string(format) == "json") documents.push_back(run.out);
+    }
+  }
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_EQ(schemaErrors(documents), "");
+  EXPECT_EQ(parseJson(documents[0])["window"]["end"], "9999-12-31T00:00:00+00:00");
+  EXPECT_EQ(parseJson(documents[1])["window"]["start"], "0001-01-01T00:00:00+00:00");
+}
+
+// A remote system's mailer strings with the bytes of terminal commands:
+// every document shows them as the console's pictures and holds no
+// control byte but its own line ends.
+TEST(Formats, ControlBytesFromTheLogShowAsPicturesInEveryDocument) {
+  std::string log = readFile(runsPath("day.log"));
+  const std::string plain = "Remote uses Argus 3.210 (registered)";
+  ASSERT_NE(log.find(plain), std::string::npos);
+  log.replace(log.find(plain), plain.size(),
+              "Remote uses \x1B[2J\x1B]0;x\x07 \x7F\x01 (\x0D\x1B[31m)");
+  ScratchDirectory dir;
+  const std::vector<std::string> arguments = {dir.write("hostile.log", log), englishLanguageFile(),
+                                              "5.3.00"};
+  for (const char* format : {"json", "csv", "html"}) {
+    SCOPED_TRACE(format);
+    const ProgramResult run = runProgram(withOptions({"--format", format}, arguments));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\u2190[2J\u2190]0;x\u2022"), std::string::npos);
+    EXPECT_NE(run.out.find("\u2302\u263A"), std::string::npos);
+    EXPECT_NE(run.out.find("\u266A\u2190[31m"), std::string::npos);
+    std::string text = run.out;
+    if (std::string(format) == "csv") {
+      for (std::size_t end; (end = text.find("\r\n")) != std::string::npos;) text.erase(end, 2);
+    }
+    for (const char byte : text) {
+      const auto code = static_cast<unsigned char>(byte);
+      EXPECT_TRUE((code >= 0x20 && code != 0x7F) || code == '\n') << "byte " << int{code};
+    }
   }
 }
 
@@ -343,19 +405,27 @@ void expectTraffic(const std::vector<std::string>& lines, const nlohmann::json& 
     online += record["onlineSeconds"].get<std::int64_t>();
     transfer += seconds;
   }
+  // The totals are the records' sums, and the figures of the total line.
   const nlohmann::json& totals = traffic["totals"];
   EXPECT_EQ(totals["addresses"], records.size());
+  EXPECT_EQ(totals["bytesSent"], sent);
+  EXPECT_EQ(totals["bytesReceived"], received);
+  EXPECT_EQ(totals["sessions"], sessions);
+  EXPECT_EQ(totals["maxSpeed"], speed);
+  EXPECT_EQ(totals["cps"], transfer == 0 ? 0 : (sent + received) / transfer);
+  EXPECT_EQ(totals["onlineSeconds"], online);
+  EXPECT_EQ(totals["transferSeconds"], transfer);
   const std::size_t totalLine = title + 4 + records.size() + 1;
   const std::vector<std::string> cells = cellsOf(lines.at(totalLine));
   ASSERT_EQ(cells.size(), 11u) << lines.at(totalLine);
   EXPECT_EQ(cells[1], printed("Total: %-7ld", totals["addresses"].get<long>()));
-  EXPECT_EQ(cells[2], formatByteCount(sent, 0));
-  EXPECT_EQ(cells[3], formatByteCount(received, 1));
-  EXPECT_EQ(cells[4], printed("%3ld", static_cast<long>(sessions)));
-  EXPECT_EQ(cells[5], printed("%5ld", static_cast<long>(speed)));
-  EXPECT_EQ(cells[6], printed("%4ld", static_cast<long>(transfer == 0 ? 0 : (sent + received) / transfer)));
-  EXPECT_EQ(cells[7], printed("%3ld", totals["averageEfficiency"].get<long>()));
-  EXPECT_EQ(cells[8], onlineText(online));
+  EXPECT_EQ(cells[2], formatByteCount(totals["bytesSent"].get<std::int64_t>(), 0));
+  EXPECT_EQ(cells[3], formatByteCount(totals["bytesReceived"].get<std::int64_t>(), 1));
+  EXPECT_EQ(cells[4], printed("%3ld", totals["sessions"].get<long>()));
+  EXPECT_EQ(cells[5], printed("%5ld", totals["maxSpeed"].get<long>()));
+  EXPECT_EQ(cells[6], printed("%4ld", totals["cps"].get<long>()));
+  EXPECT_EQ(cells[7], printed("%3ld", totals["efficiency"].get<long>()));
+  EXPECT_EQ(cells[8], onlineText(totals["onlineSeconds"]));
   EXPECT_EQ(lines.at(totalLine + 2), "Total traffic    : " +
                                          std::to_string(totals["bytes"].get<std::int64_t>()) + " bytes");
   EXPECT_EQ(totals["bytes"].get<std::int64_t>(), sent + received);
@@ -403,6 +473,32 @@ TEST(Formats, JsonCarriesTheFiguresOfTheTextReportsOnEveryGoldenRun) {
     }
   }
   EXPECT_EQ(schemaErrors(documents), "");
+}
+
+// The page's summary beside the JSON document of the same run: every
+// golden run, and periods of the example station.
+TEST(Formats, ThePageSummaryHoldsTheFiguresOfTheJsonDocument) {
+  std::vector<std::vector<std::string>> runs;
+  for (const GoldenRun& run : goldenRuns()) {
+    std::vector<std::string> arguments{runsPath(run.log), englishLanguageFile()};
+    arguments.insert(arguments.end(), run.days.begin(), run.days.end());
+    runs.push_back(arguments);
+  }
+  const std::string station = sourcePath("examples/station.log");
+  runs.push_back({"--days", "3", station, englishLanguageFile(), "21.12.26"});
+  runs.push_back({"--days", "7", "--links", station, englishLanguageFile(), "22.12.26", "/wtd"});
+  for (const std::vector<std::string>& arguments : runs) {
+    std::string trace;
+    for (const std::string& argument : arguments) trace += argument + " ";
+    SCOPED_TRACE(trace);
+    const ProgramResult json = runProgram(withOptions({"--format", "json"}, arguments));
+    const ProgramResult html = runProgram(withOptions({"--format", "html"}, arguments));
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    ASSERT_EQ(html.exitCode, 0) << html.err;
+    const PageCheck page = checkPage(html.out);
+    ASSERT_EQ(page.errors, "");
+    EXPECT_EQ(summaryDifferences(page.contents["summary"], parseJson(json.out)), "");
+  }
 }
 
 }  // namespace

@@ -56,6 +56,58 @@ def text_of(element):
     return "".join(element.itertext())
 
 
+SVG = "{http://www.w3.org/2000/svg}"
+
+
+def number_attributes(element, names):
+    return {name: float(element.get(name)) for name in names if element.get(name) is not None}
+
+
+def chart_elements(element, group_class, found):
+    """The drawn elements of an SVG chart, in document order, with the
+    numbers that place them and the class of the group they stand in."""
+    for child in element:
+        tag = local_name(child)
+        own_class = child.get("class", "")
+        if tag == "g":
+            chart_elements(child, own_class or group_class, found)
+            continue
+        if tag == "title":
+            continue
+        item = {"tag": tag, "class": own_class, "group": group_class}
+        item.update(number_attributes(child, ("x", "y", "width", "height", "x1", "y1", "x2", "y2")))
+        if tag == "text":
+            item["text"] = text_of(child)
+            item["anchor"] = child.get("text-anchor", "start")
+        title = child.find(SVG + "title")
+        if title is not None:
+            item["title"] = text_of(title)
+        found.append(item)
+        chart_elements(child, group_class, found)
+    return found
+
+
+def charts_of(root):
+    charts = []
+    for svg in root.iter(SVG + "svg"):
+        view_box = [float(part) for part in svg.get("viewBox", "").replace(",", " ").split()]
+        charts.append({"class": svg.get("class", ""), "label": svg.get("aria-label", ""),
+                       "viewBox": view_box, "elements": chart_elements(svg, "", [])})
+    return charts
+
+
+def summary_of(root):
+    """The label and value of each item of the page's summary list."""
+    items = {}
+    for element in root.iter(XHTML + "ul"):
+        if "summary" not in element.get("class", "").split():
+            continue
+        for item in element.iter(XHTML + "li"):
+            spans = {span.get("class"): text_of(span) for span in item.iter(XHTML + "span")}
+            items[spans.get("label", "")] = spans.get("value", "")
+    return items
+
+
 def page_contents(root):
     """What a test needs to know of a page: its tables, cell by cell (the
     text and the data attributes), the scripts, and anything that reaches
@@ -92,7 +144,9 @@ def page_contents(root):
         "scripts": scripts,
         "handlers": handlers,
         "outside": outside,
-        "svgs": sum(1 for _ in root.iter("{http://www.w3.org/2000/svg}svg")),
+        "svgs": sum(1 for _ in root.iter(SVG + "svg")),
+        "charts": charts_of(root),
+        "summary": summary_of(root),
         "text": text_of(next(root.iter(XHTML + "body"))),
     }
 

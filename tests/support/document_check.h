@@ -28,12 +28,21 @@ nlohmann::json parseJson(const std::string& document);
 // HTML5 page; `contents` then holds what check_output.py tells of it: the
 // section ids, each table by id or class as rows of cells (text, class,
 // data attributes), the scripts, event-handler attributes, references to
-// anything outside the page, the number of SVG charts and the body's text.
+// anything outside the page, the number of SVG charts, each chart's
+// viewBox and drawn elements with the numbers that place them ("charts"),
+// the summary's values by label ("summary") and the body's text.
 struct PageCheck {
   std::string errors;
   nlohmann::json contents;
 };
 PageCheck checkPage(const std::string& page);
+
+// What the page's summary (PageCheck's contents["summary"]) shows that
+// the JSON document of the same day does not hold: "" when its busy time,
+// its time in sessions, its remote systems and its traffic are the
+// document's. The traffic, shown as "7.3 MiB", must be the document's
+// bytes in the largest unit that leaves at least 1 of it, cut to tenths.
+std::string summaryDifferences(const nlohmann::json& summary, const nlohmann::json& document);
 
 // The rows of a CSV text as Python's csv module reads it, with `errors`
 // "" when it is UTF-8 and every line ends in CR LF.

@@ -1,0 +1,91 @@
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+
+#include "day/traffic_records.h"
+#include "report/cp437.h"
+#include "report/html_parts.h"
+#include "report/html_report.h"
+
+namespace quillmet {
+
+void writeHtmlText(ReportOutput& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out.write("&amp;"); break;
+      case '<': out.write("&lt;"); break;
+      case '>': out.write("&gt;"); break;
+      case '"': out.write("&quot;"); break;
+      case '\'': out.write("&#39;"); break;
+      default: out.write(cp437GlyphToUtf8(static_cast<unsigned char>(c))); break;
+    }
+  }
+}
+
+namespace html {
+
+void writeMinutesAndSeconds(ReportOutput& out, std::int32_t seconds) {
+  out.print("%ld:%02ld", static_cast<long>(seconds / 60), static_cast<long>(seconds % 60));
+}
+
+void writeHoursAndMinutes(ReportOutput& out, std::int32_t minutes) {
+  const std::int32_t size = minutes < 0 ? -minutes : minutes;
+  out.print("%s%ldh %02ld'", minutes < 0 ? "\xE2\x88\x92" : "", static_cast<long>(size / 60),
+            static_cast<long>(size % 60));
+}
+
+void writeGrouped(ReportOutput& out, std::int64_t value) {
+  const std::uint64_t size = value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                       : static_cast<std::uint64_t>(value);
+  char digits[24];
+  const int length = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(size));
+  if (value < 0) out.write("\xE2\x88\x92");
+  for (int i = 0; i < length; ++i) {
+    if (i > 0 && (length - i) % 3 == 0) out.write(",");
+    out.write(std::string_view(digits + i, 1));
+  }
+}
+
+void writeByteSize(ReportOutput& out, std::int64_t bytes) {
+  const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+  if (bytes < 1024) {
+    writeGrouped(out, bytes);
+    out.print(" %s", units[0]);
+    return;
+  }
+  // The largest unit that leaves at least 1 of it; the tenths in one
+  // division, so that no remainder of a step before is lost.
+  std::size_t unit = 1;
+  std::int64_t size = 1024;
+  while (unit + 1 < std::size(units) && bytes / size >= 1024) {
+    size *= 1024;
+    ++unit;
+  }
+  const auto tenths = static_cast<std::int64_t>(static_cast<Int128>(bytes) * 10 / size);
+  out.print("%lld.%lld %s", static_cast<long long>(tenths / 10),
+            static_cast<long long>(tenths % 10), units[unit]);
+}
+
+void writeTimeElement(ReportOutput& out, std::int64_t time, const char* dateText) {
+  char iso[kIsoTimeSize];
+  formatIsoLocalTime(time, iso);
+  // The clock time of "2026-12-20T14:00:00+01:00".
+  out.print("<time datetime=\"%s\">%s %.5s</time>", iso, dateText, iso + 11);
+}
+
+void writeAddressKey(ReportOutput& out, const FtnAddress& address) {
+  out.print("%05u.%05u.%05u.%05u", static_cast<unsigned>(static_cast<std::uint16_t>(address.zone)),
+            static_cast<unsigned>(static_cast<std::uint16_t>(address.net)),
+            static_cast<unsigned>(static_cast<std::uint16_t>(address.node)),
+            static_cast<unsigned>(static_cast<std::uint16_t>(address.point)));
+}
+
+void writeNumberCell(ReportOutput& out, std::int64_t value) {
+  out.print("<td class=\"num\" data-sort=\"%lld\">", static_cast<long long>(value));
+  writeGrouped(out, value);
+  out.print("</td>");
+}
+
+}  // namespace html
+
+}  // namespace quillmet
