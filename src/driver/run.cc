@@ -209,8 +209,9 @@ void warnAboutAnEmptyReport(const ScanContext& scan) {
   }
   // That nothing can match in a file without any of the messages has been
   // said already.
-  const std::uint64_t windowLines =
-      windowOpened ? scan.reader.lineCount() - scan.windowFirstLine + 1 : 0;
+  const std::uint64_t windowLines = windowOpened && scan.windowLastLine >= scan.windowFirstLine
+                                        ? scan.windowLastLine - scan.windowFirstLine + 1
+                                        : 0;
   if (windowLines >= kLinesToJudgeTheLanguage && !scan.anyLineMatched &&
       missingMessages < neededMessageNumbers().size()) {
     reportProblem("quillmet: warning: no line of the day matched a message of the language file,"

@@ -150,6 +150,26 @@ TEST(CommandLine, EmptyLineBeforeTheBannerOnlyWhenAppendingToAFile) {
   EXPECT_EQ(readFile(out), first + "\n" + first);
 }
 
+// One byte in the file is enough for the empty line; an empty file gets
+// none.
+TEST(CommandLine, TheEmptyLineBeforeTheBannerNeedsOneByteInTheFile) {
+  ScratchDirectory dir;
+  const std::string reports = runProgram({}).out;
+  const struct {
+    std::string before;
+    std::string prefix;  // what stands before the banner afterwards
+  } kCases[] = {
+      {"", ""},
+      {"x", "x\n"},
+      {"\n", "\n\n"},
+  };
+  for (const auto& c : kCases) {
+    const std::string file = dir.write("reports.txt", c.before);
+    runProgram({}, file);
+    EXPECT_EQ(readFile(file), c.prefix + reports) << ::testing::PrintToString(c.before);
+  }
+}
+
 TEST(CommandLine, AFullDiskIsReportedNotHidden) {
   struct stat device {};
   ASSERT_TRUE(stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode))
@@ -475,6 +495,35 @@ TEST(CommandLine, EachCommandLineGivesItsFirstLineAndExitCode) {
     } else {
       EXPECT_EQ(firstLine(run.err), expected) << name;
     }
+  }
+}
+
+// That no line matched is said of a day of ten lines or more: the day's
+// own lines from its first time line on, not the next day's separator that
+// ends it.
+TEST(CommandLine, TheLanguageWarningNeedsTenLinesOfTheDay) {
+  const std::string kWarning =
+      "quillmet: warning: no line of the day matched a message of the language file, which is "
+      "probably not the log's\n";
+  const struct {
+    int lines;
+    bool nextDay;  // the next day's separator and a line of it follow
+    bool warned;
+  } kCases[] = {
+      {9, false, false}, {10, false, true}, {9, true, false}, {10, true, true},
+  };
+  ScratchDirectory dir;
+  for (const auto& c : kCases) {
+    std::string log = separatorOf("5 Mar 2000");
+    for (int line = 0; line < c.lines; ++line) {
+      log += "10:" + std::to_string(10 + line) + ":00  Anruf bei 2:5020/52\n";
+    }
+    if (c.nextDay) log += separatorOf("6 Mar 2000") + "10:00:00  Anruf bei 2:5020/52\n";
+    const std::string name = std::to_string(c.lines) + (c.nextDay ? " lines, next day" : " lines");
+    const ProgramResult run =
+        runProgram({dir.write("day.log", log), englishLanguageFile(), "5.3.00", "/t"});
+    EXPECT_EQ(run.exitCode, 0) << name;
+    EXPECT_EQ(run.err, c.warned ? kWarning : "") << name;
   }
 }
 
