@@ -39,13 +39,24 @@ bool setDays(RunOptions& options, const char* value) {
 }
 
 constexpr OptionSpec kProgramOptions[] = {
-    {"--help", false, true, setFlag<&RunOptions::showHelp>},
-    {"--version", false, true, setFlag<&RunOptions::showVersion>},
-    {"--format", true, false, setFormat},
-    {"--utf8", false, false, setFlag<&RunOptions::utf8>},
-    {"--days", true, false, setDays},
-    {"--links", false, false, setFlag<&RunOptions::showLinks>},
+    {"--days", true, false, setDays, "N", "the N days (1 to 366) that end with DAY"},
+    {"--links", false, false, setFlag<&RunOptions::showLinks>, nullptr,
+     "the link report after the other reports"},
+    {"--format", true, false, setFormat, "FORMAT", "text (the default), json, csv or html"},
+    {"--utf8", false, false, setFlag<&RunOptions::utf8>, nullptr,
+     "the text reports in UTF-8 wherever they go"},
+    {"--help", false, true, setFlag<&RunOptions::showHelp>, nullptr, "show this help and exit"},
+    {"--version", false, true, setFlag<&RunOptions::showVersion>, nullptr,
+     "show the version and exit"},
 };
+
+// The name of the option an argument names, without "=value".
+std::string_view optionName(const char* argument) {
+  const char* equals = std::strchr(argument, '=');
+  return equals == nullptr
+             ? std::string_view(argument)
+             : std::string_view(argument, static_cast<std::size_t>(equals - argument));
+}
 
 const OptionSpec* findOption(std::span<const OptionSpec> table, std::string_view name) {
   for (const OptionSpec& option : table) {
@@ -60,9 +71,7 @@ int readOption(int argc, const char* const* argv, int index, std::span<const Opt
                CommandLine& commandLine, const OptionSpec*& option) {
   const char* argument = argv[index];
   const char* equals = std::strchr(argument, '=');
-  const std::string_view name =
-      equals == nullptr ? std::string_view(argument)
-                        : std::string_view(argument, static_cast<std::size_t>(equals - argument));
+  const std::string_view name = optionName(argument);
   option = findOption(table, name);
   const auto fail = [&](OptionError error, const char* value) {
     commandLine.error = error;
@@ -105,18 +114,101 @@ void takePositional(int count, const char* const* arguments, CommandLine& comman
   if (count > 3 && arguments[3][0] == '/') commandLine.showList = arguments[3];
 }
 
+// Notes the arguments among the positional ones that name an option of
+// the table: meant as options, they are read as a file name, the day or a
+// show-list, or passed over. The log file, which ended the options, is no
+// option, and neither are the two file names after "--".
+void noteLateOptions(int argc, const char* const* argv, int first, bool afterDoubleDash,
+                     std::span<const OptionSpec> table, CommandLine& commandLine) {
+  commandLine.arguments = argv;
+  commandLine.argumentCount = argc;
+  commandLine.firstPositional = first;
+  commandLine.afterDoubleDash = afterDoubleDash;
+  for (int index = first + (afterDoubleDash ? 2 : 1); index < argc; ++index) {
+    const char* argument = argv[index];
+    if (!isOption(argument)) continue;
+    const OptionSpec* option = findOption(table, optionName(argument));
+    if (option == nullptr) continue;
+    const bool valueFollows =
+        option->takesValue && std::strchr(argument, '=') == nullptr && index + 1 < argc;
+    commandLine.lateOptions.push_back({index, valueFollows ? 2 : 1});
+    if (valueFollows) ++index;
+  }
+}
+
+// An argument as the shell reads it back: quoted when it holds anything
+// but the characters of plain file names and options.
+void appendQuoted(std::string& text, std::string_view argument) {
+  const bool plain = !argument.empty() &&
+                     argument.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                "0123456789_-+=.,/:%@") == std::string_view::npos;
+  if (!text.empty()) text += ' ';
+  if (plain) {
+    text += argument;
+    return;
+  }
+  text += '\'';
+  for (const char character : argument) {
+    if (character == '\'') {
+      text += "'\\''";
+    } else {
+      text += character;
+    }
+  }
+  text += '\'';
+}
+
+void appendLateOptions(std::string& text, const CommandLine& commandLine) {
+  for (const CommandLine::LateOption& late : commandLine.lateOptions) {
+    for (int index = late.index; index < late.index + late.count; ++index) {
+      appendQuoted(text, commandLine.arguments[index]);
+    }
+  }
+}
+
+bool isLateOption(const CommandLine& commandLine, int index) {
+  for (const CommandLine::LateOption& late : commandLine.lateOptions) {
+    if (index >= late.index && index < late.index + late.count) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::span<const OptionSpec> programOptions() { return kProgramOptions; }
+
+std::string lateOptionsText(const CommandLine& commandLine) {
+  std::string text;
+  appendLateOptions(text, commandLine);
+  return text;
+}
+
+std::string commandLineWithOptionsFirst(const CommandLine& commandLine) {
+  std::string text = "quillmet";
+  const int first = commandLine.firstPositional;
+  const char* const* arguments = commandLine.arguments;
+  const bool afterDoubleDash = commandLine.afterDoubleDash;
+  for (int index = 1; index < first - (afterDoubleDash ? 1 : 0); ++index) {
+    appendQuoted(text, arguments[index]);
+  }
+  appendLateOptions(text, commandLine);
+  if (afterDoubleDash) text += " --";
+  for (int index = first; index < commandLine.argumentCount; ++index) {
+    if (!isLateOption(commandLine, index)) appendQuoted(text, arguments[index]);
+  }
+  return text;
+}
 
 CommandLine parseCommandLine(int argc, const char* const* argv,
                              std::span<const OptionSpec> table) {
   CommandLine commandLine;
   int index = 1;
+  bool afterDoubleDash = false;
   while (index < argc) {
     const char* argument = argv[index];
     if (std::strcmp(argument, "--") == 0) {
       ++index;
+      afterDoubleDash = true;
       break;
     }
     if (!isOption(argument)) break;
@@ -125,6 +217,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv,
     if (index < 0 || option->answersAlone) return commandLine;
   }
   takePositional(index < argc ? argc - index : 0, argv + index, commandLine);
+  noteLateOptions(argc, argv, index, afterDoubleDash, table, commandLine);
   return commandLine;
 }
 

@@ -9,7 +9,9 @@
 #define QUILLMET_DRIVER_OPTIONS_H_
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmet {
 
@@ -37,6 +39,10 @@ struct OptionSpec {
   // Puts the option into the run's options, with its value (nullptr for an
   // option without one). False when the value is not one the option takes.
   bool (*apply)(RunOptions& options, const char* value);
+  // For --help: the value as the help names it ("N"), and what the option
+  // does, in a few words.
+  const char* valueName = nullptr;
+  const char* summary = nullptr;
 };
 
 // Sets one flag of RunOptions; the apply function of an option without a
@@ -71,6 +77,21 @@ struct CommandLine {
   const char* languagePath = nullptr;
   const char* dayArgument = nullptr;
   const char* showList = nullptr;
+
+  // Options written after the file names, where no option is read: each
+  // is the index in argv of the option and how many arguments it takes up,
+  // its value included. File names given after "--" are taken as written.
+  struct LateOption {
+    int index;
+    int count;
+  };
+  std::vector<LateOption> lateOptions;
+  // The arguments as given, where the positional ones begin, and whether
+  // "--" stands before them.
+  const char* const* arguments = nullptr;
+  int argumentCount = 0;
+  int firstPositional = 0;
+  bool afterDoubleDash = false;
 };
 
 // Reads the command line (argv[0] is the program). Options are read up to
@@ -79,6 +100,12 @@ struct CommandLine {
 // copied: the texts point into argv.
 CommandLine parseCommandLine(int argc, const char* const* argv,
                              std::span<const OptionSpec> table = programOptions());
+
+// The late options as they were written ("--days 7 --links"), and the
+// command line with them moved before the file names, as the shell would
+// read it back: "quillmet --days 7 --links a.log b.lng 5.3.00".
+std::string lateOptionsText(const CommandLine& commandLine);
+std::string commandLineWithOptionsFirst(const CommandLine& commandLine);
 
 }  // namespace quillmet
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "day/day_window.h"
 #include "day/period.h"
@@ -15,6 +16,7 @@
 #include "day/link_records.h"
 #include "day/sort_order.h"
 #include "day/traffic_records.h"
+#include "driver/help.h"
 #include "driver/options.h"
 #include "lang/language_file.h"
 #include "report/csv_report.h"
@@ -98,6 +100,16 @@ int reportOptionError(const CommandLine& commandLine) {
       break;
   }
   return usage();
+}
+
+// An option after the file names is read as one of them, as the day or the
+// show-list, or passed over; so that it is not lost without a word, say how
+// to write it. The run goes on as it always did.
+void warnAboutLateOptions(const CommandLine& commandLine) {
+  reportProblem("quillmet: warning: options after the file names are not read as options: %s;"
+                " write them first: %s\n",
+                lateOptionsText(commandLine).c_str(),
+                commandLineWithOptionsFirst(commandLine).c_str());
 }
 
 // Reports a failed load; returns its exit code.
@@ -244,7 +256,8 @@ int reportCannotStore() {
 // The answers to --help and --version are all the output.
 int answerAlone(const RunOptions& runOptions) {
   if (runOptions.showHelp) {
-    std::fputs(kUsage, stdout);
+    const std::string help = helpText();
+    std::fwrite(help.data(), 1, help.size(), stdout);
   } else {
     std::printf("quillmet %s\n%s\n", kVersion, kNotice);
   }
@@ -386,6 +399,7 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   if (textReports) writeBanner(console);
   if (commandLine.error != OptionError::none) return reportOptionError(commandLine);
   if (commandLine.positionalCount < 2) return usage();
+  if (!commandLine.lateOptions.empty()) warnAboutLateOptions(commandLine);
 
   CategoryTable categories;
   LogReader reader(console);

@@ -1,0 +1,17 @@
+// What --help prints: the command line, every option of the table, the
+// arguments and the letters of the show-list.
+#ifndef QUILLMET_DRIVER_HELP_H_
+#define QUILLMET_DRIVER_HELP_H_
+
+#include <span>
+#include <string>
+
+#include "driver/options.h"
+
+namespace quillmet {
+
+std::string helpText(std::span<const OptionSpec> options = programOptions());
+
+}  // namespace quillmet
+
+#endif  // QUILLMET_DRIVER_HELP_H_
