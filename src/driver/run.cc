@@ -34,7 +34,6 @@ namespace quillmet {
 
 namespace {
 
-constexpr const char kVersion[] = "3.4";
 constexpr const char kNotice[] = "work-load and traffic statistics from a FidoNet mailer's log";
 
 constexpr const char kUsage[] =
