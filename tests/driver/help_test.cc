@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -65,6 +66,26 @@ TEST(Help, NamesTheArgumentsAndTheLettersOfTheShowList) {
     const SortOrder& order = sortOrderFor(key);
     ASSERT_EQ(order.key, key);
     EXPECT_NE(help.find(std::string(" ") + key + " " + order.name), std::string::npos) << key;
+  }
+}
+
+// The manual page's synopsis names every option of the table, as roff
+// writes it ("\\-\\-days").
+TEST(Help, TheManualPageSynopsisNamesEveryOption) {
+  std::ifstream file(QUILLMET_SOURCE_DIR "/doc/quillmet.1");
+  std::stringstream page;
+  page << file.rdbuf();
+  const std::string text = page.str();
+  const std::size_t start = text.find("\n.SH SYNOPSIS\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::string synopsis = text.substr(start, text.find("\n.SH ", start + 1) - start);
+  for (const OptionSpec& option : programOptions()) {
+    std::string written;
+    for (const char* character = option.name; *character != '\0'; ++character) {
+      if (*character == '-') written += '\\';
+      written += *character;
+    }
+    EXPECT_NE(synopsis.find(written), std::string::npos) << option.name << "\n" << synopsis;
   }
 }
 
