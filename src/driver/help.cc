@@ -1,7 +1,6 @@
 #include "driver/help.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace quillmet {
 
@@ -45,27 +44,23 @@ constexpr const char kArguments[] =
 // The options' names, with their values, in one column.
 constexpr int kNameColumn = 17;
 
-void appendOption(std::string& text, const char* name, const char* valueName,
-                  const char* summary) {
+void writeOption(std::FILE* stream, const char* name, const char* valueName,
+                 const char* summary) {
   char named[64];
   std::snprintf(named, sizeof named, "%s%s%s", name, valueName != nullptr ? " " : "",
                 valueName != nullptr ? valueName : "");
-  char line[160];
-  std::snprintf(line, sizeof line, "      %-*s%s\n", kNameColumn, named,
-                summary != nullptr ? summary : "");
-  text += line;
+  std::fprintf(stream, "      %-*s%s\n", kNameColumn, named, summary != nullptr ? summary : "");
 }
 
 }  // namespace
 
-std::string helpText(std::span<const OptionSpec> options) {
-  std::string text = kSynopsis;
+void writeHelp(std::FILE* stream, std::span<const OptionSpec> options) {
+  std::fputs(kSynopsis, stream);
   for (const OptionSpec& option : options) {
-    appendOption(text, option.name, option.valueName, option.summary);
+    writeOption(stream, option.name, option.valueName, option.summary);
   }
-  appendOption(text, kEndOfOptions, nullptr, kEndOfOptionsSummary);
-  text += kArguments;
-  return text;
+  writeOption(stream, kEndOfOptions, nullptr, kEndOfOptionsSummary);
+  std::fputs(kArguments, stream);
 }
 
 }  // namespace quillmet

@@ -3,14 +3,15 @@
 #ifndef QUILLMET_DRIVER_HELP_H_
 #define QUILLMET_DRIVER_HELP_H_
 
+#include <cstdio>
 #include <span>
-#include <string>
 
 #include "driver/options.h"
 
 namespace quillmet {
 
-std::string helpText(std::span<const OptionSpec> options = programOptions());
+// Writes the help; it takes no memory of its own.
+void writeHelp(std::FILE* stream, std::span<const OptionSpec> options = programOptions());
 
 }  // namespace quillmet
 

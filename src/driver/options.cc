@@ -114,89 +114,106 @@ void takePositional(int count, const char* const* arguments, CommandLine& comman
   if (count > 3 && arguments[3][0] == '/') commandLine.showList = arguments[3];
 }
 
-// Notes the arguments among the positional ones that name an option of
-// the table: meant as options, they are read as a file name, the day or a
-// show-list, or passed over. The log file, which ended the options, is no
-// option, and neither are the two file names after "--".
+// How many arguments from argv[index] on make a late option: the option,
+// and its value when it takes one and the next argument is there; 0 when
+// argv[index] is no option of the table.
+int lateOptionLength(const CommandLine& commandLine, int index) {
+  const char* argument = commandLine.arguments[index];
+  if (!isOption(argument)) return 0;
+  const OptionSpec* option = findOption(commandLine.table, optionName(argument));
+  if (option == nullptr) return 0;
+  const bool valueFollows = option->takesValue && std::strchr(argument, '=') == nullptr &&
+                            index + 1 < commandLine.argumentCount;
+  return valueFollows ? 2 : 1;
+}
+
+// The first argument that may be a late option.
+int firstLateCandidate(const CommandLine& commandLine) {
+  return commandLine.firstPositional + (commandLine.afterDoubleDash ? 2 : 1);
+}
+
+// Calls visit(index, late) for every positional argument from the first
+// candidate on, late telling whether it is part of a late option.
+template <typename Visit>
+void forEachPositional(const CommandLine& commandLine, Visit visit) {
+  for (int index = firstLateCandidate(commandLine); index < commandLine.argumentCount;) {
+    const int length = lateOptionLength(commandLine, index);
+    if (length == 0) {
+      visit(index++, false);
+      continue;
+    }
+    for (const int end = index + length; index < end; ++index) visit(index, true);
+  }
+}
+
+// An argument as the shell reads it back: quoted when it holds anything
+// but the characters of plain file names and options.
+void writeQuoted(std::FILE* stream, const char* argument, bool blankBefore) {
+  if (blankBefore) std::fputc(' ', stream);
+  const std::string_view text(argument);
+  const bool plain = !text.empty() &&
+                     text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                            "0123456789_-+=.,/:%@") == std::string_view::npos;
+  if (plain) {
+    std::fputs(argument, stream);
+    return;
+  }
+  std::fputc('\'', stream);
+  for (const char character : text) {
+    if (character == '\'') {
+      std::fputs("'\\''", stream);
+    } else {
+      std::fputc(character, stream);
+    }
+  }
+  std::fputc('\'', stream);
+}
+
 void noteLateOptions(int argc, const char* const* argv, int first, bool afterDoubleDash,
                      std::span<const OptionSpec> table, CommandLine& commandLine) {
   commandLine.arguments = argv;
   commandLine.argumentCount = argc;
   commandLine.firstPositional = first;
   commandLine.afterDoubleDash = afterDoubleDash;
-  for (int index = first + (afterDoubleDash ? 2 : 1); index < argc; ++index) {
-    const char* argument = argv[index];
-    if (!isOption(argument)) continue;
-    const OptionSpec* option = findOption(table, optionName(argument));
-    if (option == nullptr) continue;
-    const bool valueFollows =
-        option->takesValue && std::strchr(argument, '=') == nullptr && index + 1 < argc;
-    commandLine.lateOptions.push_back({index, valueFollows ? 2 : 1});
-    if (valueFollows) ++index;
-  }
-}
-
-// An argument as the shell reads it back: quoted when it holds anything
-// but the characters of plain file names and options.
-void appendQuoted(std::string& text, std::string_view argument) {
-  const bool plain = !argument.empty() &&
-                     argument.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                "0123456789_-+=.,/:%@") == std::string_view::npos;
-  if (!text.empty()) text += ' ';
-  if (plain) {
-    text += argument;
-    return;
-  }
-  text += '\'';
-  for (const char character : argument) {
-    if (character == '\'') {
-      text += "'\\''";
-    } else {
-      text += character;
-    }
-  }
-  text += '\'';
-}
-
-void appendLateOptions(std::string& text, const CommandLine& commandLine) {
-  for (const CommandLine::LateOption& late : commandLine.lateOptions) {
-    for (int index = late.index; index < late.index + late.count; ++index) {
-      appendQuoted(text, commandLine.arguments[index]);
-    }
-  }
-}
-
-bool isLateOption(const CommandLine& commandLine, int index) {
-  for (const CommandLine::LateOption& late : commandLine.lateOptions) {
-    if (index >= late.index && index < late.index + late.count) return true;
-  }
-  return false;
+  commandLine.table = table;
+  forEachPositional(commandLine, [&](int, bool late) {
+    if (late) commandLine.hasLateOptions = true;
+  });
 }
 
 }  // namespace
 
 std::span<const OptionSpec> programOptions() { return kProgramOptions; }
 
-std::string lateOptionsText(const CommandLine& commandLine) {
-  std::string text;
-  appendLateOptions(text, commandLine);
-  return text;
+void writeLateOptions(std::FILE* stream, const CommandLine& commandLine) {
+  bool first = true;
+  forEachPositional(commandLine, [&](int index, bool late) {
+    if (!late) return;
+    writeQuoted(stream, commandLine.arguments[index], !first);
+    first = false;
+  });
 }
 
-std::string commandLineWithOptionsFirst(const CommandLine& commandLine) {
-  std::string text = "quillmet";
+void writeCommandLineWithOptionsFirst(std::FILE* stream, const CommandLine& commandLine) {
+  std::fputs("quillmet", stream);
   const int first = commandLine.firstPositional;
   const char* const* arguments = commandLine.arguments;
-  const bool afterDoubleDash = commandLine.afterDoubleDash;
-  for (int index = 1; index < first - (afterDoubleDash ? 1 : 0); ++index) {
-    appendQuoted(text, arguments[index]);
+  // The options as they were, without the "--" that ended them.
+  for (int index = 1; index < first - (commandLine.afterDoubleDash ? 1 : 0); ++index) {
+    writeQuoted(stream, arguments[index], true);
   }
-  appendLateOptions(text, commandLine);
-  if (afterDoubleDash) text += " --";
-  for (int index = first; index < commandLine.argumentCount; ++index) {
-    if (!isLateOption(commandLine, index)) appendQuoted(text, arguments[index]);
+  forEachPositional(commandLine, [&](int index, bool late) {
+    if (late) writeQuoted(stream, arguments[index], true);
+  });
+  if (commandLine.afterDoubleDash) std::fputs(" --", stream);
+  for (int index = first; index < firstLateCandidate(commandLine) &&
+                          index < commandLine.argumentCount;
+       ++index) {
+    writeQuoted(stream, arguments[index], true);
   }
-  return text;
+  forEachPositional(commandLine, [&](int index, bool late) {
+    if (!late) writeQuoted(stream, arguments[index], true);
+  });
 }
 
 CommandLine parseCommandLine(int argc, const char* const* argv,

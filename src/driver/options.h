@@ -8,10 +8,9 @@
 #ifndef QUILLMET_DRIVER_OPTIONS_H_
 #define QUILLMET_DRIVER_OPTIONS_H_
 
+#include <cstdio>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace quillmet {
 
@@ -78,20 +77,15 @@ struct CommandLine {
   const char* dayArgument = nullptr;
   const char* showList = nullptr;
 
-  // Options written after the file names, where no option is read: each
-  // is the index in argv of the option and how many arguments it takes up,
-  // its value included. File names given after "--" are taken as written.
-  struct LateOption {
-    int index;
-    int count;
-  };
-  std::vector<LateOption> lateOptions;
-  // The arguments as given, where the positional ones begin, and whether
-  // "--" stands before them.
+  // The arguments as given, where the positional ones begin, whether "--"
+  // stands before them, and the options they were read with: for the
+  // options written after the file names, where none is read.
   const char* const* arguments = nullptr;
   int argumentCount = 0;
   int firstPositional = 0;
   bool afterDoubleDash = false;
+  std::span<const OptionSpec> table;
+  bool hasLateOptions = false;
 };
 
 // Reads the command line (argv[0] is the program). Options are read up to
@@ -101,11 +95,15 @@ struct CommandLine {
 CommandLine parseCommandLine(int argc, const char* const* argv,
                              std::span<const OptionSpec> table = programOptions());
 
-// The late options as they were written ("--days 7 --links"), and the
-// command line with them moved before the file names, as the shell would
-// read it back: "quillmet --days 7 --links a.log b.lng 5.3.00".
-std::string lateOptionsText(const CommandLine& commandLine);
-std::string commandLineWithOptionsFirst(const CommandLine& commandLine);
+// Options of the table written among the positional arguments, where they
+// are read as a file name, the day or a show-list, or passed over. The log
+// file, which ended the options, is none, and neither are the two file
+// names after "--". Writes them as they were written ("--days 7 --links"),
+// or the command line with them moved before the file names, as the shell
+// reads it back ("quillmet --days 7 --links a.log b.lng 5.3.00"). Neither
+// takes memory of its own.
+void writeLateOptions(std::FILE* stream, const CommandLine& commandLine);
+void writeCommandLineWithOptionsFirst(std::FILE* stream, const CommandLine& commandLine);
 
 }  // namespace quillmet
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <new>
 #include <optional>
-#include <string>
 
 #include "day/day_window.h"
 #include "day/period.h"
@@ -105,10 +104,11 @@ int reportOptionError(const CommandLine& commandLine) {
 // show-list, or passed over; so that it is not lost without a word, say how
 // to write it. The run goes on as it always did.
 void warnAboutLateOptions(const CommandLine& commandLine) {
-  reportProblem("quillmet: warning: options after the file names are not read as options: %s;"
-                " write them first: %s\n",
-                lateOptionsText(commandLine).c_str(),
-                commandLineWithOptionsFirst(commandLine).c_str());
+  reportProblem("quillmet: warning: options after the file names are not read as options: ");
+  writeLateOptions(stderr, commandLine);
+  std::fputs("; write them first: ", stderr);
+  writeCommandLineWithOptionsFirst(stderr, commandLine);
+  std::fputc('\n', stderr);
 }
 
 // Reports a failed load; returns its exit code.
@@ -255,8 +255,7 @@ int reportCannotStore() {
 // The answers to --help and --version are all the output.
 int answerAlone(const RunOptions& runOptions) {
   if (runOptions.showHelp) {
-    const std::string help = helpText();
-    std::fwrite(help.data(), 1, help.size(), stdout);
+    writeHelp(stdout);
   } else {
     std::printf("quillmet %s\n%s\n", kVersion, kNotice);
   }
@@ -398,7 +397,7 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   if (textReports) writeBanner(console);
   if (commandLine.error != OptionError::none) return reportOptionError(commandLine);
   if (commandLine.positionalCount < 2) return usage();
-  if (!commandLine.lateOptions.empty()) warnAboutLateOptions(commandLine);
+  if (commandLine.hasLateOptions) warnAboutLateOptions(commandLine);
 
   CategoryTable categories;
   LogReader reader(console);

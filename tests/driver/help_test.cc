@@ -8,6 +8,7 @@
 
 #include "day/show_options.h"
 #include "day/sort_order.h"
+#include "support/help_text.h"
 
 namespace quillmet {
 namespace {
@@ -23,7 +24,7 @@ bool hasLine(const std::string& text, const std::string& line) {
 // Every option of the program has its line, in one column, with what it
 // does; an option added without words for the help fails here.
 TEST(Help, ListsEveryOptionWithWhatItDoes) {
-  const std::string help = helpText();
+  const std::string help = testing::helpText();
   for (const OptionSpec& option : programOptions()) {
     ASSERT_NE(option.summary, nullptr) << option.name;
     ASSERT_NE(option.summary[0], '\0') << option.name;
@@ -41,7 +42,7 @@ TEST(Help, ListsEveryOptionWithWhatItDoes) {
 // show-list as the parser reads it and each sort key with the name the
 // traffic table's title gives it.
 TEST(Help, NamesTheArgumentsAndTheLettersOfTheShowList) {
-  const std::string help = helpText();
+  const std::string help = testing::helpText();
   for (const char* text : {"LOGFILE     the mailer's log, - for standard input", "dd.mm.yy",
                            "dd.mm.yyyy", "yyyy-mm-dd", "/y: yesterday", "none: the 24 hours"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
@@ -90,7 +91,7 @@ TEST(Help, TheManualPageSynopsisNamesEveryOption) {
 }
 
 TEST(Help, FitsATerminalOf80Columns) {
-  std::istringstream lines(helpText());
+  std::istringstream lines(testing::helpText());
   for (std::string line; std::getline(lines, line);) {
     EXPECT_LE(line.size(), 79u) << line;
     EXPECT_EQ(line.find('\t'), std::string::npos) << line;

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/help.h"
+#include "support/help_text.h"
 #include "support/program_run.h"
 
 namespace quillmet::testing {
