@@ -5,6 +5,7 @@
 //   lngwrite SOURCE OUTPUT
 //   lngwrite --check SOURCE
 //   lngwrite --dump FILE
+//   lngwrite --help | --version
 //
 // A SOURCE or FILE of "-" is standard input.
 
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/run.h"
 #include "lang/language_source.h"
 #include "platform/platform.h"
 
@@ -25,6 +27,36 @@ constexpr char kUsage[] =
     "usage: lngwrite SOURCE OUTPUT\n"
     "       lngwrite --check SOURCE\n"
     "       lngwrite --dump FILE\n";
+
+constexpr char kNotice[] = "compiles, checks and prints back the mailer's language files";
+
+constexpr char kHelp[] =
+    "Usage: lngwrite [--] SOURCE OUTPUT\n"
+    "       lngwrite --check SOURCE\n"
+    "       lngwrite --dump FILE\n"
+    "Compile a mailer's language source into the language file that quillmet\n"
+    "reads, check a source, or print a compiled file back as its source.\n"
+    "\n"
+    "      --check SOURCE  report the warnings and the bad lines; write nothing\n"
+    "      --dump FILE     print the compiled FILE as a source\n"
+    "      --              end the options: a SOURCE may begin with --\n"
+    "      --help          show this help and exit\n"
+    "      --version       show the version and exit\n"
+    "\n"
+    "A SOURCE or FILE of - is standard input. Warnings go to standard error.\n"
+    "Exit status: 0 done, also with warnings; 1 a bad line, a source beyond a\n"
+    "limit, a file that cannot be read or written, or a wrong command line.\n"
+    "More in the manual page, lngwrite(1).\n";
+
+// What --help and --version print is all they print.
+int answer(const char* text) {
+  std::fputs(text, stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "lngwrite: cannot write standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
 
 bool isStandardInput(const char* path) { return std::strcmp(path, "-") == 0; }
 
@@ -87,9 +119,15 @@ void reportError(const char* path, const quillmet::LanguageSourceError& error) {
   }
 }
 
+// Errors, like those of a whole file, say what is wrong and nothing else.
 void reportNotes(const char* path, const std::vector<quillmet::LanguageSourceNote>& notes) {
+  using Kind = quillmet::LanguageSourceNote::Kind;
   for (const quillmet::LanguageSourceNote& note : notes) {
-    const char* kind = note.kind == quillmet::LanguageSourceNote::Kind::note ? "note" : "warning";
+    if (note.kind == Kind::error) {
+      reportError(path, {note.lineNumber, note.text});
+      continue;
+    }
+    const char* kind = note.kind == Kind::note ? "note" : "warning";
     if (note.lineNumber > 0) {
       std::fprintf(stderr, "lngwrite: %s:%zu: %s: %s\n", inputName(path), note.lineNumber, kind,
                    note.text.c_str());
@@ -99,8 +137,8 @@ void reportNotes(const char* path, const std::vector<quillmet::LanguageSourceNot
   }
 }
 
-// Reads and checks a source; the notes are reported whether or not it
-// compiles. An empty output path only checks.
+// Reads and checks a source; the notes, and every bad line, are reported
+// whether or not it compiles. An empty output path only checks.
 int compile(const char* sourcePath, const char* outputPath) {
   std::string source;
   if (!readInput(sourcePath, source)) return 1;
@@ -110,7 +148,15 @@ int compile(const char* sourcePath, const char* outputPath) {
   const bool parsed = quillmet::checkLanguageSource(source, messages, notes, error);
   reportNotes(sourcePath, notes);
   std::vector<unsigned char> bytes;
-  if (!parsed || !quillmet::encodeLanguageFile(messages, bytes, error)) {
+  // The limits of a whole file hold for the good lines already; without
+  // any, that there are no messages says nothing.
+  if (!parsed) {
+    if (!messages.empty() && !quillmet::encodeLanguageFile(messages, bytes, error)) {
+      reportError(sourcePath, error);
+    }
+    return 1;
+  }
+  if (!quillmet::encodeLanguageFile(messages, bytes, error)) {
     reportError(sourcePath, error);
     return 1;
   }
@@ -170,6 +216,11 @@ int main(int argc, char** argv) {
   if (!arguments.empty() && std::strncmp(arguments[0], "--", 2) == 0) {
     option = arguments[0];
     arguments.erase(arguments.begin());
+  }
+  if (option == "--help") return answer(kHelp);
+  if (option == "--version") {
+    const std::string version = std::string("lngwrite ") + quillmet::kVersion + "\n" + kNotice + "\n";
+    return answer(version.c_str());
   }
   if (option == "--check" && arguments.size() == 1) return compile(arguments[0], nullptr);
   if (option == "--dump" && arguments.size() == 1) return dump(arguments[0]);

@@ -39,13 +39,24 @@ bool setDays(RunOptions& options, const char* value) {
 }
 
 constexpr OptionSpec kProgramOptions[] = {
-    {"--help", false, true, setFlag<&RunOptions::showHelp>},
-    {"--version", false, true, setFlag<&RunOptions::showVersion>},
-    {"--format", true, false, setFormat},
-    {"--utf8", false, false, setFlag<&RunOptions::utf8>},
-    {"--days", true, false, setDays},
-    {"--links", false, false, setFlag<&RunOptions::showLinks>},
+    {"--days", true, false, setDays, "N", "the N days (1 to 366) that end with DAY"},
+    {"--links", false, false, setFlag<&RunOptions::showLinks>, nullptr,
+     "the link report after the other reports"},
+    {"--format", true, false, setFormat, "FORMAT", "text (the default), json, csv or html"},
+    {"--utf8", false, false, setFlag<&RunOptions::utf8>, nullptr,
+     "the text reports in UTF-8 wherever they go"},
+    {"--help", false, true, setFlag<&RunOptions::showHelp>, nullptr, "show this help and exit"},
+    {"--version", false, true, setFlag<&RunOptions::showVersion>, nullptr,
+     "show the version and exit"},
 };
+
+// The name of the option an argument names, without "=value".
+std::string_view optionName(const char* argument) {
+  const char* equals = std::strchr(argument, '=');
+  return equals == nullptr
+             ? std::string_view(argument)
+             : std::string_view(argument, static_cast<std::size_t>(equals - argument));
+}
 
 const OptionSpec* findOption(std::span<const OptionSpec> table, std::string_view name) {
   for (const OptionSpec& option : table) {
@@ -60,9 +71,7 @@ int readOption(int argc, const char* const* argv, int index, std::span<const Opt
                CommandLine& commandLine, const OptionSpec*& option) {
   const char* argument = argv[index];
   const char* equals = std::strchr(argument, '=');
-  const std::string_view name =
-      equals == nullptr ? std::string_view(argument)
-                        : std::string_view(argument, static_cast<std::size_t>(equals - argument));
+  const std::string_view name = optionName(argument);
   option = findOption(table, name);
   const auto fail = [&](OptionError error, const char* value) {
     commandLine.error = error;
@@ -105,18 +114,118 @@ void takePositional(int count, const char* const* arguments, CommandLine& comman
   if (count > 3 && arguments[3][0] == '/') commandLine.showList = arguments[3];
 }
 
+// How many arguments from argv[index] on make a late option: the option,
+// and its value when it takes one and the next argument is there; 0 when
+// argv[index] is no option of the table.
+int lateOptionLength(const CommandLine& commandLine, int index) {
+  const char* argument = commandLine.arguments[index];
+  if (!isOption(argument)) return 0;
+  const OptionSpec* option = findOption(commandLine.table, optionName(argument));
+  if (option == nullptr) return 0;
+  const bool valueFollows = option->takesValue && std::strchr(argument, '=') == nullptr &&
+                            index + 1 < commandLine.argumentCount;
+  return valueFollows ? 2 : 1;
+}
+
+// The first argument that may be a late option.
+int firstLateCandidate(const CommandLine& commandLine) {
+  return commandLine.firstPositional + (commandLine.afterDoubleDash ? 2 : 1);
+}
+
+// Calls visit(index, late) for every positional argument from the first
+// candidate on, late telling whether it is part of a late option.
+template <typename Visit>
+void forEachPositional(const CommandLine& commandLine, Visit visit) {
+  for (int index = firstLateCandidate(commandLine); index < commandLine.argumentCount;) {
+    const int length = lateOptionLength(commandLine, index);
+    if (length == 0) {
+      visit(index++, false);
+      continue;
+    }
+    for (const int end = index + length; index < end; ++index) visit(index, true);
+  }
+}
+
+// An argument as the shell reads it back: quoted when it holds anything
+// but the characters of plain file names and options.
+void writeQuoted(std::FILE* stream, const char* argument, bool blankBefore) {
+  if (blankBefore) std::fputc(' ', stream);
+  const std::string_view text(argument);
+  const bool plain = !text.empty() &&
+                     text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                            "0123456789_-+=.,/:%@") == std::string_view::npos;
+  if (plain) {
+    std::fputs(argument, stream);
+    return;
+  }
+  std::fputc('\'', stream);
+  for (const char character : text) {
+    if (character == '\'') {
+      std::fputs("'\\''", stream);
+    } else {
+      std::fputc(character, stream);
+    }
+  }
+  std::fputc('\'', stream);
+}
+
+void noteLateOptions(int argc, const char* const* argv, int first, bool afterDoubleDash,
+                     std::span<const OptionSpec> table, CommandLine& commandLine) {
+  commandLine.arguments = argv;
+  commandLine.argumentCount = argc;
+  commandLine.firstPositional = first;
+  commandLine.afterDoubleDash = afterDoubleDash;
+  commandLine.table = table;
+  forEachPositional(commandLine, [&](int, bool late) {
+    if (late) commandLine.hasLateOptions = true;
+  });
+}
+
 }  // namespace
 
 std::span<const OptionSpec> programOptions() { return kProgramOptions; }
+
+void writeLateOptions(std::FILE* stream, const CommandLine& commandLine) {
+  bool first = true;
+  forEachPositional(commandLine, [&](int index, bool late) {
+    if (!late) return;
+    writeQuoted(stream, commandLine.arguments[index], !first);
+    first = false;
+  });
+}
+
+void writeCommandLineWithOptionsFirst(std::FILE* stream, const CommandLine& commandLine) {
+  std::fputs("quillmet", stream);
+  const int first = commandLine.firstPositional;
+  const char* const* arguments = commandLine.arguments;
+  // The options as they were, without the "--" that ended them.
+  for (int index = 1; index < first - (commandLine.afterDoubleDash ? 1 : 0); ++index) {
+    writeQuoted(stream, arguments[index], true);
+  }
+  forEachPositional(commandLine, [&](int index, bool late) {
+    if (late) writeQuoted(stream, arguments[index], true);
+  });
+  if (commandLine.afterDoubleDash) std::fputs(" --", stream);
+  for (int index = first; index < firstLateCandidate(commandLine) &&
+                          index < commandLine.argumentCount;
+       ++index) {
+    writeQuoted(stream, arguments[index], true);
+  }
+  forEachPositional(commandLine, [&](int index, bool late) {
+    if (!late) writeQuoted(stream, arguments[index], true);
+  });
+}
 
 CommandLine parseCommandLine(int argc, const char* const* argv,
                              std::span<const OptionSpec> table) {
   CommandLine commandLine;
   int index = 1;
+  bool afterDoubleDash = false;
   while (index < argc) {
     const char* argument = argv[index];
     if (std::strcmp(argument, "--") == 0) {
       ++index;
+      afterDoubleDash = true;
       break;
     }
     if (!isOption(argument)) break;
@@ -125,6 +234,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv,
     if (index < 0 || option->answersAlone) return commandLine;
   }
   takePositional(index < argc ? argc - index : 0, argv + index, commandLine);
+  noteLateOptions(argc, argv, index, afterDoubleDash, table, commandLine);
   return commandLine;
 }
 

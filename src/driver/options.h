@@ -8,6 +8,7 @@
 #ifndef QUILLMET_DRIVER_OPTIONS_H_
 #define QUILLMET_DRIVER_OPTIONS_H_
 
+#include <cstdio>
 #include <span>
 #include <string_view>
 
@@ -37,6 +38,10 @@ struct OptionSpec {
   // Puts the option into the run's options, with its value (nullptr for an
   // option without one). False when the value is not one the option takes.
   bool (*apply)(RunOptions& options, const char* value);
+  // For --help: the value as the help names it ("N"), and what the option
+  // does, in a few words.
+  const char* valueName = nullptr;
+  const char* summary = nullptr;
 };
 
 // Sets one flag of RunOptions; the apply function of an option without a
@@ -71,6 +76,16 @@ struct CommandLine {
   const char* languagePath = nullptr;
   const char* dayArgument = nullptr;
   const char* showList = nullptr;
+
+  // The arguments as given, where the positional ones begin, whether "--"
+  // stands before them, and the options they were read with: for the
+  // options written after the file names, where none is read.
+  const char* const* arguments = nullptr;
+  int argumentCount = 0;
+  int firstPositional = 0;
+  bool afterDoubleDash = false;
+  std::span<const OptionSpec> table;
+  bool hasLateOptions = false;
 };
 
 // Reads the command line (argv[0] is the program). Options are read up to
@@ -79,6 +94,16 @@ struct CommandLine {
 // copied: the texts point into argv.
 CommandLine parseCommandLine(int argc, const char* const* argv,
                              std::span<const OptionSpec> table = programOptions());
+
+// Options of the table written among the positional arguments, where they
+// are read as a file name, the day or a show-list, or passed over. The log
+// file, which ended the options, is none, and neither are the two file
+// names after "--". Writes them as they were written ("--days 7 --links"),
+// or the command line with them moved before the file names, as the shell
+// reads it back ("quillmet --days 7 --links a.log b.lng 5.3.00"). Neither
+// takes memory of its own.
+void writeLateOptions(std::FILE* stream, const CommandLine& commandLine);
+void writeCommandLineWithOptionsFirst(std::FILE* stream, const CommandLine& commandLine);
 
 }  // namespace quillmet
 

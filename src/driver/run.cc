@@ -15,6 +15,7 @@
 #include "day/link_records.h"
 #include "day/sort_order.h"
 #include "day/traffic_records.h"
+#include "driver/help.h"
 #include "driver/options.h"
 #include "lang/language_file.h"
 #include "report/csv_report.h"
@@ -32,7 +33,6 @@ namespace quillmet {
 
 namespace {
 
-constexpr const char kVersion[] = "3.4";
 constexpr const char kNotice[] = "work-load and traffic statistics from a FidoNet mailer's log";
 
 constexpr const char kUsage[] =
@@ -100,6 +100,17 @@ int reportOptionError(const CommandLine& commandLine) {
   return usage();
 }
 
+// An option after the file names is read as one of them, as the day or the
+// show-list, or passed over; so that it is not lost without a word, say how
+// to write it. The run goes on as it always did.
+void warnAboutLateOptions(const CommandLine& commandLine) {
+  reportProblem("quillmet: warning: options after the file names are not read as options: ");
+  writeLateOptions(stderr, commandLine);
+  std::fputs("; write them first: ", stderr);
+  writeCommandLineWithOptionsFirst(stderr, commandLine);
+  std::fputc('\n', stderr);
+}
+
 // Reports a failed load; returns its exit code.
 int reportLoadFailure(const LoadResult& result, const char* path) {
   switch (result.status) {
@@ -110,6 +121,7 @@ int reportLoadFailure(const LoadResult& result, const char* path) {
       std::printf("\nfile %s is not an lng file or compiler version mismatch", path);
       return kExitBadLanguageFile;
     case LoadStatus::outOfMemory:
+      // The program's own text, spelling included: scripts match it.
       std::printf("\nnot anough memory");
       return kExitUsageOrMemory;
     case LoadStatus::ok:
@@ -217,8 +229,9 @@ void warnAboutAnEmptyReport(const ScanContext& scan) {
   }
   // That nothing can match in a file without any of the messages has been
   // said already.
-  const std::uint64_t windowLines =
-      windowOpened ? scan.reader.lineCount() - scan.windowFirstLine + 1 : 0;
+  const std::uint64_t windowLines = windowOpened && scan.windowLastLine >= scan.windowFirstLine
+                                        ? scan.windowLastLine - scan.windowFirstLine + 1
+                                        : 0;
   if (windowLines >= kLinesToJudgeTheLanguage && !scan.anyLineMatched &&
       missingMessages < neededMessageNumbers().size()) {
     reportProblem("quillmet: warning: no line of the day matched a message of the language file,"
@@ -239,83 +252,84 @@ Period oneDayPeriod(const ScanContext& scan, const HourTable& hours) {
   return day;
 }
 
-}  // namespace
+// A message of ours for memory the run cannot have once the language file
+// is loaded, after the report text written so far. Scripts match the text:
+// "cannot store info" stays exactly as it is.
+int reportCannotStore() {
+  std::fflush(stdout);
+  reportSystemError("cannot store info", ENOMEM);
+  return kExitUsageOrMemory;
+}
 
-int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& processConsole) {
-  const CommandLine commandLine = parseCommandLine(argc, argv);
-  const RunOptions& runOptions = commandLine.options;
-  // The answers to --help and --version are all the output.
+// The answers to --help and --version are all the output.
+int answerAlone(const RunOptions& runOptions) {
   if (runOptions.showHelp) {
-    std::fputs(kUsage, stdout);
-    return finishOutput();
-  }
-  if (runOptions.showVersion) {
+    writeHelp(stdout);
+  } else {
     std::printf("quillmet %s\n%s\n", kVersion, kNotice);
-    return finishOutput();
   }
+  return finishOutput();
+}
 
-  // A document is all the output: no banner, no progress, no pause.
-  const bool textReports = runOptions.format == OutputFormat::text;
-  DocumentConsole documentConsole(processConsole);
-  Console& console = textReports ? processConsole : documentConsole;
-
-  if (textReports) {
-    // Appending to a report file: keep the new banner off the old last line.
-    if (!console.isTerminal(StandardStream::output) && console.outputFileSize() > 0) {
-      std::fputc('\n', stdout);
-    }
-    std::printf("Quillmet/2 v%s, %s\n\n", kVersion, kNotice);
+void writeBanner(Console& console) {
+  // Appending to a report file: keep the new banner off the old last line.
+  if (!console.isTerminal(StandardStream::output) && console.outputFileSize() > 0) {
+    std::fputc('\n', stdout);
   }
-  if (commandLine.error != OptionError::none) return reportOptionError(commandLine);
-  if (commandLine.positionalCount < 2) return usage();
+  std::printf("Quillmet/2 v%s, %s\n\n", kVersion, kNotice);
+}
 
-  CategoryTable categories;
+// Loads the language file, then opens the log; returns the exit code of
+// the first that fails, else success.
+int openInputs(const CommandLine& commandLine, CategoryTable& categories, LogReader& reader) {
   const LoadResult loaded = loadLanguageFile(commandLine.languagePath, categories);
   if (loaded.status != LoadStatus::ok) return reportLoadFailure(loaded, commandLine.languagePath);
-
-  LogReader reader(console);
   if (!reader.open(commandLine.logPath)) {
     reportSystemError("cannot open log-file", errno);
     return kExitCannotOpen;
   }
+  return kExitSuccess;
+}
 
+// The day from the day argument and the reports from the show-list; false
+// for a day argument that names no day.
+bool chooseDayAndReports(const CommandLine& commandLine, std::time_t now, DayWindow& window,
+                         ShowOptions& options) {
   std::int64_t windowEnd = 0;
   bool explicitDate = false;
   const int days = commandLine.options.days;
   if (!windowEndFromArgument(commandLine.dayArgument, now, windowEnd, explicitDate,
                              std::max(days, 1))) {
-    return usage();
+    return false;
   }
-  ShowOptions options;
   // A period shows its daily summary unless the show-list leaves it out;
   // without --days the letter means nothing.
   options.showDaily = days > 1;
   if (commandLine.showList != nullptr) parseShowList(commandLine.showList, options);
   if (days == 0) options.showDaily = false;
-  const DayWindow window = computeDayWindow(windowEnd, explicitDate);
+  window = computeDayWindow(windowEnd, explicitDate);
+  return true;
+}
 
-  // A period of several days is scanned day by day into its own stores; a
-  // run of one day is the run it has always been.
-  std::optional<Period> period;
-  if (days > 1) {
-    try {
-      period = makePeriod(window, days);
-    } catch (const std::bad_alloc&) {
-      reportSystemError("cannot store info", ENOMEM);
-      return kExitUsageOrMemory;
-    }
+// A period of several days is scanned day by day into its own stores; a
+// run of one day is the run it has always been. False when the period's
+// days cannot be held.
+bool preparePeriod(const DayWindow& window, int days, std::optional<Period>& period) {
+  if (days <= 1) return true;
+  try {
+    period = makePeriod(window, days);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  HourTable hours;
-  TrafficRecordList records;
-  records.oneDay = !period;
-  CurrentSession session;
-  ScanContext scan{reader, categories, window, hours, records, session};
-  LinkRecordList links;
-  LinkTracking linkTracking(links);
-  if (runOptions.showLinks) scan.links = &linkTracking;
-  if (period) scan.period = &*period;
+  return true;
+}
+
+// Scans the log into the run's stores and closes it; returns the exit code
+// of a failure, else success.
+int scanTheLog(ScanContext& scan, HourTable& hours, std::optional<Period>& period) {
+  LogReader& reader = scan.reader;
   const ScanResult scanned = scanLog(scan);
-  if (window.repeatedHour >= 0) hours.fitIntoOneHour(window.repeatedHour);
+  if (scan.window->repeatedHour >= 0) hours.fitIntoOneHour(scan.window->repeatedHour);
   if (period) {
     for (PeriodDay& day : period->days) {
       if (day.window.repeatedHour >= 0) day.hours.fitIntoOneHour(day.window.repeatedHour);
@@ -330,40 +344,97 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
     reportProblem("cannot read log-file: %s\n", reader.readFailure());
     return kExitCannotOpen;
   }
-  if (scanned == ScanResult::cannotStore) {
-    reportSystemError("cannot store info", ENOMEM);
-    return kExitUsageOrMemory;
-  }
-  warnAboutAnEmptyReport(scan);
+  if (scanned == ScanResult::cannotStore) return reportCannotStore();
+  return kExitSuccess;
+}
 
+// The stores the scan filled, as the reports and documents read them.
+struct ScannedRun {
+  const RunOptions& runOptions;
+  Console& console;
+  const CategoryTable& categories;
+  const DayWindow& window;
+  const ShowOptions& options;
+  const HourTable& hours;
+  TrafficRecordList& records;
+  const LinkRecordList& links;
+};
+
+// Sorts the traffic records and writes the reports, or the document, that
+// the options ask for; returns the exit code.
+int writeReports(const ScannedRun& run, const ScanContext& scan, std::optional<Period>& period) {
+  const RunOptions& runOptions = run.runOptions;
+  const ShowOptions& options = run.options;
   const SortOrder& order = sortOrderFor(options.sortKey);
-  sortRecords(records, order.compare);
-  if (!period && options.showDaily) period = oneDayPeriod(scan, hours);
+  sortRecords(run.records, order.compare);
+  if (!period && options.showDaily) period = oneDayPeriod(scan, run.hours);
 
   LinkFigures linkFigures;
   const LinkFigures* linkReport = nullptr;
   if (runOptions.showLinks) {
-    if (!computeLinkFigures(links, categories, linkFigures)) {
-      reportSystemError("cannot store info", ENOMEM);
-      return kExitUsageOrMemory;
-    }
+    if (!computeLinkFigures(run.links, run.categories, linkFigures)) return reportCannotStore();
     linkReport = &linkFigures;
   }
-  if (!textReports) {
-    DayReport document{window, options, hours, records, kVersion};
+  if (runOptions.format != OutputFormat::text) {
+    DayReport document{run.window, options, run.hours, run.records, kVersion};
     if (period) document.period = &*period;
     document.links = linkReport;
     writeDocument(runOptions.format, document);
     return finishOutput();
   }
-  ReportOutput out(stdout, reportTextMode(runOptions, console));
-  ReportContext reports{out, console, options, linkReport};
+  ReportOutput out(stdout, reportTextMode(runOptions, run.console));
+  ReportContext reports{out, run.console, options, linkReport};
   if (period) {
-    printPeriodReports(reports, *period, records, order.name);
+    printPeriodReports(reports, *period, run.records, order.name);
     return finishOutput();
   }
-  printReports(reports, hours, records, window.startDateText, window.startHour, order.name);
+  printReports(reports, run.hours, run.records, run.window.startDateText, run.window.startHour,
+               order.name);
   return finishOutput();
+}
+
+}  // namespace
+
+int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& processConsole) {
+  const CommandLine commandLine = parseCommandLine(argc, argv);
+  const RunOptions& runOptions = commandLine.options;
+  if (runOptions.showHelp || runOptions.showVersion) return answerAlone(runOptions);
+
+  // A document is all the output: no banner, no progress, no pause.
+  const bool textReports = runOptions.format == OutputFormat::text;
+  DocumentConsole documentConsole(processConsole);
+  Console& console = textReports ? processConsole : documentConsole;
+  if (textReports) writeBanner(console);
+  if (commandLine.error != OptionError::none) return reportOptionError(commandLine);
+  if (commandLine.positionalCount < 2) return usage();
+  if (commandLine.hasLateOptions) warnAboutLateOptions(commandLine);
+
+  CategoryTable categories;
+  LogReader reader(console);
+  const int opened = openInputs(commandLine, categories, reader);
+  if (opened != kExitSuccess) return opened;
+
+  DayWindow window;
+  ShowOptions options;
+  if (!chooseDayAndReports(commandLine, now, window, options)) return usage();
+  std::optional<Period> period;
+  if (!preparePeriod(window, runOptions.days, period)) return reportCannotStore();
+
+  HourTable hours;
+  TrafficRecordList records;
+  records.oneDay = !period;
+  CurrentSession session;
+  ScanContext scan{reader, categories, window, hours, records, session};
+  LinkRecordList links;
+  LinkTracking linkTracking(links);
+  if (runOptions.showLinks) scan.links = &linkTracking;
+  if (period) scan.period = &*period;
+  const int scanned = scanTheLog(scan, hours, period);
+  if (scanned != kExitSuccess) return scanned;
+  warnAboutAnEmptyReport(scan);
+
+  const ScannedRun run{runOptions, console, categories, window, options, hours, records, links};
+  return writeReports(run, scan, period);
 }
 
 }  // namespace quillmet

@@ -8,6 +8,10 @@
 
 namespace quillmet {
 
+// The version that the banner, --version and the documents name, and that
+// lngwrite gives too.
+inline constexpr char kVersion[] = "3.4";
+
 // Exit codes of the process.
 enum ExitCode : int {
   kExitSuccess = 0,

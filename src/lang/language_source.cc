@@ -209,6 +209,7 @@ bool readSource(std::string_view source, std::vector<LanguageMessage>& messages,
   }
   std::unordered_map<std::uint16_t, std::size_t> firstLines;
   std::size_t lineNumber = 0;
+  bool badLine = false;
   while (!source.empty()) {
     ++lineNumber;
     const std::size_t newline = source.find('\n');
@@ -223,14 +224,19 @@ bool readSource(std::string_view source, std::vector<LanguageMessage>& messages,
     }
     LanguageMessage message;
     std::string_view writtenText;
-    if (!parseLine(line, message, writtenText, error.reason)) {
-      error.lineNumber = lineNumber;
-      return false;
+    std::string reason;
+    if (!parseLine(line, message, writtenText, reason)) {
+      if (!badLine) error = {lineNumber, reason};
+      badLine = true;
+      // A check goes on to the end, so that one run names every bad line.
+      if (notes == nullptr) return false;
+      addNote(*notes, LanguageSourceNote::Kind::error, lineNumber, std::move(reason));
+      continue;
     }
     if (notes != nullptr) noteMessage(message, writtenText, lineNumber, firstLines, *notes);
     messages.push_back(std::move(message));
   }
-  return true;
+  return !badLine;
 }
 
 }  // namespace

@@ -28,10 +28,10 @@ struct LanguageSourceError {
   std::string reason;
 };
 
-// What a source that compiles may still hold by mistake: a warning, or a
-// note on how a line was read.
+// What a source may hold by mistake: a warning or a note on a source that
+// compiles, or an error on a line that keeps it from compiling.
 struct LanguageSourceNote {
-  enum class Kind { note, warning };
+  enum class Kind { note, warning, error };
   Kind kind = Kind::warning;
   std::size_t lineNumber = 0;  // 1-based; 0 when no one line is meant
   std::string text;
@@ -47,7 +47,10 @@ bool parseLanguageSource(std::string_view source,
 // a byte-order mark, a text that begins with a blank, an empty text, a
 // message number given twice, and at the end the message numbers that
 // quillmet needs and the source lacks (unless it has no messages at all).
-// The notes up to a bad line are given also when it returns false.
+// Every line is read: each one that is not understood is an error note in
+// its place, and the first of them is the error. Without a bad line the
+// missing numbers are noted; with one, they would not be all that is
+// missing. False when some line is bad; messages holds the others.
 bool checkLanguageSource(std::string_view source,
                          std::vector<LanguageMessage>& messages,
                          std::vector<LanguageSourceNote>& notes,

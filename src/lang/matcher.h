@@ -73,8 +73,6 @@ class CompiledTemplate {
     return word;
   }
 
-  // The fewest characters a text needs to match: every ordinary character.
-  std::size_t minimumLength() const { return minimumLength_; }
   std::string_view leadingLiteral() const { return leading_; }
 
  private:

@@ -71,6 +71,7 @@ bool closeOfflineStretch(ScanContext& context, ClockTime until) {
 
 // Ends the open window; an open offline stretch ends with it, at the time.
 Step endWindow(ScanContext& context, ClockTime at) {
+  context.windowLastLine = context.reader.lineCount() - 1;
   if (context.offlineState == OfflineState::none) return Step::finished;
   context.offlineState = OfflineState::closing;
   closeOfflineStretch(context, at);
@@ -210,6 +211,7 @@ Step dispatchStep(ScanContext& context) {
 // At the end of the log an open offline stretch runs up to the window's
 // start hour.
 Step endStep(ScanContext& context) {
+  context.windowLastLine = context.reader.lineCount();
   if (context.offlineState != OfflineState::open) return Step::finished;
   context.offlineState = OfflineState::closing;
   closeOfflineStretch(context, ClockTime{context.window->startHour, 0});

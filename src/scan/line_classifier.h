@@ -65,13 +65,6 @@ struct LineRecord {
   ClockTime time() const { return ClockTime{hour, offset}; }
 };
 
-// What classifying one line wants of its values: does it have them, and
-// where do they go.
-struct LineValueSlots {
-  LineValues* values;
-  MailerStrings* mailer;
-};
-
 // Which value slots a line needs: a bit for values, one for mailer strings.
 inline constexpr unsigned kNeedsValues = 1, kNeedsMailer = 2;
 

@@ -74,6 +74,9 @@ struct ScanContext {
   // The reader's line count at the window's first time line; 0 when the
   // window holds none.
   std::uint64_t windowFirstLine = 0;
+  // The count at the window's last line (of the period's last day scanned):
+  // the line that ends a window early is the next day's.
+  std::uint64_t windowLastLine = 0;
   bool anyLineMatched = false;       // some line of the window matched a template
 
   // The categories made ready for classifying the window's lines.

@@ -122,30 +122,55 @@ TEST(TrafficRecordList, MaxSpeedIsTheHighest) {
   EXPECT_EQ(list.records[0].maxSpeed, 28800);
 }
 
-TEST(TrafficRecordList, LastSessionsMailerStringsAreKeptCutTo31) {
-  TrafficRecordList list;
-  const std::string longName(40, 'n');
-  ASSERT_TRUE(list.recordTraffic(line({1, 1, 1, 0}, 10, 10, 1, 9600, "First")));
-  ASSERT_TRUE(list.recordTraffic(line({1, 1, 1, 0}, 10, 10, 1, 9600, longName.c_str())));
-  EXPECT_EQ(std::string(list.records[0].mailer.name), std::string(31, 'n'));
-  for (std::size_t i = 31; i < kMailerStringSize; ++i) EXPECT_EQ(list.records[0].mailer.name[i], '\0');
-}
-
-TEST(TrafficRecordList, MailerStringsAreKeptUpTo31Bytes) {
-  // A string of 31 bytes fills its buffer but for the last byte; a longer
-  // one is cut there.
-  const std::string full(kMailerStringSize - 1, 'n');
-  TrafficRecordList list;
-  TrafficLine traffic = line({1, 1, 1, 0}, 10, 10, 1, 9600);
-  setMailerString(traffic.mailer.name, full + "overflow");
-  setMailerString(traffic.mailer.version, "2.33");
-  ASSERT_TRUE(list.recordTraffic(traffic));
-  ASSERT_TRUE(list.recordTraffic(traffic));
-  const TrafficRecord& record = list.records[0];
-  EXPECT_EQ(mailerText(record.mailer.name), full);
-  EXPECT_EQ(mailerText(record.mailer.version), "2.33");
-  EXPECT_EQ(mailerText(record.mailer.info), "info");
-  EXPECT_EQ(record.mailer.version[4], '\0');
+// The strings of a traffic line are its fields as the scan filled them; the
+// record keeps at most 31 bytes of each, followed by zeros to the end, even
+// of a field whose 32 bytes hold no NUL. The last line's strings replace
+// those of the lines before.
+TEST(TrafficRecordList, MailerStringsAreKeptCutTo31Bytes) {
+  using Field = char (MailerStrings::*)[kMailerStringSize];
+  const std::string unterminated(kMailerStringSize, 'x');
+  const std::string full(kMailerStringSize - 1, 'x');
+  const struct Case {
+    const char* name;
+    Field field;
+    std::string bytes;  // the field of the last line, zeros after them
+    bool earlierLine;   // a line of 32 other bytes in each field comes first
+    std::string kept;
+  } kCases[] = {
+      {"name of a new record", &MailerStrings::name, unterminated, false, full},
+      {"version of a new record", &MailerStrings::version, unterminated, false, full},
+      {"info of a new record", &MailerStrings::info, unterminated, false, full},
+      {"name of a record seen before", &MailerStrings::name, unterminated, true, full},
+      {"info of a record seen before", &MailerStrings::info, unterminated, true, full},
+      {"31 bytes and a NUL", &MailerStrings::version, full, false, full},
+      {"a short one after a long one", &MailerStrings::name, "2.33", true, "2.33"},
+  };
+  for (const Case& c : kCases) {
+    TrafficRecordList list;
+    if (c.earlierLine) {
+      TrafficLine earlier = line({1, 1, 1, 0}, 10, 10, 1, 9600);
+      for (Field field : {&MailerStrings::name, &MailerStrings::version, &MailerStrings::info}) {
+        std::memset(earlier.mailer.*field, 'e', kMailerStringSize);
+      }
+      ASSERT_TRUE(list.recordTraffic(earlier)) << c.name;
+    }
+    TrafficLine last = line({1, 1, 1, 0}, 10, 10, 1, 9600);
+    std::memset(last.mailer.*c.field, 0, kMailerStringSize);
+    std::memcpy(last.mailer.*c.field, c.bytes.data(), c.bytes.size());
+    ASSERT_TRUE(list.recordTraffic(last)) << c.name;
+    ASSERT_EQ(list.count(), 1) << c.name;
+    const MailerStrings& kept = list.records[0].mailer;
+    EXPECT_EQ(std::string(kept.*c.field, kMailerStringSize),
+              c.kept + std::string(kMailerStringSize - c.kept.size(), '\0'))
+        << c.name;
+    // The other two strings are the last line's.
+    for (Field field : {&MailerStrings::name, &MailerStrings::version, &MailerStrings::info}) {
+      if (field == c.field) continue;
+      EXPECT_EQ(std::string(kept.*field, kMailerStringSize),
+                std::string(last.mailer.*field, kMailerStringSize))
+          << c.name;
+    }
+  }
 }
 
 TEST(TrafficRecordList, LargeByteCountsWeighWithoutOverflow) {

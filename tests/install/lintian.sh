@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package of the build, checked by lintian: no error, and no
-# warning but those the README explains. Also that it holds the copyright
+# warning but those CONTRIBUTING.md explains. Also that it holds the copyright
 # file, the changelog, the compressed manual pages and the example files.
 # Exits 77 (skipped) when lintian or dpkg-deb is missing.
 # Usage: lintian.sh BUILD_DIR
@@ -13,8 +13,8 @@ done
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quillmet-lintian-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-# The warnings the README explains (section "Lintian warnings"), each with
-# the file it is about.
+# The warnings CONTRIBUTING.md explains (section "The Debian package and
+# lintian"), each with the file it is about.
 EXPLAINED=(
   "national-encoding [usr/share/doc/quillmet/examples/station.log]"
 )
@@ -43,6 +43,6 @@ while read -r kind package_name tag; do
   [ "$kind" = "W:" ] || continue
   explained=""
   for allowed in "${EXPLAINED[@]}"; do [ "$tag" = "$allowed" ] && explained=1; done
-  [ -n "$explained" ] || fail "a warning the README does not explain: $tag"
+  [ -n "$explained" ] || fail "a warning CONTRIBUTING.md does not explain: $tag"
 done <"$WORK/lintian.txt"
 echo "lintian: ok"

@@ -246,14 +246,34 @@ TEST(LanguageSourceCheck, NamesTheMissingMessageNumbers) {
   EXPECT_TRUE(check("# nothing yet\n").empty());
 }
 
-TEST(LanguageSourceCheck, NotesComeUpToABadLine) {
+// Every line is read: each bad one is an error in its place among the
+// warnings, the first of them is the error, and the good lines are the
+// messages. The missing numbers are not listed: the bad lines may hold
+// them.
+TEST(LanguageSourceCheck, EveryBadLineIsAnErrorInItsPlace) {
+  const std::string source = "1060  Mailer ready\n1146\n1080 \nx 1\n1098 \\q\n1085 Remote %1\n";
   std::vector<LanguageMessage> messages;
   std::vector<LanguageSourceNote> notes;
   LanguageSourceError error;
-  EXPECT_FALSE(checkLanguageSource("1060  Mailer ready\n1146\n1080 \n", messages, notes, error));
+  EXPECT_FALSE(checkLanguageSource(source, messages, notes, error));
   EXPECT_EQ(error.lineNumber, 2u);
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0].lineNumber, 1u);
+  EXPECT_EQ(error.reason, "expected one blank or tab after the message number");
+  expectNotes(notes,
+              {{Kind::warning, 1,
+                "text of message 1060 begins with a blank: one blank or tab separates the "
+                "number from the text; write \\x20 if the blank is meant"},
+               {Kind::error, 2, "expected one blank or tab after the message number"},
+               {Kind::warning, 3, "empty text of message 1080: quillmet passes over it"},
+               {Kind::error, 4, "expected a message number"},
+               {Kind::error, 5, "bad escape in text: use \\\\ or \\xNN"}},
+              source);
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].messageId, 1060);
+  EXPECT_EQ(messages[1].messageId, 1080);
+  EXPECT_EQ(messages[2].messageId, 1085);
+  // Reading alone still stops at the first.
+  EXPECT_FALSE(parseLanguageSource(source, messages, error));
+  EXPECT_EQ(error.lineNumber, 2u);
 }
 
 TEST(LanguageSourceText, WritesEachTextSoThatItReadsBack) {
@@ -620,6 +640,61 @@ TEST_F(LngWrite, ChecksWarnWithoutFailing) {
             "blank or tab separates the number from the text; write \\x20 if the blank is "
             "meant\n"
             "lngwrite: " + bad + ":2: expected one blank or tab after the message number\n");
+}
+
+// One run names every bad line, in the order of the lines, with the
+// warnings between them, for a check and for a compilation alike; a limit
+// of the whole file that the good lines break already is named after them.
+TEST_F(LngWrite, ReportsEveryBadLineInOneRun) {
+  const std::string bad = writeSource("several_bad.txt", "1060 ok\n1146\n1080 \nx 1\n1098 ok\n");
+  const std::string expected =
+      "lngwrite: " + bad + ":2: expected one blank or tab after the message number\n"
+      "lngwrite: " + bad + ":3: warning: empty text of message 1080: quillmet passes over it\n"
+      "lngwrite: " + bad + ":4: expected a message number\n";
+  std::string tooMany;
+  for (int number = 0; number < 16384; ++number) tooMany += std::to_string(number) + " x\n";
+  const std::string large = writeSource("too_many.txt", "1060\n" + tooMany);
+  const std::string output = tempPath("several_bad.lng");
+  const struct {
+    std::string arguments;
+    std::string err;
+  } kCases[] = {
+      {"--check " + quoted(bad), expected},
+      {quoted(bad) + " " + quoted(output), expected},
+      {"--check " + quoted(large),
+       "lngwrite: " + large + ":1: expected one blank or tab after the message number\n"
+       "lngwrite: " + large + ": more than 16383 messages\n"},
+  };
+  for (const auto& c : kCases) {
+    const LngWriteRun run = runLngwriteFully(c.arguments);
+    EXPECT_EQ(run.exitCode, 1) << c.arguments;
+    EXPECT_EQ(run.err, c.err) << c.arguments;
+    EXPECT_EQ(run.out, "") << c.arguments;
+  }
+  EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// --help and --version answer on standard output, whatever follows them.
+TEST_F(LngWrite, HelpAndVersionAnswerAlone) {
+  const LngWriteRun version = runLngwriteFully("--version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "lngwrite 3.4");
+  EXPECT_EQ(version.err, "");
+  for (const std::string arguments : {"--help", "--help --check x.txt"}) {
+    const LngWriteRun help = runLngwriteFully(arguments);
+    EXPECT_EQ(help.exitCode, 0) << arguments;
+    EXPECT_EQ(help.err, "") << arguments;
+    // The usage lines of a wrong command line, then every option.
+    EXPECT_EQ(help.out.rfind("Usage: lngwrite [--] SOURCE OUTPUT\n"
+                             "       lngwrite --check SOURCE\n"
+                             "       lngwrite --dump FILE\n", 0), 0u)
+        << help.out;
+    for (const char* option : {"\n      --check SOURCE  ", "\n      --dump FILE     ",
+                               "\n      --              ", "\n      --help          ",
+                               "\n      --version       ", " - is standard input"}) {
+      EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+  }
 }
 
 TEST_F(LngWrite, RefusesToWriteOverItsSource) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/help_text.h"
 #include "support/program_run.h"
 
 namespace quillmet::testing {
@@ -150,6 +151,26 @@ TEST(CommandLine, EmptyLineBeforeTheBannerOnlyWhenAppendingToAFile) {
   EXPECT_EQ(readFile(out), first + "\n" + first);
 }
 
+// One byte in the file is enough for the empty line; an empty file gets
+// none.
+TEST(CommandLine, TheEmptyLineBeforeTheBannerNeedsOneByteInTheFile) {
+  ScratchDirectory dir;
+  const std::string reports = runProgram({}).out;
+  const struct {
+    std::string before;
+    std::string prefix;  // what stands before the banner afterwards
+  } kCases[] = {
+      {"", ""},
+      {"x", "x\n"},
+      {"\n", "\n\n"},
+  };
+  for (const auto& c : kCases) {
+    const std::string file = dir.write("reports.txt", c.before);
+    runProgram({}, file);
+    EXPECT_EQ(readFile(file), c.prefix + reports) << ::testing::PrintToString(c.before);
+  }
+}
+
 TEST(CommandLine, AFullDiskIsReportedNotHidden) {
   struct stat device {};
   ASSERT_TRUE(stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode))
@@ -260,8 +281,8 @@ TEST(CommandLine, HelpAndVersionPrintOnlyTheirAnswer) {
     std::vector<std::string> arguments;
     std::string out;
   } kAnswers[] = {
-      {{"--help"}, kUsage},
-      {{"--help", englishLanguageFile()}, kUsage},
+      {{"--help"}, helpText()},
+      {{"--help", englishLanguageFile()}, helpText()},
       {{"--version"}, version},
       {{"--version", "x.log", "y.lng", "5.3.00"}, version},
   };
@@ -348,6 +369,20 @@ class CommandLineFiles {
     return expanded;
   }
 
+  // A text with each word that names a file expanded.
+  std::string expandWords(const std::string& text) const {
+    std::string expanded;
+    for (std::size_t at = 0; at <= text.size();) {
+      const std::size_t end = std::min(text.find(' ', at), text.size());
+      const std::string word = text.substr(at, end - at);
+      const auto file = files_.find(word);
+      expanded += file == files_.end() ? word : file->second;
+      if (end < text.size()) expanded += ' ';
+      at = end + 1;
+    }
+    return expanded;
+  }
+
  private:
   // The example language source without the messages of the numbers given.
   static std::string withoutMessages(std::initializer_list<std::string> numbers) {
@@ -389,6 +424,7 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 // of the start of the last 24 hours.
 TEST(CommandLine, EachCommandLineGivesItsFirstLineAndExitCode) {
   const std::string kUsageLine = firstLine(kUsage);
+  const std::string kHelpLine = firstLine(helpText());
   const std::string kTraffic5Mar = "Traffic statistics for 5 Mar 2000 (sorted by address)";
   const struct Case {
     std::vector<std::string> arguments;
@@ -398,9 +434,9 @@ TEST(CommandLine, EachCommandLineGivesItsFirstLineAndExitCode) {
     int exitCode;
   } kCases[] = {
       // Options.
-      {{"--help"}, false, Stream::out, kUsageLine, 0},
-      {{"--help", "LNG"}, false, Stream::out, kUsageLine, 0},
-      {{"--help", "LOG", "LNG", "5.3.00"}, false, Stream::out, kUsageLine, 0},
+      {{"--help"}, false, Stream::out, kHelpLine, 0},
+      {{"--help", "LNG"}, false, Stream::out, kHelpLine, 0},
+      {{"--help", "LOG", "LNG", "5.3.00"}, false, Stream::out, kHelpLine, 0},
       {{"--version"}, false, Stream::out, "quillmet 3.4", 0},
       {{"--version", "--help"}, false, Stream::out, "quillmet 3.4", 0},
       {{"--x"}, true, Stream::err, "quillmet: unknown option --x", 1},
@@ -412,7 +448,9 @@ TEST(CommandLine, EachCommandLineGivesItsFirstLineAndExitCode) {
       {{"--", "LOG", "LNG", "5.3.00", "/t"}, true, Stream::out, kTraffic5Mar, 0},
       {{"--", "--help", "LNG"}, true, Stream::err, "cannot open log-file: No such file or directory", 2},
       {{"-h", "LNG"}, true, Stream::err, "cannot open log-file: No such file or directory", 2},
-      {{"LOG", "LNG", "--help"}, true, Stream::out, kUsageLine, 1},
+      {{"LOG", "LNG", "--help"}, true, Stream::err,
+       "quillmet: warning: options after the file names are not read as options: --help; write "
+       "them first: quillmet --help LOG LNG", 1},
       // Dates.
       {{"LOG", "LNG", "5.3.00", "/t"}, true, Stream::out, kTraffic5Mar, 0},
       {{"LOG", "LNG", "05.03.2000", "/t"}, true, Stream::out, kTraffic5Mar, 0},
@@ -459,7 +497,7 @@ TEST(CommandLine, EachCommandLineGivesItsFirstLineAndExitCode) {
       run = runProgram(files.expand(c.arguments));
       const std::time_t after = std::time(nullptr);
       same = before / 3600 == after / 3600;
-      expected = c.line;
+      expected = files.expandWords(c.line);
       for (const auto& [mark, text] : {std::pair{"YESTERDAY", utcDateText(before - 86400)},
                                        std::pair{"LASTDAY", utcDateText(before / 3600 * 3600 - 86400)}}) {
         const std::size_t at = expected.find(mark);
@@ -475,6 +513,76 @@ TEST(CommandLine, EachCommandLineGivesItsFirstLineAndExitCode) {
     } else {
       EXPECT_EQ(firstLine(run.err), expected) << name;
     }
+  }
+}
+
+// That no line matched is said of a day of ten lines or more: the day's
+// own lines from its first time line on, not the next day's separator that
+// ends it.
+TEST(CommandLine, TheLanguageWarningNeedsTenLinesOfTheDay) {
+  const std::string kWarning =
+      "quillmet: warning: no line of the day matched a message of the language file, which is "
+      "probably not the log's\n";
+  const struct {
+    int lines;
+    bool nextDay;  // the next day's separator and a line of it follow
+    bool warned;
+  } kCases[] = {
+      {9, false, false}, {10, false, true}, {9, true, false}, {10, true, true},
+  };
+  ScratchDirectory dir;
+  for (const auto& c : kCases) {
+    std::string log = separatorOf("5 Mar 2000");
+    for (int line = 0; line < c.lines; ++line) {
+      log += "10:" + std::to_string(10 + line) + ":00  Anruf bei 2:5020/52\n";
+    }
+    if (c.nextDay) log += separatorOf("6 Mar 2000") + "10:00:00  Anruf bei 2:5020/52\n";
+    const std::string name = std::to_string(c.lines) + (c.nextDay ? " lines, next day" : " lines");
+    const ProgramResult run =
+        runProgram({dir.write("day.log", log), englishLanguageFile(), "5.3.00", "/t"});
+    EXPECT_EQ(run.exitCode, 0) << name;
+    EXPECT_EQ(run.err, c.warned ? kWarning : "") << name;
+  }
+}
+
+// An option after the file names is read as one of them, as the day or
+// the show-list, or passed over, as it always was; a warning names it and
+// shows the command line with it first. Everything else is the run of the
+// command line without it.
+TEST(CommandLine, OptionsAfterTheFileNamesAreNamed) {
+  const CommandLineFiles files(std::time(nullptr));
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> sameRun;  // a command line that runs the same
+    std::string warned;                // the options named, and the line to write
+  } kCases[] = {
+      {{"LOG", "LNG", "5.3.00", "/t", "--links"}, {"LOG", "LNG", "5.3.00", "/t"},
+       "--links; write them first: quillmet --links LOG LNG 5.3.00 /t"},
+      {{"LOG", "LNG", "5.3.00", "--days", "2", "--utf8"}, {"LOG", "LNG", "5.3.00"},
+       "--days 2 --utf8; write them first: quillmet --days 2 --utf8 LOG LNG 5.3.00"},
+      {{"--utf8", "LOG", "LNG", "--format=json"}, {"--utf8", "LOG", "LNG", "no-day"},
+       "--format=json; write them first: quillmet --utf8 --format=json LOG LNG"},
+      {{"LOG", "--links", "5.3.00"}, {"LOG", "MISSING", "5.3.00"},
+       "--links; write them first: quillmet --links LOG 5.3.00"},
+      {{"--", "LOG", "LNG", "5.3.00", "/m", "--links"}, {"--", "LOG", "LNG", "5.3.00", "/m"},
+       "--links; write them first: quillmet --links -- LOG LNG 5.3.00 /m"},
+      {{"LOG", "LNG", "5.3.00", "/m", "--days", "it's"}, {"LOG", "LNG", "5.3.00", "/m"},
+       "--days 'it'\\''s'; write them first: quillmet --days 'it'\\''s' LOG LNG 5.3.00 /m"},
+      // No option of the program, or a file name after "--".
+      {{"LOG", "LNG", "5.3.00", "/m", "--no-such-option"}, {"LOG", "LNG", "5.3.00", "/m"}, ""},
+      {{"--", "--links", "LNG"}, {"--", "MISSING", "LNG"}, ""},
+  };
+  for (const auto& c : kCases) {
+    const std::string name = ::testing::PrintToString(c.arguments);
+    const ProgramResult run = runProgram(files.expand(c.arguments));
+    const ProgramResult same = runProgram(files.expand(c.sameRun));
+    const std::string warning =
+        c.warned.empty() ? ""
+                         : "quillmet: warning: options after the file names are not read as "
+                           "options: " + files.expandWords(c.warned) + "\n";
+    EXPECT_EQ(run.exitCode, same.exitCode) << name;
+    EXPECT_EQ(run.out, same.out) << name;
+    EXPECT_EQ(run.err, warning + same.err) << name;
   }
 }
 

@@ -166,5 +166,28 @@ TEST(OutOfMemory, TheDocumentsTakeNoMemoryOfTheirOwn) {
   }
 }
 
+// The help and the warning about options after the file names are written
+// as they are read, with no memory of their own, so that neither can fail
+// for want of it.
+TEST(OutOfMemory, TheHelpAndTheLateOptionWarningTakeNoMemory) {
+  const FailingRun version = runFailing(0, {"--version"});
+  const FailingRun help = runFailing(0, {"--help"});
+  EXPECT_EQ(help.result.exitCode, 0);
+  EXPECT_GT(help.result.out.size(), 1000u);
+  EXPECT_EQ(help.allocations, version.allocations);
+
+  const std::vector<std::string> files{runsPath("systems.log"), englishLanguageFile(), "12.3.00",
+                                       "/x"};
+  std::vector<std::string> late = files;
+  for (const char* argument : {"--links", "--days", "it's 7", "--utf8"}) late.push_back(argument);
+  const FailingRun plain = runFailing(0, files);
+  const FailingRun warned = runFailing(0, late);
+  EXPECT_EQ(warned.result.exitCode, 0);
+  EXPECT_NE(warned.result.err.find("write them first: quillmet --links --days 'it'\\''s 7' --utf8 "),
+            std::string::npos)
+      << warned.result.err;
+  EXPECT_EQ(warned.allocations, plain.allocations);
+}
+
 }  // namespace
 }  // namespace quillmet::testing
