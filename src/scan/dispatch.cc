@@ -22,10 +22,8 @@ const DayWindow& windowOfDay(const ScanContext& context, int day) {
                                    : *context.window;
 }
 
-// The later day whose separator the line is, where that matters while a
-// day is open: with a date any later day's, the one after the period
-// included (a run of one day ends at the next day's); without a date a
-// later day's of the period. -1 for any other line.
+}  // namespace
+
 int laterDayOf(const ScanContext& context, std::string_view line) {
   if (line.empty() || line.front() != kDaySeparatorMark.front()) return -1;
   const bool explicitDate = context.window->explicitDate;
@@ -34,6 +32,8 @@ int laterDayOf(const ScanContext& context, std::string_view line) {
   if (!explicitDate && day == dayCount(context)) return -1;
   return day;
 }
+
+namespace {
 
 // The steps of the dispatch loop, named by where each one goes on.
 enum class Step { read, dispatch, connectTest, end, finished };
@@ -48,7 +48,7 @@ Step readStep(ScanContext& context) {
                          1u << kCategoryOffline;
   if (context.session.connectSpeed != 0) tested |= 1u << kCategorySessionTraffic;
   std::uint8_t flags = LineRecord::kConnect;
-  if (context.window->explicitDate || context.period != nullptr) flags |= LineRecord::kMark;
+  if (separatorsMatter(context)) flags |= LineRecord::kMark;
   if (context.offlineState != OfflineState::none || context.nextDayBegun ||
       context.heldSeparator >= 0) {
     flags |= LineRecord::kTimeLine;
@@ -59,21 +59,20 @@ Step readStep(ScanContext& context) {
   return readWindowLine(context) ? Step::dispatch : Step::end;
 }
 
-// Closes an open offline stretch at the time; true when that was the last
-// thing the scan had to do.
-bool closeOfflineStretch(ScanContext& context, ClockTime until) {
+// Closes an open offline stretch at the time line.
+void closeOfflineStretch(ScanContext& context, ClockTime until) {
   context.hours->spreadOverHours(&HourSlot::offline, context.offlineSince, until,
                                  SameHourRule::asIs);
-  if (context.offlineState == OfflineState::closing) return true;
   context.offlineState = OfflineState::none;
-  return false;
 }
 
-// Ends the open window; an open offline stretch ends with it, at the time.
+// Ends the open window, whose end lies at the time. An offline stretch
+// still open runs forward to it, also one that began in the window's
+// first hour: the mailer stayed off to the end.
 Step endWindow(ScanContext& context, ClockTime at) {
   if (context.offlineState == OfflineState::none) return Step::finished;
   context.offlineState = OfflineState::closing;
-  closeOfflineStretch(context, at);
+  context.hours->spreadUpToHour(&HourSlot::offline, context.offlineSince, at.hour);
   return Step::finished;
 }
 
@@ -207,13 +206,10 @@ Step dispatchStep(ScanContext& context) {
   return connectStep(context);
 }
 
-// At the end of the log an open offline stretch runs up to the window's
-// start hour.
+// At the end of the log the window ends at the hour it began with, a day
+// later.
 Step endStep(ScanContext& context) {
-  if (context.offlineState != OfflineState::open) return Step::finished;
-  context.offlineState = OfflineState::closing;
-  closeOfflineStretch(context, ClockTime{context.window->startHour, 0});
-  return Step::finished;
+  return endWindow(context, ClockTime{context.window->startHour, 0});
 }
 
 // Sets the offline time of the hours from the window's start up to its

@@ -98,6 +98,18 @@ ScanResult scanLog(ScanContext& context);
 // last day; -1 for any other line. The first dates are compared first.
 int separatorDay(const ScanContext& context, std::string_view line, int from);
 
+// The later day whose separator the line is, where that matters while a
+// day is open: with a date any later day's, the one after the period
+// included (a run of one day ends at the next day's); without a date a
+// later day's of the period. -1 for any other line.
+int laterDayOf(const ScanContext& context, std::string_view line);
+
+// Whether a separator can end or begin a day while one is open: not in a
+// run of one day without a date, whose window runs to the end of the log.
+inline bool separatorsMatter(const ScanContext& context) {
+  return context.window->explicitDate || context.period != nullptr;
+}
+
 // Reads the next line of the window, classified; false when nothing more
 // could be read.
 inline bool readWindowLine(ScanContext& context) {

@@ -54,14 +54,10 @@ void countSession(ScanContext& context, const SessionBlock& block) {
 }
 
 // A later day's separator inside a session ends the day once the session
-// is over; the day after the period's last does not, as in a run of that
-// last day alone.
+// is over (with a date), or begins the next (without one).
 void holdSeparator(ScanContext& context) {
-  const std::string_view line = context.reader.line();
-  if (line.empty() || line.front() != kDaySeparatorMark.front()) return;
-  const int day = separatorDay(context, line, context.day + 1);
-  const int days = static_cast<int>(context.period->days.size());
-  if (day >= 0 && day < days && day > context.heldSeparator) context.heldSeparator = day;
+  const int day = laterDayOf(context, context.reader.line());
+  if (day > context.heldSeparator) context.heldSeparator = day;
 }
 
 }  // namespace
@@ -86,11 +82,11 @@ void runSession(ScanContext& context) {
       std::uint16_t tested = 1u << kCategoryRemoteMailer | 1u << kCategoryTransferMark |
                              1u << kCategorySessionEnd;
       if (block.phase == SessionPhase::awaitingAddress) tested |= 1u << kCategoryRemoteAddress;
-      reader.passOver(tested, context.period != nullptr ? LineRecord::kMark : 0, false);
+      reader.passOver(tested, separatorsMatter(context) ? LineRecord::kMark : 0, false);
     }
     // A session that the log ends in is dropped.
     if (reader.atEnd() || !readWindowLine(context)) return;
-    if (context.period != nullptr) holdSeparator(context);
+    holdSeparator(context);
     if (block.phase == SessionPhase::awaitingStart) {
       // Without the handshake line right after it the CONNECT was abandoned,
       // and the line is the dispatch's to examine.
