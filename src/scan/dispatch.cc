@@ -66,10 +66,20 @@ void closeOfflineStretch(ScanContext& context, ClockTime until) {
   context.offlineState = OfflineState::none;
 }
 
+// A later day whose separator came inside one of this day's sessions is
+// the next to be scanned, from that separator on.
+void rescanFromHeldSeparator(ScanContext& context) {
+  if (context.rescanDay < 0) return;
+  context.windowEndDay = context.rescanDay;
+  context.resumeWithLine = false;
+  context.reader.replayKeptLines();
+}
+
 // Ends the open window, whose end lies at the time. An offline stretch
 // still open runs forward to it, also one that began in the window's
 // first hour: the mailer stayed off to the end.
 Step endWindow(ScanContext& context, ClockTime at) {
+  rescanFromHeldSeparator(context);
   if (context.offlineState == OfflineState::none) return Step::finished;
   context.offlineState = OfflineState::closing;
   context.hours->spreadUpToHour(&HourSlot::offline, context.offlineSince, at.hour);
@@ -129,6 +139,8 @@ bool takeHeldSeparator(ScanContext& context) {
   context.heldSeparator = -1;
   if (!endsWindowAt(context, laterDay)) return false;
   context.resumeWithLine = true;
+  // With the lines from a later day's separator kept, that day is scanned
+  // from there.
   endWindow(context, windowEndTime(context));
   return true;
 }
@@ -335,10 +347,14 @@ void selectDay(ScanContext& context, int day) {
     PeriodDay& selected = context.period->days[static_cast<std::size_t>(day)];
     context.window = &selected.window;
     context.hours = &selected.hours;
+    context.dayTraffic = &selected.traffic;
+    selected.traffic.oneDay = context.traffic.oneDay;
+    if (context.links != nullptr) context.links->dayLinks = &selected.links;
     if (day != context.day) {
       context.session = CurrentSession();
       context.offlineState = OfflineState::none;
       context.afterOutgoingCall = false;
+      if (context.links != nullptr) context.links->callLine = 0;
     }
   }
   context.day = day;
@@ -346,6 +362,8 @@ void selectDay(ScanContext& context, int day) {
   context.nextDayBegun = false;
   context.nextDayFirstHour = -1;
   context.heldSeparator = -1;
+  context.rescanDay = -1;
+  context.reader.dropKeptLines();
   context.windowEndDay = -1;
   context.nextDayOpened = false;
   context.resumeWithLine = false;
@@ -416,6 +434,12 @@ ScanResult scanLog(ScanContext& context) {
   // what it finds.
   try {
     scanDays(context);
+    context.reader.dropKeptLines();
+    if (context.period != nullptr && !context.storeFailed &&
+        !sumPeriodDays(*context.period, context.traffic,
+                       context.links != nullptr ? &context.links->links : nullptr)) {
+      context.storeFailed = true;
+    }
   } catch (const std::bad_alloc&) {
     return ScanResult::cannotStore;
   }

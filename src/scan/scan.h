@@ -28,7 +28,7 @@ struct ScanContext {
               const DayWindow& dayWindow, HourTable& hourTable, TrafficRecordList& records,
               CurrentSession& currentSession)
       : reader(logReader), categories(categoryTable), window(&dayWindow), hours(&hourTable),
-        traffic(records), session(currentSession) {}
+        traffic(records), dayTraffic(&records), session(currentSession) {}
 
   LogReader& reader;
   const CategoryTable& categories;
@@ -36,7 +36,10 @@ struct ScanContext {
   // period.
   const DayWindow* window;
   HourTable* hours;
+  // The run's traffic records: those of its one day, or the sums of the
+  // period's days, which each fill their own (dayTraffic).
   TrafficRecordList& traffic;
+  TrafficRecordList* dayTraffic;
   CurrentSession& session;
   DayActivity activity;  // of the day being scanned
 
@@ -55,6 +58,11 @@ struct ScanContext {
   int nextDayFirstHour = -1;
   // A separator of a later day that came inside a session: its day.
   int heldSeparator = -1;
+  // With a date, the first later day of the period whose separator came
+  // inside a session: the reader keeps the lines from that separator on,
+  // and once the day has ended that later day is scanned from there, as a
+  // run of it alone scans it. -1: none.
+  int rescanDay = -1;
   // How the day's window ended: at the separator of this later day (-1:
   // at the log's end), or with the line in the reader opening the next
   // day's; resumeWithLine: the separator came before that line, which the

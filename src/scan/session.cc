@@ -57,6 +57,13 @@ void countSession(ScanContext& context, const SessionBlock& block) {
 // is over (with a date), or begins the next (without one).
 void holdSeparator(ScanContext& context) {
   const int day = laterDayOf(context, context.reader.line());
+  if (day < 0) return;
+  // The later day begins at its separator: it is scanned again from there.
+  if (context.window->explicitDate && context.period != nullptr && context.rescanDay < 0 &&
+      day < static_cast<int>(context.period->days.size())) {
+    context.rescanDay = day;
+    context.reader.keepFromCurrentLine();
+  }
   if (day > context.heldSeparator) context.heldSeparator = day;
 }
 
@@ -112,7 +119,7 @@ void handleTrafficLine(ScanContext& context) {
   traffic.onlineSeconds = session.onlineSeconds;
   traffic.connectSpeed = session.connectSpeed;
   traffic.mailer = session.mailer;
-  if (!context.traffic.recordTraffic(traffic)) context.storeFailed = true;
+  if (!context.dayTraffic->recordTraffic(traffic)) context.storeFailed = true;
   DayActivity& activity = context.activity;
   activity.bytesReceived = addWrapping(activity.bytesReceived, traffic.bytesReceived);
   activity.bytesSent = addWrapping(activity.bytesSent, traffic.bytesSent);

@@ -105,6 +105,7 @@ ScanOutcome scanWith(const DayWindow& window, const ScanSetup& setup, Open open)
   LinkTracking tracking(outcome.links);
   if (setup.trackLinks) context.links = &tracking;
   outcome.result = scanLog(context);
+  outcome.activity = context.activity;
   outcome.linesReadAhead = reader.linesReadAhead();
   reader.close();
   outcome.terminal = console.terminal;
