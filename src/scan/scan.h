@@ -22,36 +22,35 @@ enum class OfflineState { none, open, closing };
 
 struct LinkTracking;
 
-// Everything the scan reads and fills.
-struct ScanContext {
-  ScanContext(LogReader& logReader, const CategoryTable& categoryTable,
-              const DayWindow& dayWindow, HourTable& hourTable, TrafficRecordList& records,
-              CurrentSession& currentSession)
-      : reader(logReader), categories(categoryTable), window(&dayWindow), hours(&hourTable),
-        traffic(records), dayTraffic(&records), session(currentSession) {}
-
+// What the run gives the scan, fixed from its start to its end.
+struct ScanInputs {
   LogReader& reader;
   const CategoryTable& categories;
-  // The day being scanned: the run's one day, or the current day of the
-  // period.
-  const DayWindow* window;
-  HourTable* hours;
-  // The run's traffic records: those of its one day, or the sums of the
-  // period's days, which each fill their own (dayTraffic).
-  TrafficRecordList& traffic;
-  TrafficRecordList* dayTraffic;
-  CurrentSession& session;
-  DayActivity activity;  // of the day being scanned
-
+  // The run's one day, or the last day of the period.
+  const DayWindow& window;
   // A period's days, which the scan fills one after the other in one pass
   // over the log; null for a run of one day. Each day is scanned as a run
-  // of that day alone scans it, from where the day before ended: its first
-  // line found by its separator and start hour, its hour table, sessions
-  // and offline stretches its own. A separator of a later day of the
-  // period ends a day, also one that comes inside a session (the session
-  // stays the day's it began in).
+  // of that day alone scans it: its first line found by its separator and
+  // start hour, its hour table, sessions and offline stretches its own. A
+  // separator of a later day of the period ends a day, also one that
+  // comes inside a session (the session stays the day's it began in).
   Period* period = nullptr;
+  // How the lines of the window are read ahead.
+  PrefetchOptions prefetch;
+  // Calls and sessions for the link records, when they are kept.
+  LinkTracking* links = nullptr;
+};
+
+// The day being scanned and where the walk over the days stands in it. A
+// new day replaces it whole.
+struct DayCursor {
   int day = 0;  // the period's day being scanned
+  // The run's one day, or the current day of the period, and what it fills.
+  const DayWindow* window = nullptr;
+  HourTable* hours = nullptr;
+  TrafficRecordList* traffic = nullptr;
+  DayActivity activity;
+
   // Without a date: the next day's separator came while the day was open,
   // and the hour of the first time line after it.
   bool nextDayBegun = false;
@@ -75,21 +74,41 @@ struct ScanContext {
   OfflineState offlineState = OfflineState::none;
   ClockTime offlineSince;
   bool afterOutgoingCall = false;
-  bool storeFailed = false;  // a new traffic record could not be stored
+};
 
-  // What the scan found, for the warnings about an empty report.
+// What the scan found over the whole run.
+struct ScanFindings {
+  // The run's traffic records: those of its one day, or the sums of the
+  // period's days, which each fill their own.
+  TrafficRecordList& traffic;
+  bool storeFailed = false;  // a new record could not be stored
+
+  // For the warnings about an empty report.
   bool startSeparatorFound = false;  // the separator of the window's first date
   // The reader's line count at the window's first time line; 0 when the
   // window holds none.
   std::uint64_t windowFirstLine = 0;
-  bool anyLineMatched = false;       // some line of the window matched a template
+  bool anyLineMatched = false;  // some line of the window matched a template
+};
 
+// Everything the scan reads and fills.
+struct ScanContext {
+  ScanContext(LogReader& logReader, const CategoryTable& categoryTable, const DayWindow& dayWindow,
+              HourTable& hourTable, TrafficRecordList& records, CurrentSession& currentSession)
+      : in{logReader, categoryTable, dayWindow}, found{records}, session(currentSession) {
+    cursor.window = &dayWindow;
+    cursor.hours = &hourTable;
+    cursor.traffic = &records;
+  }
+
+  ScanInputs in;
+  DayCursor cursor;
+  ScanFindings found;
+  // What a session leaves for the traffic line after it; a period's day
+  // starts with none, a run of one day with what it is given.
+  CurrentSession& session;
   // The categories made ready for classifying the window's lines.
   std::optional<CategoryMatcher> matcher;
-  // How the lines of the window are read ahead.
-  PrefetchOptions prefetch;
-  // Calls and sessions for the link records, when they are kept.
-  LinkTracking* links = nullptr;
 };
 
 // cannotStore: a new traffic record, or other memory the scan needs, could
@@ -115,14 +134,14 @@ int laterDayOf(const ScanContext& context, std::string_view line);
 // Whether a separator can end or begin a day while one is open: not in a
 // run of one day without a date, whose window runs to the end of the log.
 inline bool separatorsMatter(const ScanContext& context) {
-  return context.window->explicitDate || context.period != nullptr;
+  return context.in.window.explicitDate || context.in.period != nullptr;
 }
 
 // Reads the next line of the window, classified; false when nothing more
 // could be read.
 inline bool readWindowLine(ScanContext& context) {
-  if (!context.reader.readLine()) return false;
-  if (context.reader.record().categories != 0) context.anyLineMatched = true;
+  if (!context.in.reader.readLine()) return false;
+  if (context.in.reader.record().categories != 0) context.found.anyLineMatched = true;
   return true;
 }
 

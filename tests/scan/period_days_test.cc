@@ -68,11 +68,11 @@ PeriodScan scanPeriod(const std::string& log, const Period& days, const Category
   CurrentSession session;
   ScanContext context{reader, categories, scan.period.days.back().window,
                       unused, scan.traffic, session};
-  context.period = &scan.period;
-  context.prefetch.workers = reading.workers;
-  context.prefetch.chunkSize = 4096;
+  context.in.period = &scan.period;
+  context.in.prefetch.workers = reading.workers;
+  context.in.prefetch.chunkSize = 4096;
   LinkTracking tracking(scan.links);
-  context.links = &tracking;
+  context.in.links = &tracking;
   scan.result = scanLog(context);
   // The threads stop before the matcher they read goes.
   reader.close();

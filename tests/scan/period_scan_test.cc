@@ -57,9 +57,9 @@ PeriodOutcome scanPeriodText(std::string_view log, Period period) {
   CurrentSession session;
   ScanContext context{reader,  testing::englishCategories(), outcome.period.days.back().window,
                       unused,  outcome.records,              session};
-  context.period = &outcome.period;
+  context.in.period = &outcome.period;
   outcome.result = scanLog(context);
-  outcome.anySeparator = context.startSeparatorFound;
+  outcome.anySeparator = context.found.startSeparatorFound;
   reader.close();
   return outcome;
 }
@@ -211,8 +211,8 @@ PeriodOutcome scanPeriodWith(const std::string& log, const std::string& path, Pe
   CurrentSession session;
   ScanContext context{reader, stationCategories(), outcome.period.days.back().window,
                       unused, outcome.records,     session};
-  context.period = &outcome.period;
-  context.prefetch = prefetch;
+  context.in.period = &outcome.period;
+  context.in.prefetch = prefetch;
   outcome.result = scanLog(context);
   // The threads stop before the matcher they read goes.
   reader.close();
