@@ -345,6 +345,27 @@ TEST(PeriodDays, TheDayAfterASessionAcrossMidnightBeginsAtItsSeparator) {
   EXPECT_EQ(scan.traffic.totalBytes, 3000);
 }
 
+// A separator of the day's own date inside a session is the mailer noting
+// a restart: the day goes on after it, in the period and alone.
+TEST(PeriodDays, ARestartInsideASessionDoesNotEndTheDay) {
+  const std::string log =
+      kFirstLine + logOf({"10:00:00  MDM CONNECT 33600/ARQ", "10:00:01  Handshake started",
+                          "10:00:02  Remote address 2:5020/9", kFirst,
+                          "10:04:00  Session ended normally",
+                          "10:04:01  Sent 500 bytes, received 600 bytes",
+                          "11:00:00  Calling 2:5020/9 (phone)", "11:00:20  MDM BUSY", kSecond,
+                          "08:00:00  Waiting for calls"});
+  const PeriodScan scan = scanPeriod(log, marchDays(), testing::englishCategories(), kReadings[0]);
+  const testing::ScanOutcome alone =
+      testing::scanText(log, dateWindow("1 Mar 2000", "2 Mar 2000"));
+  for (const HourTable* hours : {&scan.period.days[0].hours, &alone.hours}) {
+    EXPECT_EQ(hourSummary(*hours), "call11=20 in10=240 off0-9=3600");
+  }
+  EXPECT_EQ(scan.period.days[0].traffic.totalBytes, 1100);
+  EXPECT_EQ(alone.sessions.totalBytes, 1100);
+  EXPECT_EQ(hourSummary(scan.period.days[1].hours), "off0-7=3600");
+}
+
 // Over generated logs, whose days now and then end inside a session or
 // offline, and hold a restart inside a session.
 TEST(PeriodDays, EachDayOfGeneratedLogsIsItsRunAlone) {
