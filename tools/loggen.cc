@@ -12,6 +12,12 @@
 // Times follow the bytes: a day's lines are spread over its 24 hours in
 // proportion to their size, so a day of any size fits into its day, and a
 // gigabyte day simply has many lines in every second.
+//
+// Between two days, now and then, a session runs over midnight (the next
+// day's separator comes between its lines), the mailer goes offline for
+// the rest of the day, or a late session holds a separator of its own day,
+// as a mailer restarted in the middle of it writes. A log of one day has
+// none of these, so a busy day's log keeps its bytes.
 
 #include <algorithm>
 #include <array>

@@ -139,9 +139,10 @@ bool takeHeldSeparator(ScanContext& context) {
   const int laterDay = context.cursor.heldSeparator;
   context.cursor.heldSeparator = -1;
   if (!endsWindowAt(context, laterDay)) return false;
+  // The later day's search for its start hour begins with this line,
+  // unless the lines from its separator on were kept to be read again
+  // (endWindow).
   context.cursor.resumeWithLine = true;
-  // With the lines from a later day's separator kept, that day is scanned
-  // from there.
   endWindow(context, windowEndTime(context));
   return true;
 }

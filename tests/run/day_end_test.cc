@@ -64,6 +64,7 @@ TEST(DayEnd, ASessionAcrossMidnightEndsTheNamedDay) {
     ASSERT_EQ(json.exitCode, 0) << c.name << json.err;
     const nlohmann::json document = testing::parseJson(json.out);
     EXPECT_EQ(document["window"]["startDate"], "20 Dec 2026") << c.name;
+    EXPECT_EQ(document["window"]["end"], "2026-12-21T00:00:00+00:00") << c.name;
     EXPECT_EQ(document["traffic"]["totals"]["addresses"], 2) << c.name;
     EXPECT_EQ(document["traffic"]["totals"]["bytes"], 350000) << c.name;
     EXPECT_EQ(document["workload"]["incomingSession"]["minutes"], 14) << c.name;
