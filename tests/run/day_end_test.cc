@@ -3,6 +3,7 @@
 // window's end, which the stretch runs forward to.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,34 @@ TEST(DayEnd, ASessionAcrossMidnightEndsTheNamedDay) {
   }
 }
 
+// Each row of a period's daily summary is the run of that day alone: the
+// day after the session across midnight shows the five minutes before its
+// first line offline, not the hours up to the next session.
+TEST(DayEnd, EachDayOfAPeriodIsItsRunAlone) {
+  const ProgramResult period = runAt(nullptr, {"--format", "json", "--days", "3", midnightLog(),
+                                               testing::englishLanguageFile(), "22.12.26"});
+  ASSERT_EQ(period.exitCode, 0) << period.err;
+  const nlohmann::json days = testing::parseJson(period.out)["daily"]["days"];
+  ASSERT_EQ(days.size(), 3u);
+  const char* dates[] = {"20.12.26", "21.12.26", "22.12.26"};
+  for (std::size_t day = 0; day < 3; ++day) {
+    const ProgramResult alone = runAt(
+        nullptr, {"--format", "json", midnightLog(), testing::englishLanguageFile(), dates[day]});
+    const nlohmann::json document = testing::parseJson(alone.out);
+    std::int64_t received = 0;
+    std::int64_t online = 0;
+    for (const nlohmann::json& record : document["traffic"]["records"]) {
+      received += record["bytesReceived"].get<std::int64_t>();
+      online += record["onlineSeconds"].get<std::int64_t>();
+    }
+    EXPECT_EQ(days[day]["bytesReceived"], received) << dates[day];
+    EXPECT_EQ(days[day]["onlineSeconds"], online) << dates[day];
+    EXPECT_EQ(days[day]["offlineShare"], document["workload"]["offline"]["dayShare"]) << dates[day];
+    EXPECT_EQ(days[day]["busyShare"], document["workload"]["busy"]["dayShare"]) << dates[day];
+  }
+  EXPECT_EQ(days[1]["offlineShare"], 0);
+}
+
 // The 24 hours up to now run to the end of the log, as they always have.
 TEST(DayEnd, WithoutADayTheWindowRunsToTheEndOfTheLog) {
   const ProgramResult json =
@@ -116,8 +145,10 @@ OfflineFigures offlineOf(const char* clock, const std::string& log,
   const std::size_t rowAt = html.out.find("k-off\"></span>Offline</th>");
   const std::string pageRow =
       rowAt != std::string::npos ? html.out.substr(rowAt, html.out.find("</tr>", rowAt) - rowAt) : "";
+  const std::size_t digits = figures.text.find_first_not_of(' ');
   const std::string shown = "data-minutes=\"" + std::to_string(figures.jsonMinutes) + "\">" +
-                            (figures.text.size() > 1 ? figures.text.substr(1) : "?") + "</td>";
+                            (digits != std::string::npos ? figures.text.substr(digits) : "?") +
+                            "</td>";
   figures.pageShowsText = holds(pageRow, shown);
   return figures;
 }
