@@ -68,7 +68,7 @@ struct ScanRun {
     reader.openBuffer(log);
     quillmet::ScanContext scan{reader, categories, window, hours, sessions, session};
     quillmet::LinkTracking tracking(links);
-    if (trackLinks) scan.links = &tracking;
+    if (trackLinks) scan.in.links = &tracking;
     result = quillmet::scanLog(scan);
     reader.close();
     reader.eraseProgress();
@@ -90,9 +90,9 @@ struct PeriodRun {
     sessions.oneDay = false;
     reader.openBuffer(log);
     quillmet::ScanContext scan{reader, categories, lastDay, unused, sessions, session};
-    scan.period = &period;
+    scan.in.period = &period;
     quillmet::LinkTracking tracking(links);
-    if (trackLinks) scan.links = &tracking;
+    if (trackLinks) scan.in.links = &tracking;
     result = quillmet::scanLog(scan);
     reader.close();
   }

@@ -12,7 +12,14 @@
 // Times follow the bytes: a day's lines are spread over its 24 hours in
 // proportion to their size, so a day of any size fits into its day, and a
 // gigabyte day simply has many lines in every second.
+//
+// Between two days, now and then, a session runs over midnight (the next
+// day's separator comes between its lines), the mailer goes offline for
+// the rest of the day, or a late session holds a separator of its own day,
+// as a mailer restarted in the middle of it writes. A log of one day has
+// none of these, so a busy day's log keeps its bytes.
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -289,6 +296,30 @@ class Event {
   bool compressible() const { return compressible_; }
 
   std::int64_t spanMs() const { return times_.empty() ? 0 : times_.back().offsetMs; }
+  // Where the first line whose own offset is at least the given one
+  // begins; the end of the text when there is none.
+  std::size_t firstLineFrom(std::int64_t offsetMs) const {
+    for (const TimedLine& line : times_) {
+      if (line.offsetMs >= offsetMs) return line.position;
+    }
+    return text_.size();
+  }
+  // The offset of the first timed line that begins at the position or
+  // after it; past the last line's when there is none.
+  std::int64_t offsetFrom(std::size_t position) const {
+    for (const TimedLine& line : times_) {
+      if (line.position >= position) return line.offsetMs;
+    }
+    return spanMs() + 1;
+  }
+  // Where the line after the given count of lines begins.
+  std::size_t afterLines(std::size_t count) const {
+    std::size_t position = 0;
+    for (; count > 0 && position < text_.size(); --count) {
+      position = text_.find('\n', position) + 1;
+    }
+    return position;
+  }
   std::size_t size() const { return text_.size(); }
   const std::string& text() const { return text_; }
 
@@ -322,7 +353,10 @@ class Event {
     }
   }
 
+  // A time past midnight (a session carried into the next day) is the
+  // next day's clock time.
   static void writeClock(char* field, std::int64_t second) {
+    second %= 86'400;
     const auto twoDigits = [](char* at, std::int64_t value) {
       at[0] = static_cast<char>('0' + value / 10);
       at[1] = static_cast<char>('0' + value % 10);
@@ -369,6 +403,22 @@ class EventWriter {
     }
     event.waitSeconds(1);
     event.timeLine("Waiting for calls");
+  }
+
+  // A session held now and then when the day is ending: it may run past
+  // midnight, or the mailer may note a restart in the middle of it.
+  void lateSession(Random& random, Event& event) const {
+    if (random.percent(50)) {
+      outgoingSession(random, event);
+    } else {
+      incomingSession(random, event);
+    }
+  }
+
+  // The mailer going offline with nothing after it until the next day.
+  static void offlineForTheRestOfTheDay(Random& random, Event& event) {
+    event.keepDurations();
+    goingOffline(random, event);
   }
 
   std::int64_t offlineSeconds(Random& random) const {
@@ -695,11 +745,12 @@ struct DayPlan {
   std::int64_t compressionPpm;  // how much of their own duration events keep
   std::int64_t offlinePpm;      // chance per event of an offline stretch
   std::int64_t nowMs = 0;       // end of the last event placed
+  std::int64_t lastMs = kLastMsOfDay;  // the latest time of the day's own events
 
   std::int64_t targetMs(std::uint64_t position) const {
     const std::uint64_t budget = end > start ? end - start : 1;
     const std::uint64_t into = position > end ? budget : position - start;
-    return static_cast<std::int64_t>(into * static_cast<std::uint64_t>(kLastMsOfDay) / budget);
+    return static_cast<std::int64_t>(into * static_cast<std::uint64_t>(lastMs) / budget);
   }
 };
 
@@ -711,6 +762,7 @@ class LogGenerator {
         random_(options.seed),
         systems_(makeSystems(random_, profile_.systemCount)),
         writer_(profile_, systems_, options.seed),
+        dayEnds_(options.seed ^ 0xD1CE5EEDULL),
         output_(output) {
     measureTypicalEvent();
   }
@@ -718,10 +770,11 @@ class LogGenerator {
   void run() {
     const std::int64_t first = dayNumber(options_.start);
     for (std::uint64_t day = 0; day < options_.days; ++day) {
-      const std::uint64_t dayEnd = (options_.size / options_.days) * (day + 1) +
-                                   (options_.size % options_.days) * (day + 1) / options_.days;
-      writeDay(dateOfDayNumber(first + static_cast<std::int64_t>(day)), dayEnd, day == 0,
-               day + 1 == options_.days);
+      const Date date = dateOfDayNumber(first + static_cast<std::int64_t>(day));
+      const bool lastDay = day + 1 == options_.days;
+      const DayEnd end = lastDay ? DayEnd() : chooseDayEnd(dayEndOf(day + 1) - dayEndOf(day));
+      writeDay(date, dayEndOf(day), day == 0, lastDay, end);
+      if (!lastDay) endDay(dateOfDayNumber(first + static_cast<std::int64_t>(day) + 1), end);
     }
   }
 
@@ -743,6 +796,13 @@ class LogGenerator {
     typicalEventMs_ = static_cast<double>(spanMs) / kSamples;
   }
 
+  // How a day other than the last ends (chooseDayEnd).
+  struct DayEnd {
+    bool restart = false;
+    enum Kind { plain, overMidnight, offline } kind = plain;
+  };
+  static constexpr std::int64_t kRoomAtTheEndMs = 20 * 60 * 1000;
+
   DayPlan planDay(std::uint64_t start, std::uint64_t end) const {
     const double budget = static_cast<double>(end > start ? end - start : 1);
     const double events = budget / typicalEventBytes_ + 1;
@@ -757,12 +817,27 @@ class LogGenerator {
     std::string line(10, '\xC4');
     line += "  " + dateText(date) + profile_.separatorNote + "\n";
     output_.write(line);
+    daySeparatorLine_ = line;
   }
 
-  void writeDay(const Date& date, std::uint64_t dayEnd, bool firstDay, bool lastDay) {
-    writeSeparator(date);
+  std::uint64_t dayEndOf(std::uint64_t day) const {
+    return (options_.size / options_.days) * (day + 1) +
+           (options_.size % options_.days) * (day + 1) / options_.days;
+  }
+
+  void writeDay(const Date& date, std::uint64_t dayEnd, bool firstDay, bool lastDay,
+                const DayEnd& end) {
+    // A session carried over midnight wrote the separator already.
+    if (!separatorWritten_) writeSeparator(date);
+    separatorWritten_ = false;
     DayPlan plan = planDay(output_.written(), dayEnd);
-    if (firstDay) {
+    // The day's own events leave room for how it ends.
+    if (end.restart || end.kind != DayEnd::plain) plan.lastMs = kLastMsOfDay - kRoomAtTheEndMs;
+    plan.nowMs = carriedMs_;
+    dayNowMs_ = carriedMs_;
+    carriedMs_ = 0;
+    if (firstDay || mailerOffline_) {
+      mailerOffline_ = false;
       event_.clear();
       writer_.mailerStart(random_, event_);
       if (!placeEvent(plan, lastDay)) return;
@@ -771,6 +846,71 @@ class LogGenerator {
       nextEvent(plan);
       if (!placeEvent(plan, lastDay)) return;
     }
+  }
+
+  // How a day other than the last ends, drawn from a sequence of its own
+  // so that the days keep their events: now and then the mailer notes a
+  // restart of the day in a late session, and a session runs over
+  // midnight into the next day, or the mailer goes offline for the rest of
+  // the day. Only where the next day has room for it, so the log keeps
+  // its size.
+  DayEnd chooseDayEnd(std::uint64_t nextDayBytes) {
+    constexpr std::uint64_t kRoomForTheEnd = 16 * kKiB;
+    DayEnd end;
+    if (nextDayBytes < kRoomForTheEnd) return end;
+    end.restart = dayEnds_.percent(8);
+    const std::size_t roll = dayEnds_.below(100);
+    end.kind = roll < 30 ? DayEnd::overMidnight : roll < 45 ? DayEnd::offline : DayEnd::plain;
+    return end;
+  }
+
+  void endDay(const Date& nextDate, const DayEnd& end) {
+    if (end.restart) restartInASession();
+    if (end.kind == DayEnd::overMidnight) {
+      sessionOverMidnight(nextDate);
+    } else if (end.kind == DayEnd::offline) {
+      event_.clear();
+      EventWriter::offlineForTheRestOfTheDay(dayEnds_, event_);
+      event_.setTimes(dayNowMs_ + (kLastMsOfDay - dayNowMs_) / 2, 0, 0);
+      output_.write(event_.text());
+      mailerOffline_ = true;
+    }
+  }
+
+  // A session squeezed into the rest of the day, with the day's own
+  // separator after its first lines, as a mailer restarted in the middle
+  // of it writes.
+  void restartInASession() {
+    event_.clear();
+    writer_.lateSession(dayEnds_, event_);
+    const std::int64_t start = dayNowMs_;
+    const std::int64_t span = std::min(event_.spanMs(), kLastMsOfDay - start);
+    event_.setTimes(start, span, event_.spanMs() > 0 ? event_.spanMs() : 1);
+    const std::string_view text(event_.text());
+    const std::size_t cut = event_.afterLines(3);
+    output_.write(text.substr(0, cut));
+    output_.write(daySeparatorLine_);
+    output_.write(text.substr(cut));
+    dayNowMs_ = start + span;
+  }
+
+  // A session that begins before midnight and ends after it, with the
+  // next day's separator after its handshake and remote address, where
+  // its lines pass midnight.
+  void sessionOverMidnight(const Date& nextDate) {
+    event_.clear();
+    writer_.lateSession(dayEnds_, event_);
+    const std::int64_t span = event_.spanMs();
+    const std::int64_t start =
+        std::max(dayNowMs_, kDayMs - event_.offsetFrom(event_.afterLines(4)));
+    event_.setTimes(start, span, span > 0 ? span : 1);
+    const std::string_view text(event_.text());
+    const std::size_t cut = event_.firstLineFrom(kDayMs - start);
+    output_.write(text.substr(0, cut));
+    writeSeparator(nextDate);
+    separatorWritten_ = true;
+    output_.write(text.substr(cut));
+    carriedMs_ = start + span > kDayMs ? start + span - kDayMs : 0;
   }
 
   void nextEvent(const DayPlan& plan) {
@@ -797,9 +937,10 @@ class LogGenerator {
     std::int64_t span = ownSpan * scale / 1'000'000;
     const std::int64_t target = plan.targetMs(end);
     const std::int64_t start = target - span > plan.nowMs ? target - span : plan.nowMs;
-    if (start + span > kLastMsOfDay) span = kLastMsOfDay - start;
+    if (start + span > plan.lastMs) span = plan.lastMs - start;
     event_.setTimes(start, span, ownSpan);
     plan.nowMs = start + span;
+    dayNowMs_ = plan.nowMs;
     if (end <= plan.end) {
       output_.write(event_.text());
       return true;
@@ -820,8 +961,14 @@ class LogGenerator {
   Random random_;
   std::vector<RemoteSystem> systems_;
   EventWriter writer_;
+  Random dayEnds_;  // what happens between two days
   Output& output_;
   Event event_;
+  std::string daySeparatorLine_;  // of the day being written
+  std::int64_t dayNowMs_ = 0;     // the end of the day's last event
+  bool separatorWritten_ = false;  // the next day's, inside a session over midnight
+  std::int64_t carriedMs_ = 0;     // where that session ended in the next day
+  bool mailerOffline_ = false;     // at the end of the day before
   double typicalEventBytes_ = 1;
   double typicalEventMs_ = 1;
 };

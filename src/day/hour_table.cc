@@ -32,6 +32,14 @@ void HourTable::spreadOverHours(HourCounter counter, ClockTime start, ClockTime 
   addTo(slots[end.hour].*counter, end.offset);
 }
 
+void HourTable::spreadUpToHour(HourCounter counter, ClockTime start, int endHour) {
+  const std::int64_t rest = 3600 - std::int64_t{start.offset};
+  addTo(slots[start.hour].*counter, rest > 0 ? rest : 0);
+  for (int hour = (start.hour + 1) % 24; hour != endHour; hour = (hour + 1) % 24) {
+    slots[hour].*counter = 3600;
+  }
+}
+
 void HourTable::fitIntoOneHour(int hour) {
   if (hour < 0 || hour >= static_cast<int>(slots.size())) return;
   HourSlot& slot = slots[static_cast<std::size_t>(hour)];

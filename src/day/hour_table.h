@@ -43,6 +43,11 @@ struct HourTable {
   void spreadOverHours(HourCounter counter, ClockTime start, ClockTime end,
                        SameHourRule sameHourRule);
 
+  // Adds a stretch that runs forward from start to the whole hour endHour,
+  // where the window ends: one that starts in that hour runs the whole way
+  // round the dial to it. No slot gains a negative amount.
+  void spreadUpToHour(HourCounter counter, ClockTime start, int endHour);
+
   // The clock hour that came twice in a day when daylight saving time
   // ended holds the time of both its comings in one slot. Where its four
   // activities add up to more than an hour, they are scaled down in

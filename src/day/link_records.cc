@@ -95,4 +95,30 @@ bool LinkRecordList::countAbandonedSession(const FtnAddress& remote) {
   return true;
 }
 
+namespace {
+
+void addCount(std::int32_t& count, std::int32_t added) {
+  count = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) +
+                                    static_cast<std::uint32_t>(added));
+}
+
+}  // namespace
+
+bool LinkRecordList::addList(const LinkRecordList& later) {
+  for (const LinkRecord& added : later.records_) {
+    LinkRecord* record = recordFor(added.address);
+    if (record == nullptr) return false;
+    addCount(record->calls, added.calls);
+    addCount(record->answeredCalls, added.answeredCalls);
+    addCount(record->incomingSessions, added.incomingSessions);
+    addCount(record->outgoingSessions, added.outgoingSessions);
+    addCount(record->abandonedSessions, added.abandonedSessions);
+    if (record->endings.size() < added.endings.size()) record->endings.resize(added.endings.size());
+    for (std::size_t index = 0; index < added.endings.size(); ++index) {
+      addCount(record->endings[index], added.endings[index]);
+    }
+  }
+  return true;
+}
+
 }  // namespace quillmet

@@ -59,6 +59,10 @@ class LinkRecordList {
   bool countSession(const FtnAddress& remote, bool outgoing, int sessionEnd);
   bool countAbandonedSession(const FtnAddress& remote);
 
+  // Adds the counts of another list, a later day's, address by address.
+  // False when a new record cannot be stored.
+  bool addList(const LinkRecordList& later);
+
   // Every record, in address order.
   template <typename Visit>
   void forEach(Visit visit) const {

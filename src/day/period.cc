@@ -55,4 +55,12 @@ Period makePeriod(const DayWindow& lastDay, int dayCount) {
   return period;
 }
 
+bool sumPeriodDays(const Period& period, TrafficRecordList& traffic, LinkRecordList* links) {
+  for (const PeriodDay& day : period.days) {
+    if (!traffic.addList(day.traffic)) return false;
+    if (links != nullptr && !links->addList(day.links)) return false;
+  }
+  return true;
+}
+
 }  // namespace quillmet

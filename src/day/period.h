@@ -1,6 +1,6 @@
 // A period of days, as --days asks for: the days it covers and what the
-// scan found of each. The traffic records of the period are one list for
-// all its days.
+// scan found of each. Each day holds what a run of that day alone finds;
+// the period's traffic and link records are the sums of its days'.
 #ifndef QUILLMET_DAY_PERIOD_H_
 #define QUILLMET_DAY_PERIOD_H_
 
@@ -9,6 +9,8 @@
 
 #include "day/day_window.h"
 #include "day/hour_table.h"
+#include "day/link_records.h"
+#include "day/traffic_records.h"
 
 namespace quillmet {
 
@@ -26,10 +28,14 @@ struct DayActivity {
   std::int32_t onlineSeconds = 0;
 };
 
+// One day of a period, with the hour table, traffic records, link records
+// and daily row that a run of that day alone finds.
 struct PeriodDay {
   DayWindow window;   // as a run for that day alone computes it
   bool found = false;  // a line of the day opened its window
   HourTable hours;
+  TrafficRecordList traffic;  // in order of first appearance
+  LinkRecordList links;       // when the run keeps them
   DayActivity activity;
 };
 
@@ -49,6 +55,11 @@ struct Period {
 // that ends where the next begins: the same clock hours a day earlier.
 // Throws std::bad_alloc.
 Period makePeriod(const DayWindow& lastDay, int dayCount);
+
+// The period's traffic records and link records (where links is not
+// null) as the sums of its days' records, in day order, added to what the
+// lists hold. False when a record cannot be stored. Throws std::bad_alloc.
+bool sumPeriodDays(const Period& period, TrafficRecordList& traffic, LinkRecordList* links);
 
 }  // namespace quillmet
 

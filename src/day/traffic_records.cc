@@ -155,4 +155,35 @@ bool TrafficRecordList::recordTraffic(const TrafficLine& line) {
   return true;
 }
 
+bool TrafficRecordList::addList(const TrafficRecordList& later) {
+  efficiencyMean.add(later.efficiencyMean);
+  averageEfficiency = efficiencyMean.value();
+  totalBytes = addWrapping(totalBytes, later.totalBytes);
+  for (const TrafficRecord& added : later.records) {
+    const int index = findTrafficRecord(added.address);
+    if (index < 0) {
+      if (oneDay && records.size() >= kMaxRecords) return false;
+      try {
+        records.push_back(added);
+        noteRecord(records.size() - 1);
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+      continue;
+    }
+    TrafficRecord& record = records[static_cast<std::size_t>(index)];
+    record.sessions = oneDay ? static_cast<std::int16_t>(record.sessions + added.sessions)
+                             : addWrapping(record.sessions, added.sessions);
+    record.efficiencyMean.add(added.efficiencyMean);
+    record.efficiency = record.efficiencyMean.value();
+    record.bytesReceived = addWrapping(record.bytesReceived, added.bytesReceived);
+    record.bytesSent = addWrapping(record.bytesSent, added.bytesSent);
+    record.transferSeconds = addWrapping(record.transferSeconds, added.transferSeconds);
+    record.onlineSeconds = addWrapping(record.onlineSeconds, added.onlineSeconds);
+    if (record.maxSpeed < added.maxSpeed) record.maxSpeed = added.maxSpeed;
+    record.mailer = added.mailer;
+  }
+  return true;
+}
+
 }  // namespace quillmet

@@ -41,6 +41,12 @@ class EfficiencyMean {
     weightedSum_ += static_cast<UnsignedInt128>(efficiency) * weight;
     bytes_ += weight;
   }
+  // Both sums of another mean added to this one's: the mean of all their
+  // lines.
+  void add(const EfficiencyMean& other) {
+    weightedSum_ += other.weightedSum_;
+    bytes_ += other.bytes_;
+  }
   // The sum of efficiency x bytes over the sum of bytes, truncated toward
   // zero and kept to its low 16 bits; 0 when the bytes add up to 0 (no
   // line at all among them).
@@ -95,6 +101,14 @@ class TrafficRecordList {
   // new record cannot be stored (memory exhausted, or the list is full);
   // the totals have been updated all the same.
   bool recordTraffic(const TrafficLine& line);
+
+  // Adds the records and totals of another list, a later day's, as if
+  // its traffic lines were folded in here one by one: new addresses come
+  // after the known ones in the other list's order, the sums and the
+  // efficiency sums add up, the higher speed stays, and the other list's
+  // mailer is the last. False when a new record cannot be stored, as for
+  // recordTraffic.
+  bool addList(const TrafficRecordList& later);
 
   // Index of the first record of the address, or -1.
   int findTrafficRecord(const FtnAddress& address) const;

@@ -213,26 +213,28 @@ constexpr std::uint64_t kLinesToJudgeTheLanguage = 10;
 // file that fits it; say which, so that no one takes it for a quiet day.
 // Neither the reports nor the exit code change.
 void warnAboutAnEmptyReport(const ScanContext& scan) {
-  const std::size_t missingMessages = warnAboutMissingMessages(scan.categories);
-  const bool windowOpened = scan.windowFirstLine != 0;
-  const char* date = scan.period != nullptr ? scan.period->title : scan.window->startDateText;
-  if (scan.window->explicitDate && !scan.startSeparatorFound) {
+  const std::size_t missingMessages = warnAboutMissingMessages(scan.in.categories);
+  const bool windowOpened = scan.found.windowFirstLine != 0;
+  const char* date =
+      scan.in.period != nullptr ? scan.in.period->title : scan.in.window.startDateText;
+  if (scan.in.window.explicitDate && !scan.found.startSeparatorFound) {
     reportProblem("quillmet: warning: no line of %s in the log\n", date);
-  } else if (scan.window->explicitDate && !windowOpened && scan.period != nullptr) {
+  } else if (scan.in.window.explicitDate && !windowOpened && scan.in.period != nullptr) {
     reportProblem("quillmet: warning: the log has separators of days of %s but no line of those"
                   " days after them\n",
                   date);
-  } else if (scan.window->explicitDate && !windowOpened) {
+  } else if (scan.in.window.explicitDate && !windowOpened) {
     reportProblem("quillmet: warning: the log has a separator of %s but no line of that day after"
                   " it\n",
                   date);
   }
   // That nothing can match in a file without any of the messages has been
   // said already.
-  const std::uint64_t windowLines = windowOpened && scan.windowLastLine >= scan.windowFirstLine
-                                        ? scan.windowLastLine - scan.windowFirstLine + 1
-                                        : 0;
-  if (windowLines >= kLinesToJudgeTheLanguage && !scan.anyLineMatched &&
+  const std::uint64_t windowLines =
+      windowOpened && scan.found.windowLastLine >= scan.found.windowFirstLine
+          ? scan.found.windowLastLine - scan.found.windowFirstLine + 1
+          : 0;
+  if (windowLines >= kLinesToJudgeTheLanguage && !scan.found.anyLineMatched &&
       missingMessages < neededMessageNumbers().size()) {
     reportProblem("quillmet: warning: no line of the day matched a message of the language file,"
                   " which is probably not the log's\n");
@@ -244,11 +246,11 @@ void warnAboutAnEmptyReport(const ScanContext& scan) {
 Period oneDayPeriod(const ScanContext& scan, const HourTable& hours) {
   Period day;
   day.days.resize(1);
-  day.days[0].window = *scan.window;
-  day.days[0].found = scan.windowFirstLine != 0;
+  day.days[0].window = scan.in.window;
+  day.days[0].found = scan.found.windowFirstLine != 0;
   day.days[0].hours = hours;
-  day.days[0].activity = scan.activity;
-  std::snprintf(day.title, sizeof day.title, "%s", scan.window->startDateText);
+  day.days[0].activity = scan.cursor.activity;
+  std::snprintf(day.title, sizeof day.title, "%s", scan.in.window.startDateText);
   return day;
 }
 
@@ -327,9 +329,9 @@ bool preparePeriod(const DayWindow& window, int days, std::optional<Period>& per
 // Scans the log into the run's stores and closes it; returns the exit code
 // of a failure, else success.
 int scanTheLog(ScanContext& scan, HourTable& hours, std::optional<Period>& period) {
-  LogReader& reader = scan.reader;
+  LogReader& reader = scan.in.reader;
   const ScanResult scanned = scanLog(scan);
-  if (scan.window->repeatedHour >= 0) hours.fitIntoOneHour(scan.window->repeatedHour);
+  if (scan.in.window.repeatedHour >= 0) hours.fitIntoOneHour(scan.in.window.repeatedHour);
   if (period) {
     for (PeriodDay& day : period->days) {
       if (day.window.repeatedHour >= 0) day.hours.fitIntoOneHour(day.window.repeatedHour);
@@ -427,8 +429,8 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   ScanContext scan{reader, categories, window, hours, records, session};
   LinkRecordList links;
   LinkTracking linkTracking(links);
-  if (runOptions.showLinks) scan.links = &linkTracking;
-  if (period) scan.period = &*period;
+  if (runOptions.showLinks) scan.in.links = &linkTracking;
+  if (period) scan.in.period = &*period;
   const int scanned = scanTheLog(scan, hours, period);
   if (scanned != kExitSuccess) return scanned;
   warnAboutAnEmptyReport(scan);

@@ -14,26 +14,27 @@ namespace {
 constexpr std::size_t kTimeFieldLength = 8;  // "hh:mm:ss"
 
 int dayCount(const ScanContext& context) {
-  return context.period != nullptr ? static_cast<int>(context.period->days.size()) : 1;
+  return context.in.period != nullptr ? static_cast<int>(context.in.period->days.size()) : 1;
 }
 
 const DayWindow& windowOfDay(const ScanContext& context, int day) {
-  return context.period != nullptr ? context.period->days[static_cast<std::size_t>(day)].window
-                                   : *context.window;
+  return context.in.period != nullptr
+             ? context.in.period->days[static_cast<std::size_t>(day)].window
+             : *context.cursor.window;
 }
 
-// The later day whose separator the line is, where that matters while a
-// day is open: with a date any later day's, the one after the period
-// included (a run of one day ends at the next day's); without a date a
-// later day's of the period. -1 for any other line.
+}  // namespace
+
 int laterDayOf(const ScanContext& context, std::string_view line) {
   if (line.empty() || line.front() != kDaySeparatorMark.front()) return -1;
-  const bool explicitDate = context.window->explicitDate;
-  if (!explicitDate && context.period == nullptr) return -1;
-  const int day = separatorDay(context, line, context.day + 1);
+  const bool explicitDate = context.cursor.window->explicitDate;
+  if (!explicitDate && context.in.period == nullptr) return -1;
+  const int day = separatorDay(context, line, context.cursor.day + 1);
   if (!explicitDate && day == dayCount(context)) return -1;
   return day;
 }
+
+namespace {
 
 // The steps of the dispatch loop, named by where each one goes on.
 enum class Step { read, dispatch, connectTest, end, finished };
@@ -43,60 +44,69 @@ Step readStep(ScanContext& context) {
   // Lines the dispatch would examine and leave are passed over together:
   // those without a time that cannot end the window, and, with no offline
   // stretch open, timed lines of no category the dispatch tests.
-  LogReader& reader = context.reader;
+  LogReader& reader = context.in.reader;
   std::uint16_t tested = 1u << kCategorySpawn | 1u << kCategoryOutgoingCall |
                          1u << kCategoryOffline;
   if (context.session.connectSpeed != 0) tested |= 1u << kCategorySessionTraffic;
   std::uint8_t flags = LineRecord::kConnect;
-  if (context.window->explicitDate || context.period != nullptr) flags |= LineRecord::kMark;
-  if (context.offlineState != OfflineState::none || context.nextDayBegun ||
-      context.heldSeparator >= 0) {
+  if (separatorsMatter(context)) flags |= LineRecord::kMark;
+  if (context.cursor.offlineState != OfflineState::none || context.cursor.nextDayBegun ||
+      context.cursor.heldSeparator >= 0) {
     flags |= LineRecord::kTimeLine;
   }
   reader.passOver(tested, flags, true);
-  context.afterOutgoingCall = false;
-  if (context.reader.atEnd()) return Step::end;
+  context.cursor.afterOutgoingCall = false;
+  if (context.in.reader.atEnd()) return Step::end;
   return readWindowLine(context) ? Step::dispatch : Step::end;
 }
 
-// Closes an open offline stretch at the time; true when that was the last
-// thing the scan had to do.
-bool closeOfflineStretch(ScanContext& context, ClockTime until) {
-  context.hours->spreadOverHours(&HourSlot::offline, context.offlineSince, until,
-                                 SameHourRule::asIs);
-  if (context.offlineState == OfflineState::closing) return true;
-  context.offlineState = OfflineState::none;
-  return false;
+// Closes an open offline stretch at the time line.
+void closeOfflineStretch(ScanContext& context, ClockTime until) {
+  context.cursor.hours->spreadOverHours(&HourSlot::offline, context.cursor.offlineSince, until,
+                                        SameHourRule::asIs);
+  context.cursor.offlineState = OfflineState::none;
 }
 
-// Ends the open window; an open offline stretch ends with it, at the time.
+// A later day whose separator came inside one of this day's sessions is
+// the next to be scanned, from that separator on.
+void rescanFromHeldSeparator(ScanContext& context) {
+  if (context.cursor.rescanDay < 0) return;
+  context.cursor.windowEndDay = context.cursor.rescanDay;
+  context.cursor.resumeWithLine = false;
+  context.in.reader.replayKeptLines();
+}
+
+// Ends the open window, whose end lies at the time. An offline stretch
+// still open runs forward to it, also one that began in the window's
+// first hour: the mailer stayed off to the end.
 Step endWindow(ScanContext& context, ClockTime at) {
-  context.windowLastLine = context.reader.lineCount() - 1;
-  if (context.offlineState == OfflineState::none) return Step::finished;
-  context.offlineState = OfflineState::closing;
-  closeOfflineStretch(context, at);
+  context.found.windowLastLine = context.in.reader.lineCount() - 1;
+  rescanFromHeldSeparator(context);
+  if (context.cursor.offlineState == OfflineState::none) return Step::finished;
+  context.cursor.offlineState = OfflineState::closing;
+  context.cursor.hours->spreadUpToHour(&HourSlot::offline, context.cursor.offlineSince, at.hour);
   return Step::finished;
 }
 
 // Where a window that a later day's separator ends stops: with a date at
 // midnight, without one at the next day's start hour.
 ClockTime windowEndTime(const ScanContext& context) {
-  if (context.window->explicitDate) return ClockTime{0, 0};
-  return ClockTime{windowOfDay(context, context.day + 1).startHour, 0};
+  if (context.cursor.window->explicitDate) return ClockTime{0, 0};
+  return ClockTime{windowOfDay(context, context.cursor.day + 1).startHour, 0};
 }
 
 // The separator of a later day: true when it ends the open window. Without
 // a date the next day's only begins it; its first hours are still the
 // open day's.
 bool endsWindowAt(ScanContext& context, int laterDay) {
-  if (!context.window->explicitDate && laterDay == context.day + 1) {
-    if (!context.nextDayBegun) {
-      context.nextDayBegun = true;
-      context.nextDayFirstHour = -1;
+  if (!context.cursor.window->explicitDate && laterDay == context.cursor.day + 1) {
+    if (!context.cursor.nextDayBegun) {
+      context.cursor.nextDayBegun = true;
+      context.cursor.nextDayFirstHour = -1;
     }
     return false;
   }
-  context.windowEndDay = laterDay;
+  context.cursor.windowEndDay = laterDay;
   return true;
 }
 
@@ -104,14 +114,14 @@ bool endsWindowAt(ScanContext& context, int laterDay) {
 // that opens the next day's window, as a run of that day alone finds it:
 // at its start hour, or where the clock passed midnight without reaching it.
 bool opensNextDay(ScanContext& context, int hour) {
-  if (hour >= windowOfDay(context, context.day + 1).startHour) return true;
-  if (hour < context.nextDayFirstHour) return true;
-  if (context.nextDayFirstHour == -1) context.nextDayFirstHour = hour;
+  if (hour >= windowOfDay(context, context.cursor.day + 1).startHour) return true;
+  if (hour < context.cursor.nextDayFirstHour) return true;
+  if (context.cursor.nextDayFirstHour == -1) context.cursor.nextDayFirstHour = hour;
   return false;
 }
 
 Step endForNextDay(ScanContext& context) {
-  context.nextDayOpened = true;
+  context.cursor.nextDayOpened = true;
   return endWindow(context, windowEndTime(context));
 }
 
@@ -127,10 +137,13 @@ bool belongsToTheSession(const ScanContext& context, const LineRecord& line) {
 // or, without a date, the next day begins there. True when the window
 // ended.
 bool takeHeldSeparator(ScanContext& context) {
-  const int laterDay = context.heldSeparator;
-  context.heldSeparator = -1;
+  const int laterDay = context.cursor.heldSeparator;
+  context.cursor.heldSeparator = -1;
   if (!endsWindowAt(context, laterDay)) return false;
-  context.resumeWithLine = true;
+  // The later day's search for its start hour begins with this line,
+  // unless the lines from its separator on were kept to be read again
+  // (endWindow).
+  context.cursor.resumeWithLine = true;
   endWindow(context, windowEndTime(context));
   return true;
 }
@@ -140,51 +153,55 @@ enum class LookAhead { failed, withoutTime, timed };
 // Reads the line after a call or spawn line and counts the seconds up to it
 // when it carries a time.
 LookAhead lookAhead(ScanContext& context, HourCounter counter) {
-  const ClockTime start = context.reader.record().time();
+  const ClockTime start = context.in.reader.record().time();
   if (!readWindowLine(context)) return LookAhead::failed;
-  const LineRecord& next = context.reader.record();
+  const LineRecord& next = context.in.reader.record();
   if (!next.isTimeLine()) return LookAhead::withoutTime;
-  context.hours->spreadOverHours(counter, start, next.time(), SameHourRule::positiveOnly);
+  context.cursor.hours->spreadOverHours(counter, start, next.time(), SameHourRule::positiveOnly);
   return LookAhead::timed;
 }
 
 // The CONNECT test and the offline test, which the line after a call line
 // enters directly.
 Step connectStep(ScanContext& context) {
-  const LineRecord& line = context.reader.record();
+  const LineRecord& line = context.in.reader.record();
   if (line.isConnect()) {
     runSession(context);
     return Step::dispatch;
   }
-  if (context.afterOutgoingCall && line.matches(kCategoryOutgoingCall)) noteCallLine(context);
+  if (context.cursor.afterOutgoingCall && line.matches(kCategoryOutgoingCall)) {
+    noteCallLine(context);
+  }
   if (line.matches(kCategoryOffline)) {
-    context.offlineState = OfflineState::open;
-    const std::string_view since = context.reader.line().substr(0, kTimeFieldLength);
-    context.offlineSince = ClockTime{lineHour(since), lineOffset(since)};
+    context.cursor.offlineState = OfflineState::open;
+    const std::string_view since = context.in.reader.line().substr(0, kTimeFieldLength);
+    context.cursor.offlineSince = ClockTime{lineHour(since), lineOffset(since)};
   }
   return Step::read;
 }
 
 Step dispatchStep(ScanContext& context) {
-  LogReader& reader = context.reader;
+  LogReader& reader = context.in.reader;
   if (reader.atEnd()) return Step::end;
   reader.showProgress();
   const int laterDay = laterDayOf(context, reader.line());
   if (laterDay >= 0 && endsWindowAt(context, laterDay)) {
     return endWindow(context, windowEndTime(context));
   }
-  context.afterOutgoingCall = false;
+  context.cursor.afterOutgoingCall = false;
   const LineRecord& line = reader.record();
   if (!line.isTimeLine()) return Step::read;
-  if (context.heldSeparator >= 0 && !belongsToTheSession(context, line) &&
+  if (context.cursor.heldSeparator >= 0 && !belongsToTheSession(context, line) &&
       takeHeldSeparator(context)) {
     return Step::finished;
   }
-  if (context.nextDayBegun && opensNextDay(context, line.hour)) return endForNextDay(context);
-  if (context.offlineState != OfflineState::none) closeOfflineStretch(context, line.time());
+  if (context.cursor.nextDayBegun && opensNextDay(context, line.hour)) {
+    return endForNextDay(context);
+  }
+  if (context.cursor.offlineState != OfflineState::none) closeOfflineStretch(context, line.time());
   if (context.session.connectSpeed != 0 && line.matches(kCategorySessionTraffic)) {
     handleTrafficLine(context);
-    if (context.storeFailed) return Step::finished;
+    if (context.found.storeFailed) return Step::finished;
   }
   if (line.matches(kCategorySpawn)) {
     return lookAhead(context, &HourSlot::spawn) == LookAhead::failed ? Step::end
@@ -192,45 +209,45 @@ Step dispatchStep(ScanContext& context) {
   }
   if (line.matches(kCategoryOutgoingCall)) {
     noteCallLine(context);
-    ++context.activity.outgoingCalls;
+    ++context.cursor.activity.outgoingCalls;
     switch (lookAhead(context, &HourSlot::outgoingCall)) {
       case LookAhead::failed: return Step::end;
       case LookAhead::withoutTime: return Step::dispatch;
       case LookAhead::timed: break;
     }
-    if (context.nextDayBegun && opensNextDay(context, reader.record().hour)) {
+    if (context.cursor.nextDayBegun && opensNextDay(context, reader.record().hour)) {
       return endForNextDay(context);
     }
     // Only the CONNECT and offline tests see the line after a call.
-    context.afterOutgoingCall = true;
+    context.cursor.afterOutgoingCall = true;
     return Step::connectTest;
   }
   return connectStep(context);
 }
 
-// At the end of the log an open offline stretch runs up to the window's
-// start hour.
+// At the end of the log the window ends at the hour it began with, a day
+// later.
 Step endStep(ScanContext& context) {
-  context.windowLastLine = context.reader.lineCount();
-  if (context.offlineState != OfflineState::open) return Step::finished;
-  context.offlineState = OfflineState::closing;
-  closeOfflineStretch(context, ClockTime{context.window->startHour, 0});
-  return Step::finished;
+  // The log's last line is the window's.
+  const std::uint64_t lastLine = context.in.reader.lineCount();
+  const Step step = endWindow(context, ClockTime{context.cursor.window->startHour, 0});
+  context.found.windowLastLine = lastLine;
+  return step;
 }
 
 // Sets the offline time of the hours from the window's start up to its
 // first line, which has been read.
 void openWindow(ScanContext& context) {
-  const std::string_view line = context.reader.line();
+  const std::string_view line = context.in.reader.line();
   const int firstHour = lineHour(line);
-  int hour = context.window->startHour;
+  int hour = context.cursor.window->startHour;
   for (;;) {
     if (hour >= 24) hour = 0;
     if (hour == firstHour) break;
-    context.hours->slots[static_cast<std::size_t>(hour)].offline = 3600;
+    context.cursor.hours->slots[static_cast<std::size_t>(hour)].offline = 3600;
     ++hour;
   }
-  context.hours->slots[static_cast<std::size_t>(firstHour)].offline =
+  context.cursor.hours->slots[static_cast<std::size_t>(firstHour)].offline =
       static_cast<std::int16_t>(lineOffset(line));
 }
 
@@ -238,20 +255,20 @@ void openWindow(ScanContext& context) {
 // day's. Returns the day whose start hour is to be sought next, or -1 when
 // nothing of the period is left in the log.
 int findStartSeparator(ScanContext& context) {
-  LogReader& reader = context.reader;
+  LogReader& reader = context.in.reader;
   const int days = dayCount(context);
   while (!reader.atEnd()) {
     // Only a day separator matters here; the lines between are passed over.
     if (!reader.readLineStartingWith(kDaySeparatorMark)) return -1;
-    const int day = separatorDay(context, reader.line(), context.day);
+    const int day = separatorDay(context, reader.line(), context.cursor.day);
     if (day < 0) continue;
     if (day < days) {
-      context.startSeparatorFound = true;
+      context.found.startSeparatorFound = true;
       return day;
     }
     // The date after the last day. Without a date the last window holds
     // that day's first hours; a run of that window alone looks there.
-    return context.window->explicitDate ? -1 : days - 1;
+    return context.cursor.window->explicitDate ? -1 : days - 1;
   }
   return -1;
 }
@@ -269,17 +286,18 @@ struct StartHour {
 // separator came before any line of the day after that separator opens
 // with the next day's first hours, or, with none, the next day opens.
 StartHour skipToStartHour(ScanContext& context, bool examineCurrent) {
-  LogReader& reader = context.reader;
-  if (reader.atEnd()) return {StartHour::logEnded, context.day};
+  LogReader& reader = context.in.reader;
+  if (reader.atEnd()) return {StartHour::logEnded, context.cursor.day};
   int firstHourSeen = -1;
   bool nextDayBegun = false;
-  int opens = context.day;
+  int opens = context.cursor.day;
   for (bool examine = examineCurrent; !reader.atEnd() && (examine || reader.readLine());
        examine = false) {
     const std::string_view line = reader.line();
     const int laterDay = laterDayOf(context, line);
     if (laterDay >= 0) {
-      if (context.window->explicitDate || laterDay > context.day + 1 || nextDayBegun) {
+      if (context.cursor.window->explicitDate || laterDay > context.cursor.day + 1 ||
+          nextDayBegun) {
         return {StartHour::laterSeparator, laterDay};
       }
       nextDayBegun = true;
@@ -288,26 +306,29 @@ StartHour skipToStartHour(ScanContext& context, bool examineCurrent) {
     if (!isTimeLine(line)) continue;
     const int hour = lineHour(line);
     if (nextDayBegun) {
-      if (hour >= windowOfDay(context, context.day + 1).startHour) opens = context.day + 1;
+      if (hour >= windowOfDay(context, context.cursor.day + 1).startHour) {
+        opens = context.cursor.day + 1;
+      }
       break;
     }
-    if (hour >= context.window->startHour) break;
+    if (hour >= context.cursor.window->startHour) break;
     // The clock passed midnight without reaching the start hour.
     if (hour < firstHourSeen) break;
     if (firstHourSeen == -1) firstHourSeen = hour;
   }
-  if (reader.atEnd()) return {StartHour::logEnded, context.day};
-  return {StartHour::opens, opens, nextDayBegun && opens == context.day};
+  if (reader.atEnd()) return {StartHour::logEnded, context.cursor.day};
+  return {StartHour::opens, opens, nextDayBegun && opens == context.cursor.day};
 }
 
 // Dispatches the lines of the open window, from its first line on, until
 // the window or the log ends.
 void dispatchWindow(ScanContext& context) {
   if (!context.matcher) {
-    context.matcher.emplace(context.categories, context.links != nullptr ? kLinkCategories : 0);
-    context.reader.classifyLines(*context.matcher, context.prefetch);
+    context.matcher.emplace(context.in.categories,
+                            context.in.links != nullptr ? kLinkCategories : 0);
+    context.in.reader.classifyLines(*context.matcher, context.in.prefetch);
   }
-  if (context.reader.record().categories != 0) context.anyLineMatched = true;
+  if (context.in.reader.record().categories != 0) context.found.anyLineMatched = true;
   // The line that opened the window is dispatched like every other.
   Step step = Step::dispatch;
   while (step != Step::finished) {
@@ -319,53 +340,63 @@ void dispatchWindow(ScanContext& context) {
       case Step::finished: break;
     }
   }
-  if (context.reader.passedOverCategories() != 0) context.anyLineMatched = true;
+  if (context.in.reader.passedOverCategories() != 0) context.found.anyLineMatched = true;
 }
 
 // The days from `from` up to `to` (not included) hold no line: all their
 // hours are offline.
 void markMissingDays(ScanContext& context, int from, int to) {
-  if (context.period == nullptr) {
-    if (from < to) context.hours->markAllOffline();
+  if (context.in.period == nullptr) {
+    if (from < to) context.cursor.hours->markAllOffline();
     return;
   }
   for (int day = from; day < to && day < dayCount(context); ++day) {
-    context.period->days[static_cast<std::size_t>(day)].hours.markAllOffline();
+    context.in.period->days[static_cast<std::size_t>(day)].hours.markAllOffline();
   }
 }
 
-// Makes the day the one the scan fills. Each day of a period starts as a
-// run of that day alone does: no session, no offline stretch.
+// Makes the day the one the scan fills, with a cursor of its own. Each
+// day of a period starts as a run of that day alone does: no session, no
+// offline stretch. The same day found again goes on with what it carries.
 void selectDay(ScanContext& context, int day) {
-  if (context.period != nullptr) {
-    PeriodDay& selected = context.period->days[static_cast<std::size_t>(day)];
-    context.window = &selected.window;
-    context.hours = &selected.hours;
-    if (day != context.day) {
+  const DayCursor& current = context.cursor;
+  DayCursor next;
+  next.day = day;
+  next.window = current.window;
+  next.hours = current.hours;
+  next.traffic = current.traffic;
+  if (day == current.day) {
+    next.offlineState = current.offlineState;
+    next.offlineSince = current.offlineSince;
+    next.afterOutgoingCall = current.afterOutgoingCall;
+  }
+  if (Period* period = context.in.period) {
+    PeriodDay& selected = period->days[static_cast<std::size_t>(day)];
+    next.window = &selected.window;
+    next.hours = &selected.hours;
+    next.traffic = &selected.traffic;
+    selected.traffic.oneDay = context.found.traffic.oneDay;
+    if (context.in.links != nullptr) context.in.links->dayLinks = &selected.links;
+    if (day != current.day) {
       context.session = CurrentSession();
-      context.offlineState = OfflineState::none;
-      context.afterOutgoingCall = false;
+      if (context.in.links != nullptr) context.in.links->callLine = 0;
     }
   }
-  context.day = day;
-  context.activity = DayActivity();
-  context.nextDayBegun = false;
-  context.nextDayFirstHour = -1;
-  context.heldSeparator = -1;
-  context.windowEndDay = -1;
-  context.nextDayOpened = false;
-  context.resumeWithLine = false;
+  context.in.reader.dropKeptLines();
+  context.cursor = next;
 }
 
 // The day's window is open: its first line is in the reader.
 void scanOpenDay(ScanContext& context) {
-  if (context.windowFirstLine == 0) context.windowFirstLine = context.reader.lineCount();
+  if (context.found.windowFirstLine == 0) {
+    context.found.windowFirstLine = context.in.reader.lineCount();
+  }
   openWindow(context);
   dispatchWindow(context);
-  if (context.period != nullptr) {
-    PeriodDay& day = context.period->days[static_cast<std::size_t>(context.day)];
+  if (context.in.period != nullptr) {
+    PeriodDay& day = context.in.period->days[static_cast<std::size_t>(context.cursor.day)];
     day.found = true;
-    day.activity = context.activity;
+    day.activity = context.cursor.activity;
   }
 }
 
@@ -390,17 +421,17 @@ void scanDays(ScanContext& context) {
     }
     markMissingDays(context, next, start.day);
     selectDay(context, start.day);
-    context.nextDayBegun = start.nextDayBegun;
+    context.cursor.nextDayBegun = start.nextDayBegun;
     // Without a date a day may end with the next one's first line.
     for (;;) {
       scanOpenDay(context);
-      if (context.storeFailed) return;
-      if (!context.nextDayOpened) break;
-      selectDay(context, context.day + 1);
+      if (context.found.storeFailed) return;
+      if (!context.cursor.nextDayOpened) break;
+      selectDay(context, context.cursor.day + 1);
     }
-    firstMissing = context.day + 1;
-    next = context.windowEndDay;  // -1: the log ended
-    examineCurrent = context.resumeWithLine;
+    firstMissing = context.cursor.day + 1;
+    next = context.cursor.windowEndDay;  // -1: the log ended
+    examineCurrent = context.cursor.resumeWithLine;
   }
   markMissingDays(context, firstMissing, days);
 }
@@ -422,10 +453,16 @@ ScanResult scanLog(ScanContext& context) {
   // what it finds.
   try {
     scanDays(context);
+    context.in.reader.dropKeptLines();
+    if (context.in.period != nullptr && !context.found.storeFailed &&
+        !sumPeriodDays(*context.in.period, context.found.traffic,
+                       context.in.links != nullptr ? &context.in.links->links : nullptr)) {
+      context.found.storeFailed = true;
+    }
   } catch (const std::bad_alloc&) {
     return ScanResult::cannotStore;
   }
-  return context.storeFailed ? ScanResult::cannotStore : ScanResult::done;
+  return context.found.storeFailed ? ScanResult::cannotStore : ScanResult::done;
 }
 
 }  // namespace quillmet

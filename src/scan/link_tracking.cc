@@ -8,36 +8,36 @@ namespace {
 
 // A record that cannot be stored fails the scan, as a traffic record does.
 void keep(ScanContext& context, bool stored) {
-  if (!stored) context.storeFailed = true;
+  if (!stored) context.found.storeFailed = true;
 }
 
 }  // namespace
 
 void noteCallLine(ScanContext& context) {
-  LinkTracking* tracking = context.links;
+  LinkTracking* tracking = context.in.links;
   if (tracking == nullptr) return;
-  tracking->callLine = context.reader.lineCount();
-  tracking->calledAddress = context.reader.values().calledAddress;
-  keep(context, tracking->links.countCall(tracking->calledAddress));
+  tracking->callLine = context.in.reader.lineCount();
+  tracking->calledAddress = context.in.reader.values().calledAddress;
+  keep(context, tracking->dayLinks->countCall(tracking->calledAddress));
 }
 
 void noteConnectLine(ScanContext& context) {
-  LinkTracking* tracking = context.links;
+  LinkTracking* tracking = context.in.links;
   if (tracking == nullptr) return;
-  if (tracking->callLine != 0 && context.reader.lineCount() == tracking->callLine + 1) {
-    keep(context, tracking->links.countAnsweredCall(tracking->calledAddress));
+  if (tracking->callLine != 0 && context.in.reader.lineCount() == tracking->callLine + 1) {
+    keep(context, tracking->dayLinks->countAnsweredCall(tracking->calledAddress));
   }
 }
 
 void noteAbandonedSession(ScanContext& context) {
-  if (context.links == nullptr) return;
-  keep(context, context.links->links.countAbandonedSession(context.session.remoteAddress));
+  if (context.in.links == nullptr) return;
+  keep(context, context.in.links->dayLinks->countAbandonedSession(context.session.remoteAddress));
 }
 
 void noteSessionEnd(ScanContext& context, bool outgoing) {
-  if (context.links == nullptr) return;
-  keep(context, context.links->links.countSession(context.session.remoteAddress, outgoing,
-                                                   context.reader.values().sessionEnd));
+  if (context.in.links == nullptr) return;
+  keep(context, context.in.links->dayLinks->countSession(context.session.remoteAddress, outgoing,
+                                                         context.in.reader.values().sessionEnd));
 }
 
 }  // namespace quillmet

@@ -20,9 +20,12 @@ namespace quillmet {
 struct ScanContext;
 
 struct LinkTracking {
-  explicit LinkTracking(LinkRecordList& records) : links(records) {}
+  explicit LinkTracking(LinkRecordList& records) : links(records), dayLinks(&records) {}
 
+  // The run's link records: those of its one day, or the sums of the
+  // period's days, which each fill their own (dayLinks).
   LinkRecordList& links;
+  LinkRecordList* dayLinks;
   // The latest call: its line number (0: none yet) and the address it named.
   std::uint64_t callLine = 0;
   FtnAddress calledAddress;

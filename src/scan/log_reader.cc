@@ -320,6 +320,7 @@ bool LogReader::refill() {
 }
 
 bool LogReader::readLineSlowly() {
+  if (replayActive()) return readLineOfReplay();
   fromChunk_ = false;
   current_ = &ownRecord_;
   if (atEnd_) return false;
@@ -401,7 +402,7 @@ bool LogReader::holdsPieceAt(std::size_t position) const {
 
 bool LogReader::readLineStartingWith(std::string_view mark) {
   // Passing over pieces would lose count of the ones read ahead.
-  if (!progressOnTerminal_ && !mark.empty() && !prefetcher_) {
+  if (!progressOnTerminal_ && !mark.empty() && !prefetcher_ && !replayActive()) {
     // Only pieces that begin with the mark's first byte can begin with the
     // mark; the pieces between are passed over without being cut out.
     while (!atEnd_) {
@@ -492,6 +493,7 @@ void LogReader::showMegabytes(std::int64_t position) {
 }
 
 void LogReader::close() {
+  replay_ = Replay();
   stopPrefetch();
   sequential_.reset();
   if (gzip_ && gzip_->failure() != nullptr) noteFailure(gzip_->failure());
@@ -507,6 +509,115 @@ void LogReader::eraseProgress() {
   std::snprintf(text, sizeof text, "\r%41s\r", "");
   console_.consoleWrite(text);
   console_.flushAll();
+}
+
+}  // namespace quillmet
+
+namespace quillmet {
+
+// Reading lines a second time.
+
+void LogReader::setRecordsAside() {
+  replay_.record = record_;
+  replay_.recordsEnd = recordsEnd_;
+  record_ = recordsEnd_ = nullptr;
+}
+
+void LogReader::takeRecordsBack() {
+  record_ = replay_.record;
+  recordsEnd_ = replay_.recordsEnd;
+  replay_.record = replay_.recordsEnd = nullptr;
+}
+
+// The current line's piece: its text begins it, and its record tells its
+// length, line end and whatever followed a NUL included.
+void LogReader::keepCurrentPiece() {
+  const std::uint8_t length = current_->pieceLength;
+  replay_.bytes.append(line_.data(), length);
+  replay_.pieces.push_back(length);
+  replay_.lastEndedLog = atEnd_;
+}
+
+void LogReader::keepFromCurrentLine() {
+  if (replay_.replaying) {
+    // The current line is the piece before nextPiece: what comes before it
+    // is dropped, and what follows is replayed as before.
+    const std::size_t current = replay_.nextPiece - 1;
+    const std::size_t start = replay_.nextByte - replay_.pieces[current];
+    replay_.bytes.erase(0, start);
+    replay_.pieces.erase(replay_.pieces.begin(),
+                         replay_.pieces.begin() + static_cast<std::ptrdiff_t>(current));
+    replay_.nextPiece = 1;
+    replay_.nextByte -= start;
+    line_ = std::string_view(replay_.bytes.data(), line_.size());
+    replay_.keeping = true;
+    return;
+  }
+  if (!replay_.keeping) setRecordsAside();
+  replay_.keeping = true;
+  replay_.bytes.clear();
+  replay_.pieces.clear();
+  keepCurrentPiece();
+}
+
+void LogReader::replayKeptLines() {
+  if (!replay_.keeping) return;
+  replay_.keeping = false;
+  if (!replay_.replaying) replay_.endedBefore = atEnd_;
+  replay_.replaying = true;
+  replay_.nextPiece = 0;
+  replay_.nextByte = 0;
+  atEnd_ = false;
+}
+
+void LogReader::dropKeptLines() {
+  if (!replay_.keeping) return;
+  replay_.keeping = false;
+  if (replay_.replaying) return;
+  takeRecordsBack();
+  replay_.bytes.clear();
+  replay_.pieces.clear();
+}
+
+// Hands out the next kept piece, classified as a line read alone; the
+// kept pieces were counted when first read, and are counted again.
+void LogReader::readKeptPiece() {
+  const std::size_t length = replay_.pieces[replay_.nextPiece++];
+  const char* start = replay_.bytes.data() + replay_.nextByte;
+  replay_.nextByte += length;
+  ++lineCount_;
+  if (replay_.nextPiece == replay_.pieces.size()) atEnd_ = replay_.lastEndedLog;
+  const auto* nul = static_cast<const char*>(std::memchr(start, '\0', length));
+  line_ = std::string_view(start, nul != nullptr ? static_cast<std::size_t>(nul - start) : length);
+  fromChunk_ = false;
+  current_ = &ownRecord_;
+  if (matcher_ != nullptr) classifyOwnLine(length);
+}
+
+bool LogReader::readLineOfReplay() {
+  if (replay_.replaying) {
+    if (replay_.nextPiece < replay_.pieces.size()) {
+      readKeptPiece();
+      return true;
+    }
+    // Once replayed, the reading goes on where it stood.
+    replay_.replaying = false;
+    atEnd_ = replay_.endedBefore;
+    if (!replay_.keeping) {
+      replay_.bytes.clear();
+      replay_.pieces.clear();
+      takeRecordsBack();
+      return readLine();
+    }
+  }
+  // Keeping: the line is read as ever, then kept.
+  replay_.keeping = false;
+  takeRecordsBack();
+  const bool read = readLine();
+  if (read) keepCurrentPiece();
+  setRecordsAside();
+  replay_.keeping = true;
+  return read;
 }
 
 }  // namespace quillmet

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "day/mailer_strings.h"
 #include "lang/matcher.h"
@@ -125,6 +127,22 @@ class LogReader {
   // Blanks the progress text on the terminal.
   void eraseProgress();
 
+  // Reading lines a second time. From the current line on, the lines read
+  // are kept; replayKeptLines then hands them out again, from the first,
+  // each classified anew by the reader itself, before the rest of the log.
+  // A period's day whose separator came inside a session of the day
+  // before is scanned again from that separator this way, as a run of that
+  // day alone scans it, whether the log is a file, a pipe or compressed.
+  // While lines are kept or replayed, every line is read one by one and
+  // nothing is passed over; the records read ahead wait meanwhile. Keeping
+  // lines while a replay is under way keeps them from the replayed line.
+  void keepFromCurrentLine();
+  bool keepingLines() const { return replay_.keeping; }
+  // Keeping ends; the kept lines come next.
+  void replayKeptLines();
+  // Keeping ends, and what was kept is dropped; a replay under way goes on.
+  void dropKeptLines();
+
  private:
   void reset();
   bool readLineSlowly();
@@ -189,6 +207,32 @@ class LogReader {
   std::uint64_t linesReadAhead_ = 0;
   std::uint64_t lineCount_ = 0;
   std::uint16_t passedOverCategories_ = 0;
+
+  // Reading lines a second time: the kept pieces, and where the replay
+  // stands in them.
+  struct Replay {
+    bool keeping = false;
+    bool replaying = false;
+    std::string bytes;                 // the kept pieces, one after the other
+    std::vector<std::uint8_t> pieces;  // the length of each
+    std::size_t nextPiece = 0;
+    std::size_t nextByte = 0;
+    // The last piece kept was read at the end of the log, as it will be
+    // again; and whether the log had ended when the replay began.
+    bool lastEndedLog = false;
+    bool endedBefore = false;
+    // The records read ahead, set aside, so that every read comes to
+    // readLineOfReplay.
+    const LineRecord* record = nullptr;
+    const LineRecord* recordsEnd = nullptr;
+  };
+  bool replayActive() const { return replay_.keeping || replay_.replaying; }
+  bool readLineOfReplay();
+  void readKeptPiece();
+  void keepCurrentPiece();
+  void setRecordsAside();
+  void takeRecordsBack();
+  Replay replay_;
 };
 
 }  // namespace quillmet

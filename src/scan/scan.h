@@ -22,39 +22,46 @@ enum class OfflineState { none, open, closing };
 
 struct LinkTracking;
 
-// Everything the scan reads and fills.
-struct ScanContext {
-  ScanContext(LogReader& logReader, const CategoryTable& categoryTable,
-              const DayWindow& dayWindow, HourTable& hourTable, TrafficRecordList& records,
-              CurrentSession& currentSession)
-      : reader(logReader), categories(categoryTable), window(&dayWindow), hours(&hourTable),
-        traffic(records), session(currentSession) {}
-
+// What the run gives the scan, fixed from its start to its end.
+struct ScanInputs {
   LogReader& reader;
   const CategoryTable& categories;
-  // The day being scanned: the run's one day, or the current day of the
-  // period.
-  const DayWindow* window;
-  HourTable* hours;
-  TrafficRecordList& traffic;
-  CurrentSession& session;
-  DayActivity activity;  // of the day being scanned
-
+  // The run's one day, or the last day of the period.
+  const DayWindow& window;
   // A period's days, which the scan fills one after the other in one pass
   // over the log; null for a run of one day. Each day is scanned as a run
-  // of that day alone scans it, from where the day before ended: its first
-  // line found by its separator and start hour, its hour table, sessions
-  // and offline stretches its own. A separator of a later day of the
-  // period ends a day, also one that comes inside a session (the session
-  // stays the day's it began in).
+  // of that day alone scans it: its first line found by its separator and
+  // start hour, its hour table, sessions and offline stretches its own. A
+  // separator of a later day of the period ends a day, also one that
+  // comes inside a session (the session stays the day's it began in).
   Period* period = nullptr;
+  // How the lines of the window are read ahead.
+  PrefetchOptions prefetch;
+  // Calls and sessions for the link records, when they are kept.
+  LinkTracking* links = nullptr;
+};
+
+// The day being scanned and where the walk over the days stands in it. A
+// new day replaces it whole.
+struct DayCursor {
   int day = 0;  // the period's day being scanned
+  // The run's one day, or the current day of the period, and what it fills.
+  const DayWindow* window = nullptr;
+  HourTable* hours = nullptr;
+  TrafficRecordList* traffic = nullptr;
+  DayActivity activity;
+
   // Without a date: the next day's separator came while the day was open,
   // and the hour of the first time line after it.
   bool nextDayBegun = false;
   int nextDayFirstHour = -1;
   // A separator of a later day that came inside a session: its day.
   int heldSeparator = -1;
+  // With a date, the first later day of the period whose separator came
+  // inside a session: the reader keeps the lines from that separator on,
+  // and once the day has ended that later day is scanned from there, as a
+  // run of it alone scans it. -1: none.
+  int rescanDay = -1;
   // How the day's window ended: at the separator of this later day (-1:
   // at the log's end), or with the line in the reader opening the next
   // day's; resumeWithLine: the separator came before that line, which the
@@ -67,9 +74,16 @@ struct ScanContext {
   OfflineState offlineState = OfflineState::none;
   ClockTime offlineSince;
   bool afterOutgoingCall = false;
-  bool storeFailed = false;  // a new traffic record could not be stored
+};
 
-  // What the scan found, for the warnings about an empty report.
+// What the scan found over the whole run.
+struct ScanFindings {
+  // The run's traffic records: those of its one day, or the sums of the
+  // period's days, which each fill their own.
+  TrafficRecordList& traffic;
+  bool storeFailed = false;  // a new record could not be stored
+
+  // For the warnings about an empty report.
   bool startSeparatorFound = false;  // the separator of the window's first date
   // The reader's line count at the window's first time line; 0 when the
   // window holds none.
@@ -77,14 +91,27 @@ struct ScanContext {
   // The count at the window's last line (of the period's last day scanned):
   // the line that ends a window early is the next day's.
   std::uint64_t windowLastLine = 0;
-  bool anyLineMatched = false;       // some line of the window matched a template
+  bool anyLineMatched = false;  // some line of the window matched a template
+};
 
+// Everything the scan reads and fills.
+struct ScanContext {
+  ScanContext(LogReader& logReader, const CategoryTable& categoryTable, const DayWindow& dayWindow,
+              HourTable& hourTable, TrafficRecordList& records, CurrentSession& currentSession)
+      : in{logReader, categoryTable, dayWindow}, found{records}, session(currentSession) {
+    cursor.window = &dayWindow;
+    cursor.hours = &hourTable;
+    cursor.traffic = &records;
+  }
+
+  ScanInputs in;
+  DayCursor cursor;
+  ScanFindings found;
+  // What a session leaves for the traffic line after it; a period's day
+  // starts with none, a run of one day with what it is given.
+  CurrentSession& session;
   // The categories made ready for classifying the window's lines.
   std::optional<CategoryMatcher> matcher;
-  // How the lines of the window are read ahead.
-  PrefetchOptions prefetch;
-  // Calls and sessions for the link records, when they are kept.
-  LinkTracking* links = nullptr;
 };
 
 // cannotStore: a new traffic record, or other memory the scan needs, could
@@ -101,11 +128,23 @@ ScanResult scanLog(ScanContext& context);
 // last day; -1 for any other line. The first dates are compared first.
 int separatorDay(const ScanContext& context, std::string_view line, int from);
 
+// The later day whose separator the line is, where that matters while a
+// day is open: with a date any later day's, the one after the period
+// included (a run of one day ends at the next day's); without a date a
+// later day's of the period. -1 for any other line.
+int laterDayOf(const ScanContext& context, std::string_view line);
+
+// Whether a separator can end or begin a day while one is open: not in a
+// run of one day without a date, whose window runs to the end of the log.
+inline bool separatorsMatter(const ScanContext& context) {
+  return context.in.window.explicitDate || context.in.period != nullptr;
+}
+
 // Reads the next line of the window, classified; false when nothing more
 // could be read.
 inline bool readWindowLine(ScanContext& context) {
-  if (!context.reader.readLine()) return false;
-  if (context.reader.record().categories != 0) context.anyLineMatched = true;
+  if (!context.in.reader.readLine()) return false;
+  if (context.in.reader.record().categories != 0) context.found.anyLineMatched = true;
   return true;
 }
 

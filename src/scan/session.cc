@@ -28,7 +28,7 @@ std::int32_t elapsed(ClockTime start, ClockTime end) {
 
 // The tests on a line of a running session; true at its end line.
 bool examineSessionLine(ScanContext& context, SessionBlock& block) {
-  const LogReader& reader = context.reader;
+  const LogReader& reader = context.in.reader;
   const LineRecord& line = reader.record();
   if (block.phase == SessionPhase::awaitingAddress && line.matches(kCategoryRemoteAddress)) {
     reader.values().address.applyTo(context.session.remoteAddress);
@@ -43,36 +43,40 @@ bool examineSessionLine(ScanContext& context, SessionBlock& block) {
 }
 
 void countSession(ScanContext& context, const SessionBlock& block) {
-  const ClockTime endTime = context.reader.record().time();
+  const ClockTime endTime = context.in.reader.record().time();
   CurrentSession& session = context.session;
   session.transferSeconds = elapsed(block.timingMark, endTime);
   const HourCounter counter =
       block.outgoing ? &HourSlot::outgoingSession : &HourSlot::incomingSession;
-  context.hours->spreadOverHours(counter, block.connectTime, endTime, SameHourRule::asIs);
+  context.cursor.hours->spreadOverHours(counter, block.connectTime, endTime, SameHourRule::asIs);
   session.onlineSeconds = elapsed(block.connectTime, endTime);
-  ++(block.outgoing ? context.activity.outgoingSessions : context.activity.incomingSessions);
+  ++(block.outgoing ? context.cursor.activity.outgoingSessions
+                    : context.cursor.activity.incomingSessions);
 }
 
 // A later day's separator inside a session ends the day once the session
-// is over; the day after the period's last does not, as in a run of that
-// last day alone.
+// is over (with a date), or begins the next (without one).
 void holdSeparator(ScanContext& context) {
-  const std::string_view line = context.reader.line();
-  if (line.empty() || line.front() != kDaySeparatorMark.front()) return;
-  const int day = separatorDay(context, line, context.day + 1);
-  const int days = static_cast<int>(context.period->days.size());
-  if (day >= 0 && day < days && day > context.heldSeparator) context.heldSeparator = day;
+  const int day = laterDayOf(context, context.in.reader.line());
+  if (day < 0) return;
+  // The later day begins at its separator: it is scanned again from there.
+  if (context.cursor.window->explicitDate && context.in.period != nullptr &&
+      context.cursor.rescanDay < 0 && day < static_cast<int>(context.in.period->days.size())) {
+    context.cursor.rescanDay = day;
+    context.in.reader.keepFromCurrentLine();
+  }
+  if (day > context.cursor.heldSeparator) context.cursor.heldSeparator = day;
 }
 
 }  // namespace
 
 void runSession(ScanContext& context) {
-  LogReader& reader = context.reader;
+  LogReader& reader = context.in.reader;
   SessionBlock block;
   // Inside a session every line is read for its time, with or without one.
   block.connectTime = reader.record().time();
   block.timingMark = block.connectTime;
-  block.outgoing = context.afterOutgoingCall;
+  block.outgoing = context.cursor.afterOutgoingCall;
   // A new session is held with a system not yet named: until its lines
   // say otherwise, its traffic is that of 0:0/0, without a mailer.
   CurrentSession& session = context.session;
@@ -86,11 +90,11 @@ void runSession(ScanContext& context) {
       std::uint16_t tested = 1u << kCategoryRemoteMailer | 1u << kCategoryTransferMark |
                              1u << kCategorySessionEnd;
       if (block.phase == SessionPhase::awaitingAddress) tested |= 1u << kCategoryRemoteAddress;
-      reader.passOver(tested, context.period != nullptr ? LineRecord::kMark : 0, false);
+      reader.passOver(tested, separatorsMatter(context) ? LineRecord::kMark : 0, false);
     }
     // A session that the log ends in is dropped.
     if (reader.atEnd() || !readWindowLine(context)) return;
-    if (context.period != nullptr) holdSeparator(context);
+    holdSeparator(context);
     if (block.phase == SessionPhase::awaitingStart) {
       // Without the handshake line right after it the CONNECT was abandoned,
       // and the line is the dispatch's to examine.
@@ -106,7 +110,7 @@ void runSession(ScanContext& context) {
 }
 
 void handleTrafficLine(ScanContext& context) {
-  const LineValues& values = context.reader.values();
+  const LineValues& values = context.in.reader.values();
   const CurrentSession& session = context.session;
   TrafficLine traffic;
   traffic.address = session.remoteAddress;
@@ -116,8 +120,8 @@ void handleTrafficLine(ScanContext& context) {
   traffic.onlineSeconds = session.onlineSeconds;
   traffic.connectSpeed = session.connectSpeed;
   traffic.mailer = session.mailer;
-  if (!context.traffic.recordTraffic(traffic)) context.storeFailed = true;
-  DayActivity& activity = context.activity;
+  if (!context.cursor.traffic->recordTraffic(traffic)) context.found.storeFailed = true;
+  DayActivity& activity = context.cursor.activity;
   activity.bytesReceived = addWrapping(activity.bytesReceived, traffic.bytesReceived);
   activity.bytesSent = addWrapping(activity.bytesSent, traffic.bytesSent);
   activity.onlineSeconds = addWrapping(activity.onlineSeconds, traffic.onlineSeconds);

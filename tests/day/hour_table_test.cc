@@ -54,6 +54,43 @@ TEST(HourTable, SpreadOverHours) {
   }
 }
 
+// A stretch still open where the window ends runs forward to the window's
+// end hour, the whole way round when it began in that hour.
+TEST(HourTable, SpreadUpToTheWindowsEnd) {
+  struct Case {
+    const char* name;
+    ClockTime start;
+    int endHour;
+    std::array<std::int16_t, 24> expected;
+  };
+  std::array<std::int16_t, 24> roundFrom0020;
+  roundFrom0020.fill(3600);
+  roundFrom0020[0] = 2400;
+  std::array<std::int16_t, 24> roundFrom1430;
+  roundFrom1430.fill(3600);
+  roundFrom1430[14] = 1800;
+  std::array<std::int16_t, 24> garbledOffset;
+  garbledOffset.fill(3600);
+  garbledOffset[5] = 0;
+  const Case cases[] = {
+      {"from the end hour itself", at(0, 20, 0), 0, roundFrom0020},
+      {"from the end hour without a date", at(14, 30, 0), 14, roundFrom1430},
+      {"to midnight", at(22, 0, 0), 0,
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3600, 3600}},
+      {"across midnight to the start hour", at(23, 50, 0), 2, {3600, 3600, 0, 0, 0, 0, 0, 0, 0,
+       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 600}},
+      {"an offset past the hour adds nothing below zero", at(5, 99, 0), 5, garbledOffset},
+  };
+  for (const Case& c : cases) {
+    HourTable table;
+    table.spreadUpToHour(&HourSlot::offline, c.start, c.endHour);
+    for (int hour = 0; hour < 24; ++hour) {
+      EXPECT_EQ(table.slots[hour].offline, c.expected[hour]) << c.name << ", hour " << hour;
+      EXPECT_EQ(table.slots[hour].spawn, 0) << c.name << ": another counter changed";
+    }
+  }
+}
+
 TEST(HourTable, CountersWrapAtSixteenBits) {
   HourTable table;
   table.slots[4].offline = 32000;

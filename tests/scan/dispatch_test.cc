@@ -183,10 +183,10 @@ TEST(HourTimeline, EndOfTheLogClosesAnOfflineStretchAtTheStartHour) {
       {"from the evening up to the start hour", at14,
        logOf({kFourth, "14:00:00  Waiting for calls", "22:00:00  Mailer going offline"}),
        "off0-13=3600 off22-23=3600"},
-      {"today after the start hour runs backwards", at14,
+      {"today after the start hour runs forward the whole way round", at14,
        logOf({kFourth, "14:00:00  Waiting for calls", kFifth,
               "14:30:00  Mailer going offline"}),
-       "off14=-1800"},
+       "off0-13=3600 off14=1800 off15-23=3600"},
   });
 }
 

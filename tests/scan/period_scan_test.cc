@@ -57,9 +57,9 @@ PeriodOutcome scanPeriodText(std::string_view log, Period period) {
   CurrentSession session;
   ScanContext context{reader,  testing::englishCategories(), outcome.period.days.back().window,
                       unused,  outcome.records,              session};
-  context.period = &outcome.period;
+  context.in.period = &outcome.period;
   outcome.result = scanLog(context);
-  outcome.anySeparator = context.startSeparatorFound;
+  outcome.anySeparator = context.found.startSeparatorFound;
   reader.close();
   return outcome;
 }
@@ -153,7 +153,7 @@ TEST(PeriodScan, ASessionAcrossMidnightStaysInItsDay) {
              "00:01:01  Sent 1000 bytes, received 2000 bytes", "00:05:00  Waiting for calls"}),
       periodOf({"1 Mar 2000", "2 Mar 2000", "3 Mar 2000"}, true));
   EXPECT_EQ(daySummaries(outcome),
-            (std::vector<std::string>{"in0=60 in23=60 off0-22=3600 off23=3540", "off0=300"}));
+            (std::vector<std::string>{"in0=60 in23=60 off0-22=3600 off23=3540", "off0=60"}));
   EXPECT_EQ(outcome.period.days[0].activity.incomingSessions, 1);
   EXPECT_EQ(outcome.period.days[0].activity.bytesReceived, 2000);
   EXPECT_EQ(outcome.period.days[1].activity.incomingSessions, 0);
@@ -211,8 +211,8 @@ PeriodOutcome scanPeriodWith(const std::string& log, const std::string& path, Pe
   CurrentSession session;
   ScanContext context{reader, stationCategories(), outcome.period.days.back().window,
                       unused, outcome.records,     session};
-  context.period = &outcome.period;
-  context.prefetch = prefetch;
+  context.in.period = &outcome.period;
+  context.in.prefetch = prefetch;
   outcome.result = scanLog(context);
   // The threads stop before the matcher they read goes.
   reader.close();

@@ -101,10 +101,11 @@ ScanOutcome scanWith(const DayWindow& window, const ScanSetup& setup, Open open)
   if (!open(reader)) return outcome;
   ScanContext context{reader,         categories,       window,
                       outcome.hours,  outcome.sessions, outcome.session};
-  context.prefetch = setup.prefetch;
+  context.in.prefetch = setup.prefetch;
   LinkTracking tracking(outcome.links);
-  if (setup.trackLinks) context.links = &tracking;
+  if (setup.trackLinks) context.in.links = &tracking;
   outcome.result = scanLog(context);
+  outcome.activity = context.cursor.activity;
   outcome.linesReadAhead = reader.linesReadAhead();
   reader.close();
   outcome.terminal = console.terminal;

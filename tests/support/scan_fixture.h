@@ -48,6 +48,7 @@ struct ScanOutcome {
   std::string terminal;  // what the scan wrote to the console
   std::uint64_t linesReadAhead = 0;  // lines that threads classified
   LinkRecordList links;  // filled when the setup tracks links
+  DayActivity activity;  // the day's row of the daily summary
 };
 
 struct ScanSetup {

@@ -73,12 +73,15 @@ std::string separatorDate(std::string_view line) {
   return std::string(rest.substr(0, end));
 }
 
-// The lines of each day, after its separator.
+// The lines of each day, after its separator. A separator that repeats
+// the date before it is the mailer noting a restart within the day.
 std::vector<std::vector<std::string_view>> days(std::string_view log) {
   std::vector<std::vector<std::string_view>> result;
+  std::string date;
   for (std::string_view line : splitLines(log)) {
     if (isSeparator(line)) {
-      result.emplace_back();
+      if (separatorDate(line) != date) result.emplace_back();
+      date = separatorDate(line);
     } else if (!result.empty()) {
       result.back().push_back(line);
     }
@@ -167,7 +170,8 @@ TEST(LogGenerator, EachDayBeginsWithItsSeparator) {
     for (std::string_view line : lines) {
       if (!isSeparator(line)) continue;
       EXPECT_EQ(line.substr(10, 2), "  ");
-      dates.push_back(separatorDate(line));
+      // A restart within the day repeats the day's date.
+      if (dates.empty() || dates.back() != separatorDate(line)) dates.push_back(separatorDate(line));
     }
     EXPECT_EQ(dates, test.dates);
   }
@@ -256,6 +260,56 @@ TEST(LogGenerator, WritesFailedHandshakesAndAbandonedSessions) {
   }
   EXPECT_GE(failedHandshakes, 10);
   EXPECT_GE(abandonedWithTraffic, 3);
+}
+
+// Between two days, now and then: a session that runs over midnight (the
+// next day's separator between its CONNECT and its end line), a session
+// in which the mailer notes a restart of the day (a separator of the same
+// date), and a day whose last line takes the mailer offline. A day alone
+// keeps its events: one day of the station never has them.
+TEST(LogGenerator, DaysEndInSessionsAndOfflineNowAndThen) {
+  struct Ends {
+    int overMidnight = 0;
+    int restartsInASession = 0;
+    int offlineToTheEnd = 0;
+  };
+  const auto endsOf = [](std::string_view log) {
+    Ends ends;
+    bool inSession = false;
+    std::string date;
+    std::string_view lastTimeLine;
+    for (std::string_view line : splitLines(log)) {
+      if (isSeparator(line)) {
+        const std::string next = separatorDate(line);
+        if (inSession) ++(next == date ? ends.restartsInASession : ends.overMidnight);
+        const std::string_view last = lastTimeLine.size() > 10 ? lastTimeLine.substr(10) : "";
+        if (next != date && !inSession &&
+            (last.starts_with("Mailer going offline") || last.starts_with("Exiting with") ||
+             last.starts_with("Shutting down") || last.starts_with("Leaving to run") ||
+             last.starts_with("Closing down") || last.starts_with("Exit on") ||
+             last.starts_with("Mailer stopped"))) {
+          ++ends.offlineToTheEnd;
+        }
+        date = next;
+        continue;
+      }
+      if (!isTimeLine(line)) continue;
+      lastTimeLine = line;
+      const std::string_view text = messageText(line);
+      if (line.size() > 21 && line.substr(14, 7) == "CONNECT") inSession = true;
+      if (text.starts_with("Session ") || text.starts_with("Handshake failed") ||
+          text.starts_with("Password mismatch") || text == "MDM NO CARRIER") {
+        inSession = false;
+      }
+    }
+    return ends;
+  };
+  const Ends many = endsOf(generate({"--size", "4M", "--days", "40", "--seed", "3"}));
+  EXPECT_GE(many.overMidnight, 5);
+  EXPECT_GE(many.restartsInASession, 1);
+  EXPECT_GE(many.offlineToTheEnd, 3);
+  const Ends one = endsOf(generate({"--size", "4M", "--single-day", "--seed", "3"}));
+  EXPECT_EQ(one.overMidnight + one.restartsInASession + one.offlineToTheEnd, 0);
 }
 
 // The bytes of the traffic lines: now and then above 2 GiB on a hub, never
