@@ -8,8 +8,6 @@ namespace quillmet {
 
 namespace {
 
-constexpr char kHorizontal = '\xC4';
-
 void writeByte(ReportOutput& out, char byte) { out.write(std::string_view(&byte, 1)); }
 
 void writeHorizontal(ReportOutput& out, int count) {
