@@ -71,7 +71,9 @@ void printReports(ReportContext& context, const HourTable& hours,
   }
   if (context.links != nullptr) {
     pauseBeforeLinkReport(context.console, options);
-    printLinkReport(context.out, context.console, *context.links, startDateText);
+    const int linesOnPage =
+        printLinkReport(context.out, context.console, *context.links, startDateText);
+    printLastContacts(context.out, context.console, *context.links, startDateText, linesOnPage);
   }
 }
 
@@ -102,7 +104,9 @@ void printPeriodReports(ReportContext& context, const Period& period,
   if (options.showDaily) printDailySummary(context.out, computeDailySummary(period), period.title);
   if (context.links != nullptr) {
     pauseBeforeLinkReport(context.console, options);
-    printLinkReport(context.out, context.console, *context.links, period.title);
+    const int linesOnPage =
+        printLinkReport(context.out, context.console, *context.links, period.title);
+    printLastContacts(context.out, context.console, *context.links, period.title, linesOnPage);
   }
 }
 

@@ -11,6 +11,11 @@ void keep(ScanContext& context, bool stored) {
   if (!stored) context.storeFailed = true;
 }
 
+std::int64_t lineTime(const ScanContext& context) {
+  const LineRecord& line = context.reader.record();
+  return timeInWindow(*context.window, line.hour, line.offset);
+}
+
 }  // namespace
 
 void noteCallLine(ScanContext& context) {
@@ -19,25 +24,38 @@ void noteCallLine(ScanContext& context) {
   tracking->callLine = context.reader.lineCount();
   tracking->calledAddress = context.reader.values().calledAddress;
   keep(context, tracking->links.countCall(tracking->calledAddress));
+  const LinkRecord* record = tracking->links.recordFor(tracking->calledAddress);
+  if (record == nullptr) return;
+  tracking->failedCallTimeBefore = record->lastFailedCallTime;
+  keep(context, tracking->links.noteFailedCall(tracking->calledAddress, lineTime(context)));
 }
 
 void noteConnectLine(ScanContext& context) {
   LinkTracking* tracking = context.links;
   if (tracking == nullptr) return;
-  if (tracking->callLine != 0 && context.reader.lineCount() == tracking->callLine + 1) {
+  tracking->callAnswered =
+      tracking->callLine != 0 && context.reader.lineCount() == tracking->callLine + 1;
+  if (tracking->callAnswered) {
     keep(context, tracking->links.countAnsweredCall(tracking->calledAddress));
+    tracking->links.withdrawFailedCall(tracking->calledAddress, tracking->failedCallTimeBefore);
   }
 }
 
 void noteAbandonedSession(ScanContext& context) {
-  if (context.links == nullptr) return;
-  keep(context, context.links->links.countAbandonedSession(context.session.remoteAddress));
+  LinkTracking* tracking = context.links;
+  if (tracking == nullptr) return;
+  keep(context, tracking->links.countAbandonedSession(context.session.remoteAddress));
+  if (tracking->callAnswered) {
+    keep(context, tracking->links.noteFailedContact(tracking->calledAddress));
+  }
 }
 
 void noteSessionEnd(ScanContext& context, bool outgoing) {
   if (context.links == nullptr) return;
   keep(context, context.links->links.countSession(context.session.remoteAddress, outgoing,
                                                    context.reader.values().sessionEnd));
+  keep(context,
+       context.links->links.noteSessionHeld(context.session.remoteAddress, lineTime(context)));
 }
 
 }  // namespace quillmet

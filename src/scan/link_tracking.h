@@ -26,6 +26,12 @@ struct LinkTracking {
   // The latest call: its line number (0: none yet) and the address it named.
   std::uint64_t callLine = 0;
   FtnAddress calledAddress;
+  // The address's last failed call before the latest call, which its
+  // answer restores.
+  std::int64_t failedCallTimeBefore = 0;
+  // The CONNECT being handled answered the latest call: a session abandoned
+  // there is a failed contact with the system called.
+  bool callAnswered = false;
 };
 
 // Each with the line in question read; nothing without link tracking.
