@@ -16,7 +16,8 @@ bool setFormat(RunOptions& options, const char* value) {
   } kFormats[] = {{"text", OutputFormat::text},
                   {"json", OutputFormat::json},
                   {"csv", OutputFormat::csv},
-                  {"html", OutputFormat::html}};
+                  {"html", OutputFormat::html},
+                  {"openmetrics", OutputFormat::openmetrics}};
   for (const auto& format : kFormats) {
     if (std::strcmp(value, format.name) == 0) {
       options.format = format.format;
@@ -38,6 +39,14 @@ bool setDays(RunOptions& options, const char* value) {
   return true;
 }
 
+// A path, as given.
+template <const char* RunOptions::*path>
+bool setPath(RunOptions& options, const char* value) {
+  if (*value == '\0') return false;
+  options.*path = value;
+  return true;
+}
+
 constexpr OptionSpec kProgramOptions[] = {
     {"--help", false, true, setFlag<&RunOptions::showHelp>},
     {"--version", false, true, setFlag<&RunOptions::showVersion>},
@@ -45,6 +54,8 @@ constexpr OptionSpec kProgramOptions[] = {
     {"--utf8", false, false, setFlag<&RunOptions::utf8>},
     {"--days", true, false, setDays},
     {"--links", false, false, setFlag<&RunOptions::showLinks>},
+    {"--expect", true, false, setPath<&RunOptions::expectPath>},
+    {"--nodelist", true, false, setPath<&RunOptions::nodelistPath>},
 };
 
 const OptionSpec* findOption(std::span<const OptionSpec> table, std::string_view name) {

@@ -149,6 +149,7 @@ void writeDocument(OutputFormat format, const DayReport& day) {
     case OutputFormat::json: writeJsonReport(out, day); break;
     case OutputFormat::csv: writeCsvReport(out, day); break;
     case OutputFormat::html: writeHtmlReport(out, day); break;
+    case OutputFormat::openmetrics:
     case OutputFormat::text: break;
   }
 }
