@@ -7,21 +7,26 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "day/day_window.h"
+#include "day/expected_links.h"
 #include "day/period.h"
 #include "day/show_options.h"
 #include "day/hour_table.h"
 #include "day/link_records.h"
 #include "day/sort_order.h"
+#include "day/system_names.h"
 #include "day/traffic_records.h"
 #include "driver/options.h"
 #include "lang/language_file.h"
+#include "nodelist/nodelist_reader.h"
 #include "report/csv_report.h"
 #include "report/day_report.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
 #include "report/link_report.h"
+#include "report/openmetrics_report.h"
 #include "report/report_output.h"
 #include "report/reports.h"
 #include "scan/link_tracking.h"
@@ -143,15 +148,69 @@ class DocumentConsole : public Console {
   Console& console_;
 };
 
-void writeDocument(OutputFormat format, const DayReport& day) {
+void writeDocument(OutputFormat format, const DayReport& day, const LinkFigures& links,
+                   std::int64_t now) {
   ReportOutput out(stdout, false);
   switch (format) {
     case OutputFormat::json: writeJsonReport(out, day); break;
     case OutputFormat::csv: writeCsvReport(out, day); break;
     case OutputFormat::html: writeHtmlReport(out, day); break;
-    case OutputFormat::openmetrics:
+    case OutputFormat::openmetrics: writeOpenMetricsReport(out, day, links, now); break;
     case OutputFormat::text: break;
   }
+}
+
+// Reads the list of expected links; a line that holds no address is named
+// and passed over. Returns false when the file cannot be read.
+bool readExpectedLinks(const char* path, ExpectedLinks& expected) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    reportSystemError("cannot open expect-file", errno);
+    return false;
+  }
+  std::string text;
+  char block[4096];
+  std::size_t read = 0;
+  while ((read = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, read);
+  // A directory opens on POSIX systems, and fails at its first read.
+  const int error = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (error != 0) {
+    reportSystemError("cannot read expect-file", error);
+    return false;
+  }
+  expected = parseExpectedLinks(text);
+  for (const std::uint32_t line : expected.badLines) {
+    reportProblem("quillmet: warning: line %lu of the expect-file holds no address; passed over\n",
+                  static_cast<unsigned long>(line));
+  }
+  return true;
+}
+
+// The names of every address the documents show, from the nodelist.
+// Returns false when it cannot be read.
+bool readSystemNames(const char* path, const TrafficRecordList& traffic,
+                     const LinkRecordList& links, const ExpectedLinks* expected,
+                     SystemNames& names) {
+  for (const TrafficRecord& record : traffic.records) names.want(record.address);
+  links.forEach([&names](const LinkRecord& record) { names.want(record.address); });
+  if (expected != nullptr) {
+    for (const FtnAddress& address : expected->addresses) names.want(address);
+  }
+  const NodelistResult result = readNodelist(path, names);
+  if (result.status == NodelistStatus::cannotOpen) {
+    reportProblem("cannot open nodelist: %s\n", result.reason.c_str());
+    return false;
+  }
+  if (result.status == NodelistStatus::cannotRead) {
+    reportProblem("cannot read nodelist: %s\n", result.reason.c_str());
+    return false;
+  }
+  if (result.skippedLines > 0) {
+    reportProblem("quillmet: warning: passed over %llu nodelist lines that are no entries\n",
+                  static_cast<unsigned long long>(result.skippedLines));
+  }
+  return true;
 }
 
 bool hasMessage(const CategoryTable& categories, std::uint16_t number) {
@@ -282,6 +341,19 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   if (commandLine.showList != nullptr) parseShowList(commandLine.showList, options);
   if (days == 0) options.showDaily = false;
   const DayWindow window = computeDayWindow(windowEnd, explicitDate);
+  // The link records are kept for the link report, whose part the expected
+  // links are, and for the metrics of each address.
+  const bool showLinks = runOptions.showLinks || runOptions.expectPath != nullptr;
+  const bool trackLinks = showLinks || runOptions.format == OutputFormat::openmetrics;
+  std::optional<ExpectedLinks> expected;
+  if (runOptions.expectPath != nullptr) {
+    try {
+      if (!readExpectedLinks(runOptions.expectPath, expected.emplace())) return kExitCannotOpen;
+    } catch (const std::bad_alloc&) {
+      reportSystemError("cannot store info", ENOMEM);
+      return kExitUsageOrMemory;
+    }
+  }
 
   // A period of several days is scanned day by day into its own stores; a
   // run of one day is the run it has always been.
@@ -301,7 +373,7 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   ScanContext scan{reader, categories, window, hours, sessions, session};
   LinkRecordList links;
   LinkTracking linkTracking(links);
-  if (runOptions.showLinks) scan.links = &linkTracking;
+  if (trackLinks) scan.links = &linkTracking;
   if (period) scan.period = &*period;
   const ScanResult scanned = scanLog(scan);
   if (window.repeatedHour >= 0) hours.fitIntoOneHour(window.repeatedHour);
@@ -331,18 +403,32 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
 
   LinkFigures linkFigures;
   const LinkFigures* linkReport = nullptr;
-  if (runOptions.showLinks) {
-    if (!computeLinkFigures(links, categories, linkFigures)) {
+  if (trackLinks) {
+    if (!computeLinkFigures(links, categories, linkFigures, expected ? &*expected : nullptr)) {
       reportSystemError("cannot store info", ENOMEM);
       return kExitUsageOrMemory;
     }
-    linkReport = &linkFigures;
+    if (showLinks) linkReport = &linkFigures;
   }
   if (!textReports) {
     DayReport document{window, options, hours, sessions, kVersion};
     if (period) document.period = &*period;
     document.links = linkReport;
-    writeDocument(runOptions.format, document);
+    // The text reports keep their columns: only the documents show names.
+    SystemNames names;
+    try {
+      if (runOptions.nodelistPath != nullptr) {
+        if (!readSystemNames(runOptions.nodelistPath, sessions, links,
+                             expected ? &*expected : nullptr, names)) {
+          return kExitCannotOpen;
+        }
+        document.names = &names;
+      }
+      writeDocument(runOptions.format, document, linkFigures, static_cast<std::int64_t>(now));
+    } catch (const std::bad_alloc&) {
+      reportSystemError("cannot store info", ENOMEM);
+      return kExitUsageOrMemory;
+    }
     return finishOutput();
   }
   const bool toUtf8 =

@@ -12,7 +12,9 @@ namespace {
 
 constexpr const char kHeader[] =
     "address,zone,net,node,point,bytesSent,bytesReceived,sessions,maxSpeed,cps,efficiency,"
-    "onlineSeconds,transferSeconds,mailerName,mailerVersion,mailerInfo\r\n";
+    "onlineSeconds,transferSeconds,mailerName,mailerVersion,mailerInfo";
+// With names from a nodelist, the last column.
+constexpr const char kNameColumn[] = ",systemName";
 
 bool startsFormula(std::string_view text) {
   if (text.empty()) return false;
@@ -28,7 +30,7 @@ void writeNumber(ReportOutput& out, std::int64_t value) {
   out.print(",%lld", static_cast<long long>(value));
 }
 
-void writeRow(ReportOutput& out, const TrafficRecord& record) {
+void writeRow(ReportOutput& out, const TrafficRecord& record, const SystemNames* names) {
   char address[kFtnAddressTextSize];
   formatFtnAddress(record.address, address);
   writeCsvText(out, address);
@@ -48,6 +50,11 @@ void writeRow(ReportOutput& out, const TrafficRecord& record) {
     out.write(",");
     writeCsvText(out, mailerText(*field));
   }
+  if (names != nullptr) {
+    const std::string* name = names->nameOf(record.address);
+    out.write(",");
+    if (name != nullptr) writeCsvText(out, *name);
+  }
   out.write("\r\n");
 }
 
@@ -64,7 +71,9 @@ void writeCsvText(ReportOutput& out, std::string_view text) {
 
 void writeCsvReport(ReportOutput& out, const DayReport& day) {
   out.write(kHeader);
-  for (const TrafficRecord& record : day.records.records) writeRow(out, record);
+  if (day.names != nullptr) out.write(kNameColumn);
+  out.write("\r\n");
+  for (const TrafficRecord& record : day.records.records) writeRow(out, record, day.names);
 }
 
 }  // namespace quillmet
