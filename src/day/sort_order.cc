@@ -82,8 +82,8 @@ const SortOrder& sortOrderFor(char key) {
   return kSortOrders[0];
 }
 
-void sortRecords(TrafficRecordList& sessions, RecordComparator compare) {
-  std::sort(sessions.records.begin(), sessions.records.end(),
+void sortRecords(TrafficRecordList& records, RecordComparator compare) {
+  std::sort(records.records.begin(), records.records.end(),
             [compare](const TrafficRecord& a, const TrafficRecord& b) { return compare(a, b) < 0; });
 }
 

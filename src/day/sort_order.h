@@ -37,7 +37,7 @@ struct SortOrder {
 const SortOrder& sortOrderFor(char key);
 
 // Sorts the records in place.
-void sortRecords(TrafficRecordList& sessions, RecordComparator compare);
+void sortRecords(TrafficRecordList& records, RecordComparator compare);
 
 }  // namespace quillmet
 

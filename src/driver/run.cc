@@ -367,10 +367,10 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
     }
   }
   HourTable hours;
-  TrafficRecordList sessions;
-  sessions.oneDay = !period;
+  TrafficRecordList records;
+  records.oneDay = !period;
   CurrentSession session;
-  ScanContext scan{reader, categories, window, hours, sessions, session};
+  ScanContext scan{reader, categories, window, hours, records, session};
   LinkRecordList links;
   LinkTracking linkTracking(links);
   if (trackLinks) scan.links = &linkTracking;
@@ -398,7 +398,7 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   warnAboutAnEmptyReport(scan);
 
   const SortOrder& order = sortOrderFor(options.sortKey);
-  sortRecords(sessions, order.compare);
+  sortRecords(records, order.compare);
   if (!period && options.showDaily) period = oneDayPeriod(scan, hours);
 
   LinkFigures linkFigures;
@@ -411,14 +411,14 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
     if (showLinks) linkReport = &linkFigures;
   }
   if (!textReports) {
-    DayReport document{window, options, hours, sessions, kVersion};
+    DayReport document{window, options, hours, records, kVersion};
     if (period) document.period = &*period;
     document.links = linkReport;
     // The text reports keep their columns: only the documents show names.
     SystemNames names;
     try {
       if (runOptions.nodelistPath != nullptr) {
-        if (!readSystemNames(runOptions.nodelistPath, sessions, links,
+        if (!readSystemNames(runOptions.nodelistPath, records, links,
                              expected ? &*expected : nullptr, names)) {
           return kExitCannotOpen;
         }
@@ -436,10 +436,10 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   ReportOutput out(stdout, toUtf8);
   ReportContext reports{out, console, options, linkReport};
   if (period) {
-    printPeriodReports(reports, *period, sessions, order.name);
+    printPeriodReports(reports, *period, records, order.name);
     return finishOutput();
   }
-  printReports(reports, hours, sessions, window.startDateText, window.startHour, order.name);
+  printReports(reports, hours, records, window.startDateText, window.startHour, order.name);
   return finishOutput();
 }
 

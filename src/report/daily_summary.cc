@@ -1,59 +1,107 @@
 #include <cinttypes>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "report/reports.h"
+#include "report/text_table.h"
 
 namespace quillmet {
 
 namespace {
 
-// The columns: date, outgoing calls, incoming and outgoing sessions, bytes
-// received and sent, online time, busy and offline shares, and the mark
-// of a day without a line in the log.
-constexpr int kColumnWidths[] = {11, 7, 6, 6, 7, 7, 9, 4, 4, 6};
-constexpr int kBusyColumn = 7;
-constexpr int kOfflineColumn = 8;
+enum DailyColumn : std::size_t {
+  kDateColumn,
+  kOutgoingCallsColumn,
+  kIncomingSessionsColumn,
+  kOutgoingSessionsColumn,
+  kReceivedColumn,
+  kSentColumn,
+  kOnlineColumn,
+  kBusyColumn,
+  kOfflineColumn,
+  kNoLogColumn,  // the mark of a day without a line in the log
+  kDailyColumns
+};
+
+constexpr TableColumn kColumns[kDailyColumns] = {
+    {"Date", 11, CellAlign::left},
+    {"OutCall", 7},
+    {"InSes", 6},
+    {"OutSes", 6},
+    {"Recv", 7},
+    {"Sent", 7},
+    {"Online", 9},
+    {"Busy", 4, CellAlign::right, "%"},
+    {"Offl", 4, CellAlign::right, "%"},
+    {"", 6, CellAlign::left},
+};
 
 constexpr const char kNoLog[] = "no log";
 
-// A rule across the table; under the two shares it reads "%".
-void printRule(ReportOutput& out, const char* left, const char* join, const char* right,
-               bool markShares) {
-  out.print("%s", left);
-  for (int column = 0; column < static_cast<int>(std::size(kColumnWidths)); ++column) {
-    if (column > 0) out.print("%s", join);
-    const bool share = markShares && (column == kBusyColumn || column == kOfflineColumn);
-    for (int i = 0; i < kColumnWidths[column]; ++i) out.write(share && i == 1 ? "%" : "\xC4");
+// The texts of a row's cells.
+struct RowCells {
+  char text[kDailyColumns][64];
+
+  explicit RowCells(const DailyRow& row) {
+    std::snprintf(text[kDateColumn], sizeof text[kDateColumn], "%s", row.dateText);
+    setNumber(kOutgoingCallsColumn, row.outgoingCalls);
+    setNumber(kIncomingSessionsColumn, row.incomingSessions);
+    setNumber(kOutgoingSessionsColumn, row.outgoingSessions);
+    std::snprintf(text[kReceivedColumn], sizeof text[kReceivedColumn], "%s",
+                  formatByteCount(row.bytesReceived, 0));
+    std::snprintf(text[kSentColumn], sizeof text[kSentColumn], "%s",
+                  formatByteCount(row.bytesSent, 1));
+    const std::int64_t online = row.onlineSeconds;
+    std::snprintf(text[kOnlineColumn], sizeof text[kOnlineColumn],
+                  "%.2" PRId64 ":%02" PRId64 ":%02" PRId64, online / 3600, online % 3600 / 60,
+                  online % 60);
+    setNumber(kBusyColumn, row.busyShare);
+    setNumber(kOfflineColumn, row.offlineShare);
+    std::snprintf(text[kNoLogColumn], sizeof text[kNoLogColumn], "%s", row.noLog ? kNoLog : "");
   }
-  out.print("%s", right);
-  writeNewline(out);
+
+  void setNumber(std::size_t column, std::int64_t value) {
+    std::snprintf(text[column], sizeof text[column], "%" PRId64, value);
+  }
+};
+
+void fitRow(TextTable& table, const DailyRow& row) {
+  const RowCells cells(row);
+  for (std::size_t column = 0; column < kDailyColumns; ++column) {
+    table.fit(column, std::strlen(cells.text[column]));
+  }
 }
 
-void printRow(ReportOutput& out, const DailyRow& row) {
-  const std::int64_t online = row.onlineSeconds;
-  out.print("\xB3%-11s\xB3%7" PRId64 "\xB3%6" PRId64 "\xB3%6" PRId64
-            "\xB3%7s\xB3%7s\xB3%3.2" PRId64 ":%02" PRId64 ":%02" PRId64
-            "\xB3%4ld\xB3%4ld\xB3%-6s\xB3",
-            row.dateText, row.outgoingCalls, row.incomingSessions, row.outgoingSessions,
-            formatByteCount(row.bytesReceived, 0), formatByteCount(row.bytesSent, 1),
-            online / 3600, online % 3600 / 60, online % 60, static_cast<long>(row.busyShare),
-            static_cast<long>(row.offlineShare), row.noLog ? kNoLog : "");
+// Every column as wide as the figures of the days and of the total need.
+TextTable summaryLayout(const DailySummary& summary) {
+  TextTable table(kColumns);
+  for (const DailyRow& row : summary.days) fitRow(table, row);
+  fitRow(table, summary.total);
+  return table;
+}
+
+void printRow(ReportOutput& out, const TextTable& table, const DailyRow& row) {
+  const RowCells cells(row);
+  table.printRowStart(out);
+  for (std::size_t column = 0; column < kDailyColumns; ++column) {
+    table.printCell(out, column, cells.text[column]);
+  }
   writeNewline(out);
 }
 
 }  // namespace
 
 void printDailySummary(ReportOutput& out, const DailySummary& summary, const char* periodText) {
+  const TextTable table = summaryLayout(summary);
   out.print("Daily summary for %s\n", periodText);
-  printRule(out, "\xDA", "\xC2", "\xBF", false);
-  out.print("\xB3%-11s\xB3%-7s\xB3%-6s\xB3%-6s\xB3%-7s\xB3%-7s\xB3%-9s\xB3%-4s\xB3%-4s\xB3%-6s\xB3",
-            "Date", "OutCall", "InSes", "OutSes", "Recv", "Sent", "Online", "Busy", "Offl", "");
-  writeNewline(out);
-  printRule(out, "\xC3", "\xC5", "\xB4", true);
-  for (const DailyRow& row : summary.days) printRow(out, row);
-  printRule(out, "\xC3", "\xC5", "\xB4", false);
-  printRow(out, summary.total);
-  printRule(out, "\xC0", "\xC1", "\xD9", false);
+  table.printTop(out);
+  table.printHeadings(out);
+  table.printHeadingRule(out);
+  for (const DailyRow& row : summary.days) printRow(out, table, row);
+  table.printSeparator(out);
+  printRow(out, table, summary.total);
+  table.printBottom(out);
   writeNewline(out);
 }
 

@@ -11,25 +11,52 @@
 #include "day/traffic_records.h"
 
 #include "report/reports.h"
+#include "report/text_table.h"
 
 namespace quillmet {
 
 namespace {
 
-constexpr std::size_t kReportWidth = 79;
-constexpr std::size_t kAddressWidth = 14;
-constexpr std::size_t kCountWidth = 5;
+constexpr std::size_t kReportWidth = kScreenLineWidth;
+constexpr int kAddressWidth = 14;
+constexpr int kCountWidth = 5;
 // The calls and sessions columns: calls, answered, failed, in, out, abandoned.
 constexpr std::size_t kLinkColumns = 6;
-// A column takes its figure and the line to its right; the address column
-// has a line to its left too.
-constexpr std::size_t kAddressPart = 1 + kAddressWidth + 1;
-constexpr std::size_t kColumnsPerBlock = (kReportWidth - kAddressPart) / (kCountWidth + 1);
+constexpr const char* kLinkHeadings[kLinkColumns] = {"Calls", "Conn", "Fail", "In", "Out", "Aband"};
 // The legend's reason number, as "R28 ".
 constexpr std::size_t kLegendLabelWidth = 4;
 
-constexpr unsigned char kBorderByte = 0xB3;
 constexpr unsigned char kCutMarkerByte = 0x10;
+
+// The widths of the report's columns: a day's, or as wide as the figures
+// of a period need. The reasons' columns share one width, so that their
+// blocks share them out evenly.
+struct LinkLayout {
+  int addressWidth = kAddressWidth;
+  int linkWidths[kLinkColumns] = {kCountWidth, kCountWidth, kCountWidth,
+                                  kCountWidth, kCountWidth, kCountWidth};
+  int reasonWidth = kCountWidth;
+
+  // A column takes its figure and the line to its right; the address column
+  // has a line to its left too.
+  std::size_t addressPart() const { return static_cast<std::size_t>(addressWidth) + 2; }
+  std::size_t linkPart() const {
+    std::size_t part = 0;
+    for (int width : linkWidths) part += static_cast<std::size_t>(width) + 1;
+    return part;
+  }
+  std::size_t reasonsWithin(std::size_t used) const {
+    const std::size_t column = static_cast<std::size_t>(reasonWidth) + 1;
+    return used >= kReportWidth ? 0 : (kReportWidth - used) / column;
+  }
+  // The reasons that fit beside the link columns, and in a block of their
+  // own (one at least, however wide).
+  std::size_t reasonsBeside() const { return reasonsWithin(addressPart() + linkPart()); }
+  std::size_t reasonsPerBlock() const {
+    const std::size_t fit = reasonsWithin(addressPart());
+    return fit == 0 ? 1 : fit;
+  }
+};
 
 // One box of the table: the address column, then the link columns or not,
 // then some of the reasons.
@@ -44,14 +71,14 @@ struct Block {
 // The reasons stand beside the link columns when they all fit there;
 // otherwise the link columns have the first block to themselves, and the
 // reasons follow, shared out evenly over as few blocks as hold them.
-constexpr std::size_t kReasonsBeside = kColumnsPerBlock - kLinkColumns;
-
-std::size_t reasonBlocks(std::size_t reasons) {
-  return reasons <= kReasonsBeside ? 0 : (reasons + kColumnsPerBlock - 1) / kColumnsPerBlock;
+std::size_t reasonBlocks(std::size_t reasons, const LinkLayout& layout) {
+  if (reasons <= layout.reasonsBeside()) return 0;
+  const std::size_t perBlock = layout.reasonsPerBlock();
+  return (reasons + perBlock - 1) / perBlock;
 }
 
-Block blockAt(std::size_t reasons, std::size_t index) {
-  const std::size_t shared = reasonBlocks(reasons);
+Block blockAt(std::size_t reasons, std::size_t index, const LinkLayout& layout) {
+  const std::size_t shared = reasonBlocks(reasons, layout);
   if (shared == 0) return Block{true, 0, reasons};
   if (index == 0) return Block{true, 0, 0};
   // The first blocks take one reason more where they do not share evenly.
@@ -74,20 +101,37 @@ std::int32_t figureAt(const Block& block, std::size_t column, const LinkRecord& 
   return figures.sessionsEndedBy(record, reason);
 }
 
-// A border line: its left corner, the address column's run of lines, and
-// for each column a joint and its run, then the right corner.
-void printRule(ReportOutput& out, const Block& block, char left, char joint, char right) {
-  char line[kAddressPart + kColumnsPerBlock * (kCountWidth + 1) + 1];
-  std::size_t length = 0;
-  line[length++] = left;
-  for (std::size_t i = 0; i < kAddressWidth; ++i) line[length++] = '\xC4';
-  for (std::size_t column = 0; column < block.columns(); ++column) {
-    line[length++] = joint;
-    for (std::size_t i = 0; i < kCountWidth; ++i) line[length++] = '\xC4';
+struct CountText {
+  explicit CountText(std::int32_t count) {
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(count));
   }
-  line[length++] = right;
-  out.write(std::string_view(line, length));
-  writeNewline(out);
+  char text[16];
+};
+
+struct TotalText {
+  explicit TotalText(std::int32_t addresses) {
+    std::snprintf(text, sizeof text, "%-7s%ld", "Total:", static_cast<long>(addresses));
+  }
+  char text[24];
+};
+
+// The widths that every figure of the records and their totals fits.
+LinkLayout fitLayout(const LinkFigures& figures) {
+  LinkLayout layout;
+  const Block all{true, 0, figures.reasons.size()};
+  const auto fit = [&](const LinkRecord& record) {
+    for (std::size_t column = 0; column < all.columns(); ++column) {
+      const int length = static_cast<int>(
+          std::strlen(CountText(figureAt(all, column, record, figures)).text));
+      int& width = column < kLinkColumns ? layout.linkWidths[column] : layout.reasonWidth;
+      width = std::max(width, length);
+    }
+  };
+  for (const LinkRecord* record : figures.records) fit(*record);
+  fit(figures.totals);
+  layout.addressWidth = std::max(
+      layout.addressWidth, static_cast<int>(std::strlen(TotalText(figures.addresses).text)));
+  return layout;
 }
 
 // Counts the lines of the report since the last pause. A page is full when
@@ -127,29 +171,30 @@ struct ReasonLabel {
   char text[24];
 };
 
-void printHeader(ReportOutput& out, const Block& block) {
-  out.print("\xB3%-14s", "Address");
+TextTable blockTable(const Block& block, const LinkLayout& layout) {
+  TextTable table;
+  table.addColumn(TableColumn{"Address", layout.addressWidth, CellAlign::left});
   if (block.linkColumns) {
-    out.print("\xB3%-5s\xB3%-5s\xB3%-5s\xB3%-5s\xB3%-5s\xB3%-5s", "Calls", "Conn", "Fail", "In",
-              "Out", "Aband");
+    for (std::size_t i = 0; i < kLinkColumns; ++i) {
+      table.addColumn(TableColumn{kLinkHeadings[i], layout.linkWidths[i]});
+    }
   }
   for (std::size_t i = 0; i < block.reasonCount; ++i) {
-    out.print("\xB3%-5s", ReasonLabel(block.firstReason + i).text);
+    table.addColumn(TableColumn{ReasonLabel(block.firstReason + i).text, layout.reasonWidth});
   }
-  out.print("\xB3");
-  writeNewline(out);
+  return table;
 }
 
-void printFigures(ReportOutput& out, const Block& block, const LinkRecord& record,
-                  const LinkFigures& figures) {
+void printFigures(ReportOutput& out, const TextTable& table, const Block& block,
+                  const LinkRecord& record, const LinkFigures& figures) {
   for (std::size_t column = 0; column < block.columns(); ++column) {
-    out.print("%5ld\xB3", static_cast<long>(figureAt(block, column, record, figures)));
+    table.printCell(out, column + 1, CountText(figureAt(block, column, record, figures)).text);
   }
   writeNewline(out);
 }
 
-void printRow(ReportOutput& out, const Block& block, const LinkRecord& record,
-              const LinkFigures& figures) {
+void printRow(ReportOutput& out, const TextTable& table, const Block& block,
+              const LinkRecord& record, const LinkFigures& figures) {
   char address[32];
   std::snprintf(address, sizeof address, "%d:%d/%d", record.address.zone, record.address.net,
                 record.address.node);
@@ -157,32 +202,40 @@ void printRow(ReportOutput& out, const Block& block, const LinkRecord& record,
     const std::size_t used = std::strlen(address);
     std::snprintf(address + used, sizeof address - used, ".%d", record.address.point);
   }
-  const int addressEnd = std::strlen(address) > kAddressWidth ? kCutMarkerByte : kBorderByte;
-  out.print("\xB3%-14.14s%c", address, addressEnd);
-  printFigures(out, block, record, figures);
+  const auto width = static_cast<std::size_t>(table.columnWidth(0));
+  char addressEnd = kColumnLine;
+  if (std::strlen(address) > width) {
+    address[width] = '\0';
+    addressEnd = static_cast<char>(kCutMarkerByte);
+  }
+  table.printRowStart(out);
+  table.printCell(out, 0, address, addressEnd);
+  printFigures(out, table, block, record, figures);
 }
 
 // The heading lines of the report's first block are its first lines on
 // the page; those of a further block are counted.
 void printBlock(ReportOutput& out, PageCounter& page, const Block& block,
-                const LinkFigures& figures, bool countHeading) {
+                const LinkLayout& layout, const LinkFigures& figures, bool countHeading) {
+  const TextTable table = blockTable(block, layout);
   if (countHeading) page.beforeLine();
-  printRule(out, block, '\xDA', '\xC2', '\xBF');
+  table.printTop(out);
   if (countHeading) page.beforeLine();
-  printHeader(out, block);
+  table.printHeadings(out);
   if (countHeading) page.beforeLine();
-  printRule(out, block, '\xC3', '\xC5', '\xB4');
+  table.printSeparator(out);
   for (const LinkRecord* record : figures.records) {
     page.beforeLine();
-    printRow(out, block, *record, figures);
+    printRow(out, table, block, *record, figures);
   }
   page.beforeLine();
-  printRule(out, block, '\xC3', '\xC5', '\xB4');
+  table.printSeparator(out);
   page.beforeLine();
-  out.print("\xB3%-7s%-7ld\xB3", "Total:", static_cast<long>(figures.addresses));
-  printFigures(out, block, figures.totals, figures);
+  table.printRowStart(out);
+  table.printCell(out, 0, TotalText(figures.addresses).text);
+  printFigures(out, table, block, figures.totals, figures);
   page.beforeLine();
-  printRule(out, block, '\xC0', '\xC1', '\xD9');
+  table.printBottom(out);
 }
 
 // A reason's wording as the legend shows it: its fields as "...", no
@@ -240,7 +293,8 @@ void printContactRow(ReportOutput& out, const FtnAddress& address, const LinkRec
   char failedCall[kContactTimeSize];
   formatContactTime(record != nullptr ? record->lastSessionTime : 0, session);
   formatContactTime(record != nullptr ? record->lastFailedCallTime : 0, failedCall);
-  const int addressEnd = std::strlen(addressText) > kAddressWidth ? kCutMarkerByte : kBorderByte;
+  const int addressEnd =
+      std::strlen(addressText) > kAddressWidth ? kCutMarkerByte : static_cast<unsigned char>(kColumnLine);
   out.print("\xB3%-14.14s%c%-17s\xB3%-17s\xB3%5ld\xB3\n", addressText, addressEnd, session,
             failedCall, static_cast<long>(record != nullptr ? record->failureStreak : 0));
 }
@@ -368,18 +422,19 @@ bool computeLinkFigures(const LinkRecordList& records, const CategoryTable& cate
 }
 
 int printLinkReport(ReportOutput& out, Console& console, const LinkFigures& figures,
-                    const char* startDateText) {
+                    const char* startDateText, ColumnWidths widths) {
+  const LinkLayout layout = widths == ColumnWidths::fixed ? LinkLayout() : fitLayout(figures);
   PageCounter page(console);
   out.print("Link health for %s\n", startDateText);
   const std::size_t reasons = figures.reasons.size();
-  for (std::size_t i = 0; i <= reasonBlocks(reasons); ++i) {
+  for (std::size_t i = 0; i <= reasonBlocks(reasons, layout); ++i) {
     if (i > 0) {
       page.beforeLine();
       writeNewline(out);
       page.beforeLine();
       out.print("Session ends for %s\n", startDateText);
     }
-    printBlock(out, page, blockAt(reasons, i), figures, i > 0);
+    printBlock(out, page, blockAt(reasons, i, layout), layout, figures, i > 0);
   }
   if (reasons > 0) {
     page.beforeLine();
@@ -398,6 +453,11 @@ void printLastContacts(ReportOutput& out, Console& console, const LinkFigures& f
   if (figures.expectsLinks) printMissingLinks(out, page, figures, startDateText);
   page.beforeLine();
   writeNewline(out);
+}
+
+int printLinkReport(ReportOutput& out, Console& console, const LinkFigures& figures,
+                    const char* startDateText) {
+  return printLinkReport(out, console, figures, startDateText, ColumnWidths::fixed);
 }
 
 }  // namespace quillmet

@@ -16,6 +16,7 @@
 #include "lang/language_file.h"
 #include "platform/platform.h"
 #include "report/report_output.h"
+#include "report/text_table.h"
 
 namespace quillmet {
 
@@ -93,10 +94,15 @@ inline constexpr std::string_view kUnicodeFieldMark = "\xE2\x80\xA6";  // U+2026
 // Prints the link report: the table, in blocks of columns that each stay
 // within 79 columns, and the legend of the end reasons below it. Pauses
 // before a line that would take the screen's last row, when standard
-// output and standard input are terminals. Returns the lines on the page
-// since the last pause.
+// output and standard input are terminals. A day's counts have five
+// places; a wider one pushes the rest of its line out. Returns the lines on
+// the page since the last pause.
 int printLinkReport(ReportOutput& out, Console& console, const LinkFigures& figures,
                     const char* startDateText);
+// With ColumnWidths::fitFigures every column is as wide as its counts
+// need, and the blocks hold as many columns as fit in 79.
+int printLinkReport(ReportOutput& out, Console& console, const LinkFigures& figures,
+                    const char* startDateText, ColumnWidths widths);
 
 // The link report's last part, going on from its table with that many
 // lines on the page: the last contact of each address, and with a list of

@@ -50,7 +50,7 @@ void pauseForKey(Console& console) {
 void writeNewline(ReportOutput& out) { out.write("\n"); }
 
 void printReports(ReportContext& context, const HourTable& hours,
-                  const TrafficRecordList& sessions, const char* startDateText, int startHour,
+                  const TrafficRecordList& records, const char* startDateText, int startHour,
                   const char* sortKeyName) {
   const ShowOptions& options = context.options;
   if (options.showGraph) {
@@ -62,12 +62,11 @@ void printReports(ReportContext& context, const HourTable& hours,
     if (options.showTraffic || options.showMailers) pauseForKey(context.console);
   }
   if (options.showTraffic) {
-    printTrafficTable(context.out, context.console, sessions, startDateText,
-                      sortKeyName);
+    printTrafficTable(context.out, context.console, records, startDateText, sortKeyName);
     if (options.showMailers) pauseForKey(context.console);
   }
   if (options.showMailers) {
-    printMailerTable(context.out, computeMailerUsage(sessions), startDateText);
+    printMailerTable(context.out, computeMailerUsage(records), startDateText);
   }
   if (context.links != nullptr) {
     pauseBeforeLinkReport(context.console, options);
@@ -78,13 +77,16 @@ void printReports(ReportContext& context, const HourTable& hours,
 }
 
 void printPeriodReports(ReportContext& context, const Period& period,
-                        const TrafficRecordList& sessions, const char* sortKeyName) {
+                        const TrafficRecordList& records, const char* sortKeyName) {
   const ShowOptions& options = context.options;
   const int days = static_cast<int>(period.days.size());
+  // A period of one day prints its tables as the run of that day does.
+  const ColumnWidths widths = days > 1 ? ColumnWidths::fitFigures : ColumnWidths::fixed;
   const HourColumns columns = periodColumns(period);
   if (options.showGraph) {
-    printWorkloadGraph(context.out, columns, days, period.title,
-                       period.days.front().window.startHour);
+    const DayWindow& first = period.days.front().window;
+    printWorkloadGraph(context.out, columns, days, first.startDateText,
+                       period.days.back().window.startDateText, first.startHour);
     pauseAfterGraph(context.console, options);
   }
   if (options.showWorkLoad) {
@@ -94,18 +96,18 @@ void printPeriodReports(ReportContext& context, const Period& period,
     }
   }
   if (options.showTraffic) {
-    printTrafficTable(context.out, context.console, sessions, period.title, sortKeyName);
+    printTrafficTable(context.out, context.console, records, period.title, sortKeyName, widths);
     if (options.showMailers || options.showDaily) pauseForKey(context.console);
   }
   if (options.showMailers) {
-    printMailerTable(context.out, computeMailerUsage(sessions), period.title);
+    printMailerTable(context.out, computeMailerUsage(records), period.title);
     if (options.showDaily) pauseForKey(context.console);
   }
   if (options.showDaily) printDailySummary(context.out, computeDailySummary(period), period.title);
   if (context.links != nullptr) {
     pauseBeforeLinkReport(context.console, options);
     const int linesOnPage =
-        printLinkReport(context.out, context.console, *context.links, period.title);
+        printLinkReport(context.out, context.console, *context.links, period.title, widths);
     printLastContacts(context.out, context.console, *context.links, period.title, linesOnPage);
   }
 }

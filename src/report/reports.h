@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "report/day_figures.h"
 #include "report/report_output.h"
+#include "report/text_table.h"
 
 namespace quillmet {
 
@@ -30,7 +31,7 @@ struct ReportContext {
 // table and, when there is one, the link report, from figures computed from
 // the hour table and the records, which stay as they are.
 void printReports(ReportContext& context, const HourTable& hours,
-                  const TrafficRecordList& sessions, const char* startDateText, int startHour,
+                  const TrafficRecordList& records, const char* startDateText, int startHour,
                   const char* sortKeyName);
 
 // Waits for a key under "Press any key to continue..." when standard
@@ -47,9 +48,10 @@ bool bothAreTerminals(Console& console);
 void printWorkloadGraph(ReportOutput& out, const HourTable& hours, const char* startDateText,
                         int startHour);
 // The histogram of the columns of `days` days: a column's cells and its
-// percentages are taken of that many hours.
+// percentages are taken of that many hours. The title of several days
+// names the first and the last.
 void printWorkloadGraph(ReportOutput& out, const HourColumns& columns, int days,
-                        const char* startDateText, int startHour);
+                        const char* firstDateText, const char* lastDateText, int startHour);
 
 void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
                         const char* startDateText);
@@ -63,9 +65,15 @@ void printWorkloadTable(ReportOutput& out, const WorkloadTotals& totals,
 // again.
 const char* formatByteCount(std::int64_t value, int slot);
 
-void printTrafficTable(ReportOutput& out, Console& console,
-                       const TrafficRecordList& sessions, const char* startDateText,
-                       const char* sortKeyName);
+// The traffic table of a day: a figure too wide for its column pushes the
+// rest of its line out.
+void printTrafficTable(ReportOutput& out, Console& console, const TrafficRecordList& records,
+                       const char* startDateText, const char* sortKeyName);
+// With ColumnWidths::fitFigures every column is as wide as its figures
+// need, and the mailer column gives up room for them while the lines would
+// pass the screen's width.
+void printTrafficTable(ReportOutput& out, Console& console, const TrafficRecordList& records,
+                       const char* startDateText, const char* sortKeyName, ColumnWidths widths);
 
 void printMailerTable(ReportOutput& out, const MailerUsage& usage, const char* startDateText);
 
@@ -80,7 +88,7 @@ void printDailySummary(ReportOutput& out, const DailySummary& summary, const cha
 // table sum the days' hours, the tables of traffic and mailers are those
 // of the period's records.
 void printPeriodReports(ReportContext& context, const Period& period,
-                        const TrafficRecordList& sessions, const char* sortKeyName);
+                        const TrafficRecordList& records, const char* sortKeyName);
 
 }  // namespace quillmet
 

@@ -7,6 +7,7 @@
 #include "day/sort_order.h"
 #include "report/day_figures.h"
 #include "report/reports.h"
+#include "report/text_table.h"
 
 namespace quillmet {
 
@@ -21,10 +22,7 @@ constexpr std::int64_t kLowestPlainCount = -999999;
 // largest 64-bit count is 8191 P.
 constexpr char kByteUnits[] = "KMGTP";
 
-constexpr unsigned char kBorderByte = 0xB3;
 constexpr unsigned char kCutMarkerByte = 0x10;
-constexpr std::size_t kAddressWidth = 14;
-constexpr std::size_t kMailerWidth = 18;
 
 // Scaled figures that fit "%5ld" with their unit.
 constexpr std::int64_t kFirstOversizedScaled = 100000;
@@ -59,54 +57,116 @@ CpsMarks findCpsMarks(const std::vector<TrafficRecord>& records) {
 int rowMarker(const CpsMarks& marks, int row) {
   if (row == marks.highest) return '+';
   if (row == marks.lowest) return '-';
-  return kBorderByte;
+  return static_cast<unsigned char>(kColumnLine);
 }
 
-struct OnlineTime {
-  long hours;
-  long minutes;
-  long seconds;
+// The columns of the table, left to right.
+enum TrafficColumn : std::size_t {
+  kAddressColumn,
+  kSentColumn,
+  kReceivedColumn,
+  kSessionsColumn,
+  kSpeedColumn,
+  kCpsColumn,
+  kEfficiencyColumn,
+  kOnlineColumn,
+  kMailerColumn,
+  kTrafficColumns
 };
 
-OnlineTime splitOnlineTime(std::int32_t seconds) {
-  return OnlineTime{static_cast<long>(seconds / 3600),
-                    static_cast<long>(seconds % 3600 / 60),
-                    static_cast<long>(seconds % 3600 % 60)};
+constexpr TableColumn kColumns[kTrafficColumns] = {
+    {"Address", 14, CellAlign::left},
+    {"Sent", 7},
+    {"Recv", 7},
+    {"Ses", 3},
+    {"Speed", 5, CellAlign::right, "Max"},
+    {"~CPS", 4},
+    {"Eff", 3, CellAlign::right, "%"},
+    {"Online", 8},
+    {"Last Mailer", 18, CellAlign::left},
+};
+
+// The texts of one line's cells, a record's or the total line's. The
+// mailer text is cut to its column when the row is printed.
+struct LineCells {
+  char address[kFtnAddressTextSize];
+  char figures[kTrafficColumns][24];  // of the columns from Sent to Online
+  char mailer[3 * 31 + 3];
+
+  void setText(std::size_t column, const char* text) {
+    std::snprintf(figures[column], sizeof figures[column], "%s", text);
+  }
+  void setNumber(std::size_t column, std::int64_t value) {
+    std::snprintf(figures[column], sizeof figures[column], "%" PRId64, value);
+  }
+  void setOnlineTime(std::int32_t seconds) {
+    std::snprintf(figures[kOnlineColumn], sizeof figures[kOnlineColumn], "%02ld:%02ld:%02ld",
+                  static_cast<long>(seconds / 3600), static_cast<long>(seconds % 3600 / 60),
+                  static_cast<long>(seconds % 3600 % 60));
+  }
+};
+
+void recordCells(const TrafficRecord& record, LineCells& cells) {
+  formatFtnAddress(record.address, cells.address);
+  cells.setText(kSentColumn, formatByteCount(record.bytesSent, 0));
+  cells.setText(kReceivedColumn, formatByteCount(record.bytesReceived, 1));
+  cells.setNumber(kSessionsColumn, record.sessions);
+  cells.setNumber(kSpeedColumn, record.maxSpeed);
+  cells.setNumber(kCpsColumn, recordCps(record));
+  cells.setNumber(kEfficiencyColumn, record.efficiency);
+  cells.setOnlineTime(record.onlineSeconds);
+  // The strings hold at most 31 characters; the precision keeps a field
+  // that lacks its terminator inside the record.
+  std::snprintf(cells.mailer, sizeof cells.mailer, "%.31s %.31s %.31s", record.mailer.name,
+                record.mailer.version, record.mailer.info);
 }
 
-void printBorderLine(ReportOutput& out, const char* line) {
-  out.write(line);
-  writeNewline(out);
+void totalCells(const TrafficTotals& totals, LineCells& cells) {
+  std::snprintf(cells.address, sizeof cells.address, "%-7s%ld", "Total:",
+                static_cast<long>(totals.addresses));
+  cells.setText(kSentColumn, formatByteCount(totals.bytesSent, 0));
+  cells.setText(kReceivedColumn, formatByteCount(totals.bytesReceived, 1));
+  cells.setNumber(kSessionsColumn, totals.sessions);
+  cells.setNumber(kSpeedColumn, totals.highestSpeed);
+  cells.setNumber(kCpsColumn, totals.cps());
+  cells.setNumber(kEfficiencyColumn, totals.efficiency);
+  cells.setOnlineTime(totals.onlineSeconds);
+  cells.mailer[0] = '\0';
 }
 
-void printHeading(ReportOutput& out, const char* startDateText, const char* sortKeyName) {
+// The figures' columns take their widest cell.
+void fitFigures(TextTable& table, const LineCells& cells) {
+  for (std::size_t column = kSentColumn; column <= kOnlineColumn; ++column) {
+    table.fit(column, std::strlen(cells.figures[column]));
+  }
+}
+
+// The widths of a day's table, or those that a period's figures need. A
+// period's table stays within the screen's width while the mailer column
+// can give up room to the figures, down to the width of its heading.
+TextTable trafficLayout(const TrafficRecordList& records, const TrafficTotals& totals,
+                        ColumnWidths widths) {
+  TextTable table(kColumns);
+  if (widths == ColumnWidths::fixed) return table;
+  LineCells cells;
+  for (const TrafficRecord& record : records.records) {
+    recordCells(record, cells);
+    fitFigures(table, cells);
+  }
+  totalCells(totals, cells);
+  fitFigures(table, cells);
+  table.fit(kAddressColumn, std::strlen(cells.address));
+  table.narrowTo(kMailerColumn, static_cast<int>(std::strlen(kColumns[kMailerColumn].heading)),
+                 kScreenLineWidth);
+  return table;
+}
+
+void printHeading(ReportOutput& out, const TextTable& table, const char* startDateText,
+                  const char* sortKeyName) {
   out.print("Traffic statistics for %s (sorted by %s)\n", startDateText, sortKeyName);
-  printBorderLine(out,
-                  "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                  "\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                  "\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                  "\xC2\xC4\xC4\xC4"
-                  "\xC2\xC4\xC4\xC4\xC4\xC4"
-                  "\xC2\xC4\xC4\xC4\xC4"
-                  "\xC2\xC4\xC4\xC4"
-                  "\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                  "\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                  "\xBF");
-  out.print("\xB3%-14s\xB3%-7s\xB3%-7s\xB3%-3s\xB3%-5s\xB3%-4s\xB3%-3s\xB3%-8s\xB3%-18s\xB3",
-            "Address", "Sent", "Recv", "Ses", "Speed", "~CPS", "Eff", "Online",
-            "Last Mailer");
-  writeNewline(out);
-  out.print("\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-            "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-            "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-            "\xC5\xC4\xC4\xC4"
-            "\xC5\xC4Max\xC4"
-            "\xC5\xC4\xC4\xC4\xC4"
-            "\xC5\xC4%%\xC4"
-            "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-            "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-            "\xB4");
-  writeNewline(out);
+  table.printTop(out);
+  table.printHeadings(out);
+  table.printHeadingRule(out);
 }
 
 // Before every record line; a page is full when the next line would take
@@ -121,65 +181,50 @@ void countRecordLine(Console& console, std::int16_t& linesOnPage) {
   }
 }
 
-void printRecordLine(ReportOutput& out, const TrafficRecord& record, int marker) {
-  char address[kFtnAddressTextSize];
-  formatFtnAddress(record.address, address);
-  const int addressEnd =
-      std::strlen(address) > kAddressWidth ? kCutMarkerByte : kBorderByte;
+// The figures' cells of a record or of the total line, between the address
+// and the mailer.
+void printFigureCells(ReportOutput& out, const TextTable& table, const LineCells& cells) {
+  for (std::size_t column = kSentColumn; column <= kOnlineColumn; ++column) {
+    table.printCell(out, column, cells.figures[column]);
+  }
+}
 
-  // The strings hold at most 31 characters; the precision keeps a field
-  // that lacks its terminator inside the record.
-  char mailer[3 * 31 + 3];
-  std::snprintf(mailer, sizeof mailer, "%.31s %.31s %.31s", record.mailer.name,
-                record.mailer.version, record.mailer.info);
-  if (std::strlen(mailer) > kMailerWidth) mailer[kMailerWidth - 1] = static_cast<char>(kCutMarkerByte);
-  mailer[kMailerWidth] = '\0';
+void printRecordLine(ReportOutput& out, const TextTable& table, const TrafficRecord& record,
+                     int marker) {
+  LineCells cells;
+  recordCells(record, cells);
+  // An address or a mailer text too long for its column is cut, with the
+  // pointer after what is shown.
+  char* address = cells.address;
+  const auto addressWidth = static_cast<std::size_t>(table.columnWidth(kAddressColumn));
+  char addressEnd = kColumnLine;
+  if (std::strlen(address) > addressWidth) {
+    address[addressWidth] = '\0';
+    addressEnd = static_cast<char>(kCutMarkerByte);
+  }
+  const auto mailerWidth = static_cast<std::size_t>(table.columnWidth(kMailerColumn));
+  if (std::strlen(cells.mailer) > mailerWidth) {
+    cells.mailer[mailerWidth - 1] = static_cast<char>(kCutMarkerByte);
+    cells.mailer[mailerWidth] = '\0';
+  }
 
-  const OnlineTime online = splitOnlineTime(record.onlineSeconds);
-  out.print("%c%-14.14s%c%7s\xB3%7s\xB3%3d\xB3%5ld\xB3%4" PRId64
-            "\xB3%3d\xB3%02ld:%02ld:%02ld\xB3%-18s\xB3",
-            marker, address, addressEnd, formatByteCount(record.bytesSent, 0),
-            formatByteCount(record.bytesReceived, 1), record.sessions,
-            static_cast<long>(record.maxSpeed), recordCps(record),
-            record.efficiency, online.hours, online.minutes, online.seconds, mailer);
+  table.printRowStart(out, static_cast<char>(marker));
+  table.printCell(out, kAddressColumn, address, addressEnd);
+  printFigureCells(out, table, cells);
+  table.printCell(out, kMailerColumn, cells.mailer);
   writeNewline(out);
 }
 
-void printClosing(ReportOutput& out, const TrafficTotals& totals) {
-  const char* separator =
-      "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-      "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-      "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-      "\xC5\xC4\xC4\xC4"
-      "\xC5\xC4\xC4\xC4\xC4\xC4"
-      "\xC5\xC4\xC4\xC4\xC4"
-      "\xC5\xC4\xC4\xC4"
-      "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-      "\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-      "\xB4";
-  printBorderLine(out, separator);
-
-  const OnlineTime online = splitOnlineTime(totals.onlineSeconds);
-  out.print("\xB3%-7s%-7d\xB3%7s\xB3%7s\xB3%3ld\xB3%5ld\xB3%4" PRId64
-            "\xB3%3d\xB3%02ld:%02ld:%02ld\xB3%18s\xB3",
-            "Total:", static_cast<int>(totals.addresses),
-            formatByteCount(totals.bytesSent, 0), formatByteCount(totals.bytesReceived, 1),
-            static_cast<long>(totals.sessions), static_cast<long>(totals.highestSpeed),
-            totals.cps(), totals.efficiency, online.hours,
-            online.minutes, online.seconds, "");
+void printClosing(ReportOutput& out, const TextTable& table, const TrafficTotals& totals) {
+  table.printSeparator(out);
+  LineCells cells;
+  totalCells(totals, cells);
+  table.printRowStart(out);
+  table.printCell(out, kAddressColumn, cells.address);
+  printFigureCells(out, table, cells);
+  table.printCell(out, kMailerColumn, cells.mailer);
   writeNewline(out);
-
-  printBorderLine(out,
-                  "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                  "\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                  "\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                  "\xC1\xC4\xC4\xC4"
-                  "\xC1\xC4\xC4\xC4\xC4\xC4"
-                  "\xC1\xC4\xC4\xC4\xC4"
-                  "\xC1\xC4\xC4\xC4"
-                  "\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                  "\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                  "\xD9");
+  table.printBottom(out);
   // In 64 bits on every system: a long has 32 on Windows.
   out.print("Total traffic    : %" PRId64 " bytes\n\n", totals.bytes());
 }
@@ -215,17 +260,23 @@ const char* formatByteCount(std::int64_t value, int slot) {
   return fillSlot(text, scaled, *unit);
 }
 
-void printTrafficTable(ReportOutput& out, Console& console, const TrafficRecordList& sessions,
-                       const char* startDateText, const char* sortKeyName) {
-  const CpsMarks marks = findCpsMarks(sessions.records);
-  printHeading(out, startDateText, sortKeyName);
+void printTrafficTable(ReportOutput& out, Console& console, const TrafficRecordList& records,
+                       const char* startDateText, const char* sortKeyName, ColumnWidths widths) {
+  const CpsMarks marks = findCpsMarks(records.records);
+  const TrafficTotals totals = computeTrafficTotals(records);
+  const TextTable table = trafficLayout(records, totals, widths);
+  printHeading(out, table, startDateText, sortKeyName);
   std::int16_t linesOnPage = 4;  // the title, the top border, the header, the separator
-  for (std::size_t row = 0; row < sessions.records.size(); ++row) {
-    const TrafficRecord& record = sessions.records[row];
+  for (std::size_t row = 0; row < records.records.size(); ++row) {
     countRecordLine(console, linesOnPage);
-    printRecordLine(out, record, rowMarker(marks, static_cast<int>(row)));
+    printRecordLine(out, table, records.records[row], rowMarker(marks, static_cast<int>(row)));
   }
-  printClosing(out, computeTrafficTotals(sessions));
+  printClosing(out, table, totals);
+}
+
+void printTrafficTable(ReportOutput& out, Console& console, const TrafficRecordList& records,
+                       const char* startDateText, const char* sortKeyName) {
+  printTrafficTable(out, console, records, startDateText, sortKeyName, ColumnWidths::fixed);
 }
 
 }  // namespace quillmet

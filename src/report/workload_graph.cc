@@ -63,19 +63,41 @@ void printRowLabel(ReportOutput& out, int row) {
   }
 }
 
-void printSideText(ReportOutput& out, int row, const char* startDateText,
-                   int startHour, int days) {
-  switch (row) {
-    case 12: out.print("  %s statistics", startDateText); break;
-    case 11:
-      if (days == 1) {
-        out.print("  (24 hours from %d:00)", startHour);
+// What the rows' side texts name: the day, or the first and the last day
+// of a period.
+struct GraphTitle {
+  const char* firstDateText;
+  const char* lastDateText;
+  int days;
+  int startHour;
+};
+
+// The title takes the top five rows. A period's two dates take a line each,
+// so that its lines stay within 79 columns; the rest of the title moves
+// down into the row that a day leaves empty.
+void printTitleLine(ReportOutput& out, int line, const GraphTitle& title) {
+  const bool period = title.days > 1;
+  if (period && line == 0) {
+    out.print("  %s -", title.firstDateText);
+    return;
+  }
+  switch (period ? line - 1 : line) {
+    case 0: out.print("  %s statistics", period ? title.lastDateText : title.firstDateText); break;
+    case 1:
+      if (period) {
+        out.print("  (%d days from %d:00)", title.days, title.startHour);
       } else {
-        out.print("  (%d days from %d:00)", days, startHour);
+        out.print("  (24 hours from %d:00)", title.startHour);
       }
       break;
-    case 10: out.print("  Station work-load"); break;
-    case 9: out.print("  Hour histogram"); break;
+    case 2: out.print("  Station work-load"); break;
+    case 3: out.print("  Hour histogram"); break;
+    default: break;
+  }
+}
+
+void printSideText(ReportOutput& out, int row, const GraphTitle& title) {
+  switch (row) {
     case 7: out.print("  Legend:"); break;
     case 6: out.print("  \xC4\xC4\xC4\xC4\xC4\xC4\xC4"); break;
     case 5: out.print("  \xDB\xDB - Outgoing call"); break;
@@ -83,7 +105,8 @@ void printSideText(ReportOutput& out, int row, const char* startDateText,
     case 3: out.print("  \xB0\xB0 - Incoming session"); break;
     case 2: out.print("  :: - Spawn"); break;
     case 1: out.print("  \xFA\xFA - Offline"); break;
-    default: break;
+    case 0: break;
+    default: printTitleLine(out, kTopRow - row, title); break;
   }
 }
 
@@ -98,7 +121,8 @@ void printAxis(ReportOutput& out) {
 }  // namespace
 
 void printWorkloadGraph(ReportOutput& out, const HourColumns& columns, int days,
-                        const char* startDateText, int startHour) {
+                        const char* firstDateText, const char* lastDateText, int startHour) {
+  const GraphTitle title{firstDateText, lastDateText, days, startHour};
   // Drawing takes its cells' seconds out of the columns: it works on a copy.
   HourColumns drawn = columns;
   out.print("Busy\n");
@@ -109,7 +133,7 @@ void printWorkloadGraph(ReportOutput& out, const HourColumns& columns, int days,
       normaliseColumn(column, days);
       out.write(drawCell(column, kCellSeconds * days * row, days));
     }
-    printSideText(out, row, startDateText, startHour, days);
+    printSideText(out, row, title);
     writeNewline(out);
   }
   printAxis(out);
@@ -117,7 +141,7 @@ void printWorkloadGraph(ReportOutput& out, const HourColumns& columns, int days,
 
 void printWorkloadGraph(ReportOutput& out, const HourTable& hours, const char* startDateText,
                         int startHour) {
-  printWorkloadGraph(out, dayColumns(hours), 1, startDateText, startHour);
+  printWorkloadGraph(out, dayColumns(hours), 1, startDateText, startDateText, startHour);
 }
 
 }  // namespace quillmet

@@ -11,6 +11,7 @@
 #include "support/captured_report.h"
 #include "support/day_fixture.h"
 #include "support/fake_console.h"
+#include "support/table_frame.h"
 
 namespace quillmet {
 namespace {
@@ -52,10 +53,10 @@ LinkFigures figuresOf(const LinkRecordList& links, const CategoryTable& categori
 }
 
 std::string linkReport(const LinkRecordList& links, const CategoryTable& categories,
-                       bool toUtf8 = true) {
+                       bool toUtf8 = true, ColumnWidths widths = ColumnWidths::fixed) {
   CapturedReport report(toUtf8);
   testing::FakeConsole console;
-  printLinkReport(report.out, console, figuresOf(links, categories), "3 Apr 2001");
+  printLinkReport(report.out, console, figuresOf(links, categories), "3 Apr 2001", widths);
   return report.text();
 }
 
@@ -175,6 +176,58 @@ TEST(LinkReport, LongReasonListsAndFiveDigitCountsStayWithinTheWidth) {
   EXPECT_NE(text.find("R1  Session end number 0\nR2  Session end number 1\n", legend),
             std::string::npos);
   EXPECT_NE(text.find("R28 Session end number 27\n", legend), std::string::npos);
+}
+
+// A period's counts pass five places: its columns widen to them, every
+// line of a block keeps the frame, and the blocks hold fewer columns so
+// that they stay within 79. Counts that fit keep the day's layout.
+TEST(LinkReport, APeriodsColumnsAreAsWideAsItsCounts) {
+  const struct {
+    const char* name;
+    int calls;           // of 2:5020/52, a third of them answered
+    int firstReason;     // sessions of 2:5020/52 that ended with the first reason
+    int reasons;         // that occurred, each at least once
+    std::size_t tables;  // the calls and sessions, and the blocks of reasons
+    const char* wideFigure;
+  } cases[] = {
+      {"five places", 99999, 99997, 19, 3, nullptr},
+      {"six places of calls", 123456, 7, 4, 1, "\xB3" "123456\xB3"},
+      {"six places of a reason", 7, 100000, 19, 4, "\xB3" "100000\xB3"},
+      {"six places of the total", 99999, 99999, 1, 1, "\xB3" "100001\xB3"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    CategoryTable categories;
+    for (int i = 0; i < testCase.reasons; ++i) {
+      categories.templates[kCategorySessionEnd].push_back("End " + std::to_string(i));
+      categories.messageIds[kCategorySessionEnd].push_back(static_cast<std::uint16_t>(2000 + i));
+    }
+    LinkRecordList links;
+    const FtnAddress busy{2, 5020, 52, 0};
+    for (int i = 0; i < testCase.calls; ++i) {
+      links.countCall(busy);
+      if (i % 3 == 0) links.countAnsweredCall(busy);
+    }
+    for (int i = 0; i < testCase.firstReason; ++i) links.countSession(busy, false, 0);
+    for (int end = 1; end < testCase.reasons; ++end) links.countSession(busy, true, end);
+    for (int i = 0; i < 2; ++i) links.countSession({1, 234, 56, 0}, true, 0);
+
+    const std::string day = linkReport(links, categories, false);
+    const std::string period = linkReport(links, categories, false, ColumnWidths::fitFigures);
+    const std::vector<std::string> lines = splitLines(period);
+    const std::vector<std::vector<std::string>> tables = testing::tablesIn(lines);
+    ASSERT_EQ(tables.size(), testCase.tables);
+    for (const std::vector<std::string>& table : tables) {
+      EXPECT_EQ(testing::frameFault(table), "");
+      EXPECT_LE(table.front().size(), 79u);
+    }
+    if (testCase.wideFigure == nullptr) {
+      EXPECT_EQ(period, day);
+    } else {
+      EXPECT_NE(period.find(testCase.wideFigure), std::string::npos) << period;
+      EXPECT_NE(testing::frameFault(testing::tablesIn(splitLines(day)).front()), "");
+    }
+  }
 }
 
 TEST(LinkReport, ReasonsThatDidNotOccurAreLeftOut) {

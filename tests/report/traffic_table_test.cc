@@ -13,6 +13,7 @@
 #include "report/reports.h"
 #include "support/captured_report.h"
 #include "support/fake_console.h"
+#include "support/table_frame.h"
 
 namespace quillmet {
 namespace {
@@ -38,17 +39,18 @@ void setMailer(TrafficRecord& record, const char* name, const char* version,
   std::snprintf(record.mailer.info, sizeof record.mailer.info, "%s", info);
 }
 
-std::vector<std::string> tableLines(const TrafficRecordList& sessions, bool toUtf8 = false,
-                                    const char* sortKeyName = "address") {
+std::vector<std::string> tableLines(const TrafficRecordList& records, bool toUtf8 = false,
+                                    const char* sortKeyName = "address",
+                                    ColumnWidths widths = ColumnWidths::fixed) {
   CapturedReport report(toUtf8);
   testing::FakeConsole console;
-  printTrafficTable(report.out, console, sessions, "3 Apr 2001", sortKeyName);
+  printTrafficTable(report.out, console, records, "3 Apr 2001", sortKeyName, widths);
   return splitLines(report.text());
 }
 
 // The record lines stand between the four heading lines and the separator.
-std::vector<std::string> recordLines(const TrafficRecordList& sessions) {
-  const std::vector<std::string> lines = tableLines(sessions);
+std::vector<std::string> recordLines(const TrafficRecordList& records) {
+  const std::vector<std::string> lines = tableLines(records);
   return std::vector<std::string>(lines.begin() + 4, lines.end() - 5);
 }
 
@@ -116,7 +118,7 @@ TEST(ByteCount, TwoSlotsHoldTwoResults) {
 }
 
 TEST(TrafficTable, EmptyListPrintsFramesAndZeroTotals) {
-  TrafficRecordList sessions;
+  TrafficRecordList records;
   const std::vector<std::string> expected = {
       "Traffic statistics for 3 Apr 2001 (sorted by address)",
       "┌──────────────┬───────┬───────┬───┬─────┬────┬───┬────────┬──────────────────┐",
@@ -128,25 +130,25 @@ TEST(TrafficTable, EmptyListPrintsFramesAndZeroTotals) {
       "Total traffic    : 0 bytes",
       "",
   };
-  EXPECT_EQ(tableLines(sessions, true), expected);
-  EXPECT_EQ(tableLines(sessions).at(5),
+  EXPECT_EQ(tableLines(records, true), expected);
+  EXPECT_EQ(tableLines(records).at(5),
             "\xB3Total: 0      \xB3      0\xB3      0\xB3  0\xB3    0\xB3   0\xB3  0\xB3"
             "00:00:00\xB3                  \xB3");
 }
 
 TEST(TrafficTable, RowShowsTheRecordsFigures) {
-  TrafficRecordList sessions;
+  TrafficRecordList records;
   TrafficRecord record = makeRecord({2, 5020, 52, 0}, 1234567, 20000000, 10000);
   record.sessions = 3;
   record.maxSpeed = 28800;
   record.efficiency = 87;
   record.onlineSeconds = 3661;
   setMailer(record, "BinkleyTerm", "2.60", "XE");
-  sessions.records.push_back(record);
-  sessions.averageEfficiency = 87;
-  sessions.totalBytes = 1;  // the table sums its rows instead
+  records.records.push_back(record);
+  records.averageEfficiency = 87;
+  records.totalBytes = 1;  // the table sums its rows instead
 
-  const std::vector<std::string> lines = tableLines(sessions, true);
+  const std::vector<std::string> lines = tableLines(records, true);
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[4],
             "+2:5020/52     │1234567│19531 K│  3│28800│2123│ 87│01:01:01│BinkleyTerm 2.60 ►│");
@@ -156,7 +158,7 @@ TEST(TrafficTable, RowShowsTheRecordsFigures) {
 }
 
 TEST(TrafficTable, TotalLineSumsTheRows) {
-  TrafficRecordList sessions;
+  TrafficRecordList records;
   TrafficRecord first = makeRecord({1, 1, 1, 0}, 1000, 2000, 10);
   first.sessions = 2;
   first.maxSpeed = 9600;
@@ -164,11 +166,11 @@ TEST(TrafficTable, TotalLineSumsTheRows) {
   TrafficRecord second = makeRecord({1, 1, 2, 0}, 500, 500, 0);
   second.maxSpeed = 33600;
   second.onlineSeconds = 7200;
-  sessions.records = {first, second};
-  sessions.averageEfficiency = 42;
-  sessions.totalBytes = 999;
+  records.records = {first, second};
+  records.averageEfficiency = 42;
+  records.totalBytes = 999;
 
-  const std::vector<std::string> lines = tableLines(sessions, true);
+  const std::vector<std::string> lines = tableLines(records, true);
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[7],
             "│Total: 2      │   1500│   2500│  3│33600│ 400│ 42│02:01:40│                  │");
@@ -178,16 +180,16 @@ TEST(TrafficTable, TotalLineSumsTheRows) {
 // Days of more than 2 GiB: the rows, the total line and "Total traffic"
 // carry the true 64-bit figures, never wrapped or negative ones.
 TEST(TrafficTable, ByteCountsBeyondThirtyTwoBits) {
-  TrafficRecordList sessions;
+  TrafficRecordList records;
   TrafficRecord big = makeRecord({2, 5020, 52, 0}, 3000000000, 2500000000, 1000);
   big.maxSpeed = 33600;
   big.efficiency = 90;
   big.onlineSeconds = 1100;
-  sessions.records.push_back(big);
-  sessions.records.push_back(makeRecord({2, 5020, 53, 0}, 2000000000, 0, 1000));
-  sessions.averageEfficiency = 90;
+  records.records.push_back(big);
+  records.records.push_back(makeRecord({2, 5020, 53, 0}, 2000000000, 0, 1000));
+  records.averageEfficiency = 90;
 
-  const std::vector<std::string> lines = tableLines(sessions, true);
+  const std::vector<std::string> lines = tableLines(records, true);
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[4],
             "+2:5020/52     │ 2861 M│ 2384 M│  1│33600│5500000│ 90│00:18:20│                  │");
@@ -216,15 +218,15 @@ TEST(TrafficTable, MarksHighestAndLowestCps) {
   };
   for (const MarkerCase& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    TrafficRecordList sessions;
+    TrafficRecordList records;
     std::int16_t node = 1;
     for (std::int32_t cps : testCase.cps) {
       // Bytes without transfer time still give no rate.
       const std::int32_t transfer = cps == 0 ? 0 : 10;
-      sessions.records.push_back(makeRecord({1, 1, node++, 0}, cps * 10 + 7, 1, transfer));
+      records.records.push_back(makeRecord({1, 1, node++, 0}, cps * 10 + 7, 1, transfer));
     }
     std::string markers;
-    for (const std::string& line : recordLines(sessions)) {
+    for (const std::string& line : recordLines(records)) {
       markers += line[0] == '\xB3' ? '|' : line[0];
     }
     EXPECT_EQ(markers, testCase.markers);
@@ -245,9 +247,9 @@ TEST(TrafficTable, LongAddressesAreCutWithAPointer) {
       {{-1, -2, -3, -4}, "\xB3-1:-2/-3.-4   \xB3"},
   };
   for (const AddressCase& testCase : cases) {
-    TrafficRecordList sessions;
-    sessions.records.push_back(makeRecord(testCase.address, 1, 1, 0));
-    const std::vector<std::string> rows = recordLines(sessions);
+    TrafficRecordList records;
+    records.records.push_back(makeRecord(testCase.address, 1, 1, 0));
+    const std::vector<std::string> rows = recordLines(records);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].substr(0, 16), testCase.start);
     EXPECT_EQ(rows[0].size(), 79u);
@@ -272,11 +274,11 @@ TEST(TrafficTable, LongMailerTextsAreCutWithAPointer) {
   };
   for (const MailerTextCase& testCase : cases) {
     SCOPED_TRACE(testCase.column);
-    TrafficRecordList sessions;
+    TrafficRecordList records;
     TrafficRecord record = makeRecord({1, 1, 1, 0}, 1, 1, 0);
     setMailer(record, testCase.name, testCase.version, testCase.info);
-    sessions.records.push_back(record);
-    const std::vector<std::string> rows = recordLines(sessions);
+    records.records.push_back(record);
+    const std::vector<std::string> rows = recordLines(records);
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_EQ(rows[0].size(), 79u);
     EXPECT_EQ(rows[0].substr(60, 18), testCase.column);
@@ -288,25 +290,25 @@ TEST(TrafficTable, OnlineTimeIsHoursMinutesSeconds) {
   const std::pair<std::int32_t, std::string> cases[] = {
       {0, "00:00:00"}, {3661, "01:01:01"}, {86399, "23:59:59"}, {360000, "100:00:00"}};
   for (const auto& [seconds, text] : cases) {
-    TrafficRecordList sessions;
+    TrafficRecordList records;
     TrafficRecord record = makeRecord({1, 1, 1, 0}, 1, 1, 0);
     record.onlineSeconds = seconds;
-    sessions.records.push_back(record);
-    EXPECT_EQ(recordLines(sessions).at(0).substr(51, text.size()), text);
+    records.records.push_back(record);
+    EXPECT_EQ(recordLines(records).at(0).substr(51, text.size()), text);
   }
 }
 
 TEST(TrafficTable, LinesAreSeventyNineBytesWide) {
-  TrafficRecordList sessions;
+  TrafficRecordList records;
   for (std::int16_t node = 1; node <= 3; ++node) {
     TrafficRecord record = makeRecord({2, 5020, node, 0}, node * 100000, 70000, 60);
     record.maxSpeed = 33600;
     record.efficiency = 95;
     record.onlineSeconds = 600;
     setMailer(record, "Mailer", "1.0", "");
-    sessions.records.push_back(record);
+    records.records.push_back(record);
   }
-  const std::vector<std::string> lines = tableLines(sessions);
+  const std::vector<std::string> lines = tableLines(records);
   ASSERT_EQ(lines.size(), 12u);
   for (std::size_t i = 1; i <= 9; ++i) {
     SCOPED_TRACE(i);
@@ -314,16 +316,91 @@ TEST(TrafficTable, LinesAreSeventyNineBytesWide) {
   }
 }
 
+struct PeriodFigures {
+  std::int32_t sessions;
+  std::int32_t maxSpeed;
+  std::int64_t bytes;  // sent, in transfer seconds of 1000
+  std::int16_t efficiency;
+  std::int32_t onlineSeconds;
+};
+
+struct PeriodCase {
+  const char* name;
+  std::vector<PeriodFigures> rows;
+  std::size_t width;         // of every line of the table
+  std::string mailerColumn;  // of the first row
+};
+
+// A period's figures outgrow a day's columns: each column takes its widest
+// figure, the mailer column gives up room to stay within 79 while it can,
+// and every line keeps the frame. Figures at the edge of a day's columns
+// keep the day's table.
+TEST(TrafficTable, APeriodsColumnsAreAsWideAsItsFigures) {
+  const PeriodCase cases[] = {
+      {"at the edge of the columns",
+       {{500, 99999, 9999000, 100, 180000}, {499, 9600, 9999000, 99, 179999}},
+       79,
+       "BinkleyTerm 2.60 \x10"},
+      {"a thousand sessions",
+       {{500, 33600, 1000, 90, 60}, {500, 33600, 1000, 90, 60}},
+       79,
+       "BinkleyTerm 2.60\x10"},
+      {"a rate of five places in one row",
+       {{1, 33600, 12345000, 90, 60}, {1, 33600, 1000, 90, 60}},
+       79,
+       "BinkleyTerm 2.60\x10"},
+      // 120000 sessions, 115200 bps, 2000000 CPS, 111111 hours online.
+      {"wider than the mailer column can make room for",
+       {{30000, 115200, 2000000000, 100, 100000000},
+        {30000, 9600, 1000, 100, 100000000},
+        {30000, 9600, 1000, 100, 100000000},
+        {30000, 9600, 1000, 100, 100000000}},
+       83,
+       "BinkleyTer\x10"},
+  };
+  for (const PeriodCase& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    TrafficRecordList records;
+    records.oneDay = false;
+    std::int16_t node = 1;
+    for (const PeriodFigures& figures : testCase.rows) {
+      TrafficRecord record = makeRecord({2, 5020, node++, 0}, figures.bytes, 0, 1000);
+      record.sessions = figures.sessions;
+      record.maxSpeed = figures.maxSpeed;
+      record.efficiency = figures.efficiency;
+      record.onlineSeconds = figures.onlineSeconds;
+      setMailer(record, "BinkleyTerm", "2.60", "XE");
+      records.records.push_back(record);
+    }
+    records.averageEfficiency = 100;
+    const std::vector<std::string> day = tableLines(records);
+    const std::vector<std::string> period =
+        tableLines(records, false, "address", ColumnWidths::fitFigures);
+    const std::vector<std::vector<std::string>> tables = testing::tablesIn(period);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(testing::frameFault(tables[0]), "");
+    EXPECT_EQ(tables[0][0].size(), testCase.width);
+    const std::string& firstRow = tables[0][3];
+    EXPECT_EQ(firstRow.substr(firstRow.size() - testCase.mailerColumn.size() - 1),
+              testCase.mailerColumn + "\xB3");
+    if (testCase.mailerColumn.size() == 18) {
+      EXPECT_EQ(period, day);
+    } else {
+      EXPECT_NE(testing::frameFault(testing::tablesIn(day)[0]), "");
+    }
+  }
+}
+
 TEST(TrafficTable, TrafficOrderPutsEqualTrafficInAddressOrder) {
-  TrafficRecordList sessions;
-  sessions.records = {
+  TrafficRecordList records;
+  records.records = {
       makeRecord({2, 5020, 10, 0}, 600, 400, 0), makeRecord({1, 100, 5, 1}, 500, 500, 0),
       makeRecord({3, 1, 1, 0}, 250, 250, 0),     makeRecord({1, 100, 5, 0}, 1000, 0, 0),
       makeRecord({1, 99, 7, 0}, 0, 1000, 0),
   };
   const SortOrder& order = sortOrderFor('t');
-  sortRecords(sessions, order.compare);
-  const std::vector<std::string> lines = tableLines(sessions, false, order.name);
+  sortRecords(records, order.compare);
+  const std::vector<std::string> lines = tableLines(records, false, order.name);
   EXPECT_EQ(lines.at(0), "Traffic statistics for 3 Apr 2001 (sorted by traffic)");
   std::vector<std::string> addresses;
   for (std::size_t i = 4; i < 9; ++i) {
@@ -380,9 +457,9 @@ TEST(TrafficTable, PausesWhenThePageIsFull) {
   };
   for (const PagingCase& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    TrafficRecordList sessions;
+    TrafficRecordList records;
     for (int i = 0; i < testCase.records; ++i) {
-      sessions.records.push_back(
+      records.records.push_back(
           makeRecord({1, 1, static_cast<std::int16_t>(i + 1), 0}, 10, 10, 1));
     }
     CapturedReport report;
@@ -390,7 +467,7 @@ TEST(TrafficTable, PausesWhenThePageIsFull) {
     console.rows = testCase.rows;
     console.outputIsTerminal = testCase.outputIsTerminal;
     console.inputIsTerminal = testCase.inputIsTerminal;
-    printTrafficTable(report.out, console, sessions, "3 Apr 2001", "address");
+    printTrafficTable(report.out, console, records, "3 Apr 2001", "address");
 
     EXPECT_EQ(console.linesAtKey, testCase.linesAtKey);
     const bool paging = testCase.outputIsTerminal && testCase.inputIsTerminal;

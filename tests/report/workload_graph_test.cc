@@ -100,6 +100,44 @@ TEST(WorkloadGraph, PrintsLabelsSideTextsAxisAndHours) {
             "\n");
 }
 
+// A period's title names its first and last day on lines of their own,
+// so that no line of the graph passes 79 columns; a period of one day is
+// titled as that day's graph is.
+TEST(WorkloadGraph, APeriodsTitleNamesItsDaysOnLinesOfTheirOwn) {
+  const struct {
+    int days;
+    const char* first;
+    const char* last;
+    int startHour;
+    std::vector<std::string> title;  // the side texts of rows 12 down to 7
+  } cases[] = {
+      {30, "1 Nov 2026", "30 Nov 2026", 0,
+       {"  1 Nov 2026 -", "  30 Nov 2026 statistics", "  (30 days from 0:00)",
+        "  Station work-load", "  Hour histogram", "  Legend:"}},
+      {366, "30 Dec 2026", "30 Dec 2027", 23,
+       {"  30 Dec 2026 -", "  30 Dec 2027 statistics", "  (366 days from 23:00)",
+        "  Station work-load", "  Hour histogram", "  Legend:"}},
+      {1, "14 Mar 2000", "14 Mar 2000", 7,
+       {"  14 Mar 2000 statistics", "  (24 hours from 7:00)", "  Station work-load",
+        "  Hour histogram", "", "  Legend:"}},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.days);
+    HourColumns columns{};
+    for (HourColumn& column : columns) column.offline = 3600 * testCase.days;
+    CapturedReport report;
+    printWorkloadGraph(report.out, columns, testCase.days, testCase.first, testCase.last,
+                       testCase.startHour);
+    const std::vector<std::string> lines = splitLines(report.text());
+    ASSERT_EQ(lines.size(), 17u);
+    std::vector<std::string> title;
+    for (std::size_t row = 1; row <= 6; ++row) title.push_back(lines[row].substr(53));
+    EXPECT_EQ(title, testCase.title);
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_EQ(lines[7].substr(53), "  \xC4\xC4\xC4\xC4\xC4\xC4\xC4");
+  }
+}
+
 TEST(WorkloadGraph, EmptyDayKeepsTheBlanksOfItsRows) {
   HourTable hours;
   CapturedReport report;

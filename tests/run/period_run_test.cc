@@ -13,6 +13,7 @@
 #include "support/document_check.h"
 #include "support/golden_runs.h"
 #include "support/program_run.h"
+#include "support/table_frame.h"
 
 namespace quillmet::testing {
 namespace {
@@ -300,6 +301,30 @@ TEST(PeriodRun, TheDailyRowsAreTheDaysOwnFigures) {
     EXPECT_EQ(row[9] + "%", offline[4]) << date << " offline";
     EXPECT_EQ(row[10], "") << date;
   }
+}
+
+// A month of a busy station: its sessions and hours on line outgrow a
+// day's columns, and every table of the text still keeps its frame within
+// 79 columns, as do the graph's lines.
+TEST(PeriodRun, AMonthsTablesKeepTheirFramesWithin79Columns) {
+  ScratchDirectory dir;
+  const std::string log = dir.file("month.log");
+  ASSERT_EQ(runCommand(loggenBinary(), {"--size", "8M", "--days", "30", "--start", "01.11.2026",
+                                        "-o", log})
+                .exitCode,
+            0);
+  const ProgramResult month =
+      runProgram({"--days", "30", "--links", log, englishLanguageFile(), "30.11.26", "/gtd"});
+  ASSERT_EQ(month.exitCode, 0) << month.err;
+  const std::vector<std::string> lines = linesOf(month.out);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+  const std::vector<std::vector<std::string>> tables = tablesIn(lines);
+  // The traffic table, the daily summary and the link report's blocks.
+  ASSERT_GE(tables.size(), 3u);
+  for (const std::vector<std::string>& table : tables) EXPECT_EQ(frameFault(table), "");
+  const std::vector<std::string> total = fieldsOf(lineStartingWith(month.out, "\xB3Total:"));
+  ASSERT_EQ(total.size(), 11u);
+  EXPECT_GT(total[4].size(), 3u) << "the month's sessions fit a day's column";
 }
 
 // The documents of a period carry its window, its summed hours and the
