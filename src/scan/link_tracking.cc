@@ -1,5 +1,6 @@
 #include "scan/link_tracking.h"
 
+#include "platform/platform.h"
 #include "scan/scan.h"
 
 namespace quillmet {
@@ -33,6 +34,7 @@ void noteCallLine(ScanContext& context) {
 void noteConnectLine(ScanContext& context) {
   LinkTracking* tracking = context.links;
   if (tracking == nullptr) return;
+  tracking->connectTime = lineTime(context);
   tracking->callAnswered =
       tracking->callLine != 0 && context.reader.lineCount() == tracking->callLine + 1;
   if (tracking->callAnswered) {
@@ -54,8 +56,16 @@ void noteSessionEnd(ScanContext& context, bool outgoing) {
   if (context.links == nullptr) return;
   keep(context, context.links->links.countSession(context.session.remoteAddress, outgoing,
                                                    context.reader.values().sessionEnd));
-  keep(context,
-       context.links->links.noteSessionHeld(context.session.remoteAddress, lineTime(context)));
+  // A session held across midnight ends on the next date, at the time its
+  // end line reads.
+  std::int64_t end = lineTime(context);
+  if (end < context.links->connectTime) {
+    std::tm nextDay = localTimeOf(end);
+    nextDay.tm_mday += 1;
+    nextDay.tm_isdst = -1;
+    end = calendarTimeOf(nextDay);
+  }
+  keep(context, context.links->links.noteSessionHeld(context.session.remoteAddress, end));
 }
 
 }  // namespace quillmet

@@ -32,6 +32,8 @@ struct LinkTracking {
   // The CONNECT being handled answered the latest call: a session abandoned
   // there is a failed contact with the system called.
   bool callAnswered = false;
+  // The time of the session's CONNECT line.
+  std::int64_t connectTime = 0;
 };
 
 // Each with the line in question read; nothing without link tracking.
