@@ -268,9 +268,10 @@ struct LegendText {
 };
 
 // The table of last contacts: the address, the last session held, the
-// last failed call, and the failures since the last session.
+// last failed call, and the failures since the last session, the streak.
+constexpr std::size_t kStreakWidth = 6;
 constexpr std::size_t kContactColumns[] = {kAddressWidth, kContactTimeSize - 1,
-                                           kContactTimeSize - 1, kCountWidth};
+                                           kContactTimeSize - 1, kStreakWidth};
 
 // Printing takes no memory: the line is built in place.
 void printContactRule(ReportOutput& out, char left, char joint, char right) {
@@ -293,9 +294,10 @@ void printContactRow(ReportOutput& out, const FtnAddress& address, const LinkRec
   char failedCall[kContactTimeSize];
   formatContactTime(record != nullptr ? record->lastSessionTime : 0, session);
   formatContactTime(record != nullptr ? record->lastFailedCallTime : 0, failedCall);
-  const int addressEnd =
-      std::strlen(addressText) > kAddressWidth ? kCutMarkerByte : static_cast<unsigned char>(kColumnLine);
-  out.print("\xB3%-14.14s%c%-17s\xB3%-17s\xB3%5ld\xB3\n", addressText, addressEnd, session,
+  const int addressEnd = std::strlen(addressText) > kAddressWidth
+                             ? kCutMarkerByte
+                             : static_cast<unsigned char>(kColumnLine);
+  out.print("\xB3%-14.14s%c%-17s\xB3%-17s\xB3%6ld\xB3\n", addressText, addressEnd, session,
             failedCall, static_cast<long>(record != nullptr ? record->failureStreak : 0));
 }
 
@@ -304,8 +306,8 @@ void printContactTable(ReportOutput& out, PageCounter& page, Rows rows) {
   page.beforeLine();
   printContactRule(out, '\xDA', '\xC2', '\xBF');
   page.beforeLine();
-  out.print("\xB3%-14s\xB3%-17s\xB3%-17s\xB3%-5s\xB3\n", "Address", "Last session",
-            "Last failed call", "Fails");
+  out.print("\xB3%-14s\xB3%-17s\xB3%-17s\xB3%-6s\xB3\n", "Address", "Last session",
+            "Last failed call", "Streak");
   page.beforeLine();
   printContactRule(out, '\xC3', '\xC5', '\xB4');
   rows([&](const FtnAddress& address, const LinkRecord* record) {

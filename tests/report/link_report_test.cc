@@ -304,25 +304,25 @@ TEST(LinkReport, ShowsTheLastContactsAndTheExpectedLinksWithoutASession) {
   EXPECT_EQ(text,
             "Last contact for 3 Apr 2001\n"
             "\xDA" + std::string(14, '\xC4') + "\xC2" + std::string(17, '\xC4') + "\xC2" +
-                std::string(17, '\xC4') + "\xC2" + std::string(5, '\xC4') + "\xBF\n"
-            "\xB3" "Address       \xB3Last session     \xB3Last failed call \xB3" "Fails\xB3\n"
+                std::string(17, '\xC4') + "\xC2" + std::string(6, '\xC4') + "\xBF\n"
+            "\xB3" "Address       \xB3Last session     \xB3Last failed call \xB3Streak\xB3\n"
             "\xC3" + std::string(14, '\xC4') + "\xC5" + std::string(17, '\xC4') + "\xC5" +
-                std::string(17, '\xC4') + "\xC5" + std::string(5, '\xC4') + "\xB4\n"
-            "\xB3" "2:5020/52     \xB3" "3 Apr 2001 09:07 \xB3never            \xB3    0\xB3\n"
-            "\xB3" "2:5020/2110.12\xB3never            \xB3" "3 Apr 2001 17:45 \xB3    3\xB3\n"
+                std::string(17, '\xC4') + "\xC5" + std::string(6, '\xC4') + "\xB4\n"
+            "\xB3" "2:5020/52     \xB3" "3 Apr 2001 09:07 \xB3never            \xB3     0\xB3\n"
+            "\xB3" "2:5020/2110.12\xB3never            \xB3" "3 Apr 2001 17:45 \xB3     3\xB3\n"
             "\xC0" + std::string(14, '\xC4') + "\xC1" + std::string(17, '\xC4') + "\xC1" +
-                std::string(17, '\xC4') + "\xC1" + std::string(5, '\xC4') + "\xD9\n"
+                std::string(17, '\xC4') + "\xC1" + std::string(6, '\xC4') + "\xD9\n"
             "\n"
             "Expected links without a session for 3 Apr 2001\n"
             "\xDA" + std::string(14, '\xC4') + "\xC2" + std::string(17, '\xC4') + "\xC2" +
-                std::string(17, '\xC4') + "\xC2" + std::string(5, '\xC4') + "\xBF\n"
-            "\xB3" "Address       \xB3Last session     \xB3Last failed call \xB3" "Fails\xB3\n"
+                std::string(17, '\xC4') + "\xC2" + std::string(6, '\xC4') + "\xBF\n"
+            "\xB3" "Address       \xB3Last session     \xB3Last failed call \xB3Streak\xB3\n"
             "\xC3" + std::string(14, '\xC4') + "\xC5" + std::string(17, '\xC4') + "\xC5" +
-                std::string(17, '\xC4') + "\xC5" + std::string(5, '\xC4') + "\xB4\n"
-            "\xB3" "2:5020/2110.12\xB3never            \xB3" "3 Apr 2001 17:45 \xB3    3\xB3\n"
-            "\xB3" "1:234/56      \xB3never            \xB3never            \xB3    0\xB3\n"
+                std::string(17, '\xC4') + "\xC5" + std::string(6, '\xC4') + "\xB4\n"
+            "\xB3" "2:5020/2110.12\xB3never            \xB3" "3 Apr 2001 17:45 \xB3     3\xB3\n"
+            "\xB3" "1:234/56      \xB3never            \xB3never            \xB3     0\xB3\n"
             "\xC0" + std::string(14, '\xC4') + "\xC1" + std::string(17, '\xC4') + "\xC1" +
-                std::string(17, '\xC4') + "\xC1" + std::string(5, '\xC4') + "\xD9\n"
+                std::string(17, '\xC4') + "\xC1" + std::string(6, '\xC4') + "\xD9\n"
             "\n");
   // Every expected link that held a session: the section says so.
   const ExpectedLinks allHeld = parseExpectedLinks("2:5020/52\n");

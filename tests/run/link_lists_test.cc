@@ -114,15 +114,15 @@ TEST_F(LinkListsRun, LastContactsSpanThePeriod) {
        {{"2:5020/1", "2026-12-19T09:04:00+00:00 never 0"},
         {"2:5020/2", "2026-12-20T10:05:00+00:00 2026-12-19T20:00:00+00:00 0"},
         {"2:5020/52", "2026-12-19T10:05:00+00:00 2026-12-20T09:00:00+00:00 2"}},
-       {"\xB3" "2:5020/1      \xB3" "19 Dec 2026 09:04\xB3never            \xB3    0\xB3",
-        "\xB3" "2:5020/2      \xB3" "20 Dec 2026 10:05\xB3" "19 Dec 2026 20:00\xB3    0\xB3",
-        "\xB3" "2:5020/52     \xB3" "19 Dec 2026 10:05\xB3" "20 Dec 2026 09:00\xB3    2\xB3"}},
+       {"\xB3" "2:5020/1      \xB3" "19 Dec 2026 09:04\xB3never            \xB3     0\xB3",
+        "\xB3" "2:5020/2      \xB3" "20 Dec 2026 10:05\xB3" "19 Dec 2026 20:00\xB3     0\xB3",
+        "\xB3" "2:5020/52     \xB3" "19 Dec 2026 10:05\xB3" "20 Dec 2026 09:00\xB3     2\xB3"}},
       // The last day alone knows nothing of the first.
       {{"--days", "1"},
        {{"2:5020/2", "2026-12-20T10:05:00+00:00 never 0"},
         {"2:5020/52", "never 2026-12-20T09:00:00+00:00 2"}},
-       {"\xB3" "2:5020/2      \xB3" "20 Dec 2026 10:05\xB3never            \xB3    0\xB3",
-        "\xB3" "2:5020/52     \xB3never            \xB3" "20 Dec 2026 09:00\xB3    2\xB3"}},
+       {"\xB3" "2:5020/2      \xB3" "20 Dec 2026 10:05\xB3never            \xB3     0\xB3",
+        "\xB3" "2:5020/52     \xB3never            \xB3" "20 Dec 2026 09:00\xB3     2\xB3"}},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.days[1] + " days");
@@ -170,9 +170,9 @@ TEST_F(LinkListsRun, ExpectedLinksWithoutASessionAreNamedWithTheirLastContact) {
   }
   // 2:5020/2 held a session; each other address once, in the list's order.
   EXPECT_EQ(rows, (std::vector<std::string>{
-                      "\xB3" "2:5020/52     \xB3never            \xB3" "20 Dec 2026 09:00\xB3    2\xB3",
-                      "\xB3" "2:5020/1      \xB3never            \xB3never            \xB3    0\xB3",
-                      "\xB3" "3:3/3         \xB3never            \xB3never            \xB3    0\xB3"}));
+                      "\xB3" "2:5020/52     \xB3never            \xB3" "20 Dec 2026 09:00\xB3     2\xB3",
+                      "\xB3" "2:5020/1      \xB3never            \xB3never            \xB3     0\xB3",
+                      "\xB3" "3:3/3         \xB3never            \xB3never            \xB3     0\xB3"}));
 
   // Over both days 2:5020/52 and 2:5020/1 held sessions.
   const ProgramResult json = run({"--expect", expected_, "--format", "json", "--days", "2"},
