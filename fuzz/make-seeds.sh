@@ -52,3 +52,9 @@ gzip -9 -n -c tests/data/runs/day.log > "$corpus"/compressed_log/seed-day
 cat "$corpus"/compressed_log/seed-day "$corpus"/compressed_log/seed-day > "$corpus"/compressed_log/seed-two-members
 head -c 200 "$corpus"/compressed_log/seed-day > "$corpus"/compressed_log/seed-cut
 gzip -9 -n -c /dev/null > "$corpus"/compressed_log/seed-empty
+
+# A list of expected links, a NUL, a nodelist.
+mkdir -p "$corpus"/link_lists
+printf '# links\n2:5020/52\n2:5020/52.7@fidonet\nbad\n1:234/56\n\0;S list\r\nZone,2,Europe,x,x,x,300\r\nHost,5020,Net_5020,x,x,x,300\r\nHub,52,Hub_52,x,x,x,300\r\n,7,Node_7,x,x,x,300\r\nZone,1,North,x,x,x,300\r\nRegion,10,R,x,x,x,300\r\nHost,234,N,x,x,x,300\r\n,56,Fifty_Six,x,x,x,300,CM\r\nbroken\r\n\x1a' \
+  > "$corpus"/link_lists/seed-lists
+printf '1:1/1\n\0,1,Before_A_Zone,x,x,x,300\n' > "$corpus"/link_lists/seed-no-zone

@@ -43,6 +43,8 @@ if [ -n "$test_tools" ]; then
   command -v /usr/bin/python3 >/dev/null 2>&1 || missing+=(python3)
   /usr/bin/python3 -c 'import jsonschema' >/dev/null 2>&1 || missing+=(python3-jsonschema)
   /usr/bin/python3 -c 'import html5lib' >/dev/null 2>&1 || missing+=(python3-html5lib)
+  # The OpenMetrics output is read back with the Prometheus client's parser.
+  /usr/bin/python3 -c 'import prometheus_client' >/dev/null 2>&1 || missing+=(python3-prometheus-client)
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then

@@ -98,7 +98,7 @@ status=0
 QUILLMET_PROGRAM="$source_dir/tests/windows/wine_quillmet.sh" QUILLMET_WINE_NOTES="$notes" \
   QUILLMET_WINE="$wine" QUILLMET_WINDOWS_EXE="$source_dir/build-windows/quillmet.exe" \
   "$linux_build/tests/quillmet_tests" \
-  --gtest_filter='GoldenRun.*:GeneratedLog.*:CommandLine.*:Formats.*:AnyInput.*:PeriodRun.*:LinksRun.*:LogGenerator.ProgramAnalysesTheLastDay:-CommandLine.AFullDisk*:Formats.AFullDisk*' ||
+  --gtest_filter='GoldenRun.*:GeneratedLog.*:CommandLine.*:Formats.*:AnyInput.*:PeriodRun.*:LinksRun.*:LinkListsRun.*:LogGenerator.ProgramAnalysesTheLastDay:-CommandLine.AFullDisk*:Formats.AFullDisk*' ||
   status=$?
 show_notes
 [ "$status" -eq 0 ] || { echo "windows: FAILED: the end-to-end runs"; exit "$status"; }

@@ -183,6 +183,16 @@ void formatDateText(std::int64_t time, char (&text)[kDateTextSize]) {
   std::snprintf(text, sizeof text, "%.11s", full);
 }
 
+std::int64_t timeInWindow(const DayWindow& window, int hour, std::int32_t offset) {
+  std::tm local = localTimeOf(window.startTime);
+  if (hour < window.startHour) local.tm_mday += 1;
+  local.tm_hour = hour;
+  local.tm_min = static_cast<int>(offset / 60);
+  local.tm_sec = static_cast<int>(offset % 60);
+  local.tm_isdst = -1;
+  return calendarTimeOf(local);
+}
+
 DayWindow computeDayWindow(std::int64_t windowEnd, bool explicitDate) {
   DayWindow window;
   if (explicitDate) {

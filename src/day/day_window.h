@@ -51,6 +51,11 @@ bool windowEndFromArgument(const char* dayArgument, std::time_t now,
 // 24 clock hours that end at the start of windowEnd's local hour.
 DayWindow computeDayWindow(std::int64_t windowEnd, bool explicitDate);
 
+// The calendar time of a clock time of the window's lines (hour 0..23,
+// offset minutes * 60 + seconds): on the window's first date from its start
+// hour on, on the next date before it.
+std::int64_t timeInWindow(const DayWindow& window, int hour, std::int32_t offset);
+
 // "5 Mar 2000": the local date of a calendar time, day without leading 0.
 void formatDateText(std::int64_t time, char (&text)[kDateTextSize]);
 

@@ -92,7 +92,52 @@ bool LinkRecordList::countAbandonedSession(const FtnAddress& remote) {
   LinkRecord* record = recordFor(remote);
   if (record == nullptr) return false;
   countOne(record->abandonedSessions);
+  countOne(record->failureStreak);
   return true;
+}
+
+bool LinkRecordList::noteSessionHeld(const FtnAddress& remote, std::int64_t time) {
+  LinkRecord* record = recordFor(remote);
+  if (record == nullptr) return false;
+  record->lastSessionTime = std::max(record->lastSessionTime, time);
+  record->failureStreak = 0;
+  return true;
+}
+
+bool LinkRecordList::noteFailedCall(const FtnAddress& called, std::int64_t time) {
+  LinkRecord* record = recordFor(called);
+  if (record == nullptr) return false;
+  record->lastFailedCallTime = std::max(record->lastFailedCallTime, time);
+  countOne(record->failureStreak);
+  return true;
+}
+
+void LinkRecordList::withdrawFailedCall(const FtnAddress& called,
+                                        std::int64_t earlierFailedCallTime) {
+  LinkRecord* record = recordFor(called);
+  if (record == nullptr) return;
+  record->lastFailedCallTime = earlierFailedCallTime;
+  record->failureStreak = static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(record->failureStreak) - 1u);
+}
+
+bool LinkRecordList::noteFailedContact(const FtnAddress& called) {
+  LinkRecord* record = recordFor(called);
+  if (record == nullptr) return false;
+  countOne(record->failureStreak);
+  return true;
+}
+
+void foldLastContact(LinkRecord& period, const LinkRecord& laterDay) {
+  period.lastSessionTime = std::max(period.lastSessionTime, laterDay.lastSessionTime);
+  period.lastFailedCallTime = std::max(period.lastFailedCallTime, laterDay.lastFailedCallTime);
+  if (laterDay.sessions() != 0) {
+    period.failureStreak = laterDay.failureStreak;
+  } else {
+    period.failureStreak = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(period.failureStreak) +
+        static_cast<std::uint32_t>(laterDay.failureStreak));
+  }
 }
 
 namespace {
@@ -117,6 +162,7 @@ bool LinkRecordList::addList(const LinkRecordList& later) {
     for (std::size_t index = 0; index < added.endings.size(); ++index) {
       addCount(record->endings[index], added.endings[index]);
     }
+    foldLastContact(*record, added);
   }
   return true;
 }

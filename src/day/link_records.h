@@ -23,6 +23,13 @@ struct LinkRecord {
   // session-end template, by its index in the category; missing at the
   // end for templates that no session of the address ended with.
   std::vector<std::int32_t> endings;
+  // Calendar times within the days read, 0 for none: the end line of the
+  // last session held up to it, and the last call that failed.
+  std::int64_t lastSessionTime = 0;
+  std::int64_t lastFailedCallTime = 0;
+  // The failed calls and abandoned sessions since the last session held up
+  // to its end line: 0 when the last contact went well.
+  std::int32_t failureStreak = 0;
 
   std::int32_t failedCalls() const {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(calls) -
@@ -31,7 +38,18 @@ struct LinkRecord {
   std::int32_t sessionsEndedBy(std::size_t sessionEnd) const {
     return sessionEnd < endings.size() ? endings[sessionEnd] : 0;
   }
+  std::int32_t sessions() const {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(incomingSessions) +
+                                     static_cast<std::uint32_t>(outgoingSessions));
+  }
 };
+
+// Folds the last contact of a later day into that of the days before it,
+// for a period read day by day in day order: the latest times, and the
+// failures that end the period. A day without contact keeps the streak; a
+// day that held a session ends the streak before its own failures; a day
+// of failures alone adds them to it. The counts are summed apart.
+void foldLastContact(LinkRecord& period, const LinkRecord& laterDay);
 
 // Counts grow by one and wrap at 32 bits like every counter of the day.
 inline void countOne(std::int32_t& count) {
@@ -58,6 +76,15 @@ class LinkRecordList {
   // line matched (-1: none).
   bool countSession(const FtnAddress& remote, bool outgoing, int sessionEnd);
   bool countAbandonedSession(const FtnAddress& remote);
+  // The last contact: a session held up to its end line at that time ends
+  // the failure streak; a failed call or an abandoned session lengthens it.
+  // A call counts as failed until its answer withdraws it, with the time
+  // of the call that failed before it.
+  bool noteSessionHeld(const FtnAddress& remote, std::int64_t time);
+  bool noteFailedCall(const FtnAddress& called, std::int64_t time);
+  void withdrawFailedCall(const FtnAddress& called, std::int64_t earlierFailedCallTime);
+  // A contact that failed after the call was answered.
+  bool noteFailedContact(const FtnAddress& called);
 
   // Adds the counts of another list, a later day's, address by address.
   // False when a new record cannot be stored.

@@ -16,7 +16,8 @@ bool setFormat(RunOptions& options, const char* value) {
   } kFormats[] = {{"text", OutputFormat::text},
                   {"json", OutputFormat::json},
                   {"csv", OutputFormat::csv},
-                  {"html", OutputFormat::html}};
+                  {"html", OutputFormat::html},
+                  {"openmetrics", OutputFormat::openmetrics}};
   for (const auto& format : kFormats) {
     if (std::strcmp(value, format.name) == 0) {
       options.format = format.format;
@@ -38,13 +39,26 @@ bool setDays(RunOptions& options, const char* value) {
   return true;
 }
 
+// A path, as given.
+template <const char* RunOptions::*path>
+bool setPath(RunOptions& options, const char* value) {
+  if (*value == '\0') return false;
+  options.*path = value;
+  return true;
+}
+
 constexpr OptionSpec kProgramOptions[] = {
     {"--days", true, false, setDays, "N", "the N days (1 to 366) that end with DAY"},
     {"--links", false, false, setFlag<&RunOptions::showLinks>, nullptr,
      "the link report after the other reports"},
-    {"--format", true, false, setFormat, "FORMAT", "text (the default), json, csv or html"},
+    {"--format", true, false, setFormat, "FORMAT",
+     "text (the default), json, csv, html or openmetrics"},
     {"--utf8", false, false, setFlag<&RunOptions::utf8>, nullptr,
      "the text reports in UTF-8 wherever they go"},
+    {"--expect", true, false, setPath<&RunOptions::expectPath>, "FILE",
+     "the addresses that should hold sessions (a link report)"},
+    {"--nodelist", true, false, setPath<&RunOptions::nodelistPath>, "FILE",
+     "names of the systems, for the documents"},
     {"--help", false, true, setFlag<&RunOptions::showHelp>, nullptr, "show this help and exit"},
     {"--version", false, true, setFlag<&RunOptions::showVersion>, nullptr,
      "show the version and exit"},

@@ -16,7 +16,7 @@ namespace quillmet {
 
 // What the program writes on standard output: the text reports, or one
 // document of the day's figures.
-enum class OutputFormat { text, json, csv, html };
+enum class OutputFormat { text, json, csv, html, openmetrics };
 
 // What the options of a run ask for.
 struct RunOptions {
@@ -27,6 +27,8 @@ struct RunOptions {
   // --days N: the N days (1..366) that end with the named day; 0 without.
   int days = 0;
   bool showLinks = false;  // the link report after the others
+  const char* expectPath = nullptr;    // --expect: the list of expected links
+  const char* nodelistPath = nullptr;  // --nodelist: names for the addresses
 };
 
 struct OptionSpec {

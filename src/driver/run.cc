@@ -7,22 +7,27 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "day/day_window.h"
+#include "day/expected_links.h"
 #include "day/period.h"
 #include "day/show_options.h"
 #include "day/hour_table.h"
 #include "day/link_records.h"
 #include "day/sort_order.h"
+#include "day/system_names.h"
 #include "day/traffic_records.h"
 #include "driver/help.h"
 #include "driver/options.h"
 #include "lang/language_file.h"
+#include "nodelist/nodelist_reader.h"
 #include "report/csv_report.h"
 #include "report/day_report.h"
 #include "report/html_report.h"
 #include "report/json_report.h"
 #include "report/link_report.h"
+#include "report/openmetrics_report.h"
 #include "report/report_output.h"
 #include "report/reports.h"
 #include "scan/link_tracking.h"
@@ -164,14 +169,69 @@ LogTextMode reportTextMode(const RunOptions& runOptions, Console& console) {
   return toTerminal ? LogTextMode::nonUtf8Terminal : LogTextMode::raw;
 }
 
-void writeDocument(OutputFormat format, const DayReport& day) {
+void writeDocument(OutputFormat format, const DayReport& day, const LinkFigures& links,
+                   std::int64_t now) {
   ReportOutput out(stdout, false);
   switch (format) {
     case OutputFormat::json: writeJsonReport(out, day); break;
     case OutputFormat::csv: writeCsvReport(out, day); break;
     case OutputFormat::html: writeHtmlReport(out, day); break;
+    case OutputFormat::openmetrics: writeOpenMetricsReport(out, day, links, now); break;
     case OutputFormat::text: break;
   }
+}
+
+// Reads the list of expected links; a line that holds no address is named
+// and passed over. Returns false when the file cannot be read.
+bool readExpectedLinks(const char* path, ExpectedLinks& expected) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    reportSystemError("cannot open expect-file", errno);
+    return false;
+  }
+  std::string text;
+  char block[4096];
+  std::size_t read = 0;
+  while ((read = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, read);
+  // A directory opens on POSIX systems, and fails at its first read.
+  const int error = std::ferror(file) ? errno : 0;
+  std::fclose(file);
+  if (error != 0) {
+    reportSystemError("cannot read expect-file", error);
+    return false;
+  }
+  expected = parseExpectedLinks(text);
+  for (const std::uint32_t line : expected.badLines) {
+    reportProblem("quillmet: warning: line %lu of the expect-file holds no address; passed over\n",
+                  static_cast<unsigned long>(line));
+  }
+  return true;
+}
+
+// The names of every address the documents show, from the nodelist.
+// Returns false when it cannot be read.
+bool readSystemNames(const char* path, const TrafficRecordList& traffic,
+                     const LinkRecordList& links, const ExpectedLinks* expected,
+                     SystemNames& names) {
+  for (const TrafficRecord& record : traffic.records) names.want(record.address);
+  links.forEach([&names](const LinkRecord& record) { names.want(record.address); });
+  if (expected != nullptr) {
+    for (const FtnAddress& address : expected->addresses) names.want(address);
+  }
+  const NodelistResult result = readNodelist(path, names);
+  if (result.status == NodelistStatus::cannotOpen) {
+    reportProblem("cannot open nodelist: %s\n", result.reason.c_str());
+    return false;
+  }
+  if (result.status == NodelistStatus::cannotRead) {
+    reportProblem("cannot read nodelist: %s\n", result.reason.c_str());
+    return false;
+  }
+  if (result.skippedLines > 0) {
+    reportProblem("quillmet: warning: passed over %llu nodelist lines that are no entries\n",
+                  static_cast<unsigned long long>(result.skippedLines));
+  }
+  return true;
 }
 
 bool hasMessage(const CategoryTable& categories, std::uint16_t number) {
@@ -360,6 +420,10 @@ struct ScannedRun {
   const HourTable& hours;
   TrafficRecordList& records;
   const LinkRecordList& links;
+  // The link report's part, with its expected links, when it is shown.
+  bool showLinks;
+  const ExpectedLinks* expected;
+  std::int64_t now;
 };
 
 // Sorts the traffic records and writes the reports, or the document, that
@@ -373,15 +437,31 @@ int writeReports(const ScannedRun& run, const ScanContext& scan, std::optional<P
 
   LinkFigures linkFigures;
   const LinkFigures* linkReport = nullptr;
-  if (runOptions.showLinks) {
-    if (!computeLinkFigures(run.links, run.categories, linkFigures)) return reportCannotStore();
-    linkReport = &linkFigures;
+  // The metrics read the link figures without the link report.
+  if (run.showLinks || runOptions.format == OutputFormat::openmetrics) {
+    if (!computeLinkFigures(run.links, run.categories, linkFigures, run.expected)) {
+      return reportCannotStore();
+    }
+    if (run.showLinks) linkReport = &linkFigures;
   }
   if (runOptions.format != OutputFormat::text) {
     DayReport document{run.window, options, run.hours, run.records, kVersion};
     if (period) document.period = &*period;
     document.links = linkReport;
-    writeDocument(runOptions.format, document);
+    // The text reports keep their columns: only the documents show names.
+    SystemNames names;
+    try {
+      if (runOptions.nodelistPath != nullptr) {
+        if (!readSystemNames(runOptions.nodelistPath, run.records, run.links, run.expected,
+                             names)) {
+          return kExitCannotOpen;
+        }
+        document.names = &names;
+      }
+      writeDocument(runOptions.format, document, linkFigures, run.now);
+    } catch (const std::bad_alloc&) {
+      return reportCannotStore();
+    }
     return finishOutput();
   }
   ReportOutput out(stdout, reportTextMode(runOptions, run.console));
@@ -419,6 +499,18 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   DayWindow window;
   ShowOptions options;
   if (!chooseDayAndReports(commandLine, now, window, options)) return usage();
+  // The link records are kept for the link report, whose part the expected
+  // links are, and for the metrics of each address.
+  const bool showLinks = runOptions.showLinks || runOptions.expectPath != nullptr;
+  const bool trackLinks = showLinks || runOptions.format == OutputFormat::openmetrics;
+  std::optional<ExpectedLinks> expected;
+  if (runOptions.expectPath != nullptr) {
+    try {
+      if (!readExpectedLinks(runOptions.expectPath, expected.emplace())) return kExitCannotOpen;
+    } catch (const std::bad_alloc&) {
+      return reportCannotStore();
+    }
+  }
   std::optional<Period> period;
   if (!preparePeriod(window, runOptions.days, period)) return reportCannotStore();
 
@@ -429,13 +521,15 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   ScanContext scan{reader, categories, window, hours, records, session};
   LinkRecordList links;
   LinkTracking linkTracking(links);
-  if (runOptions.showLinks) scan.in.links = &linkTracking;
+  if (trackLinks) scan.in.links = &linkTracking;
   if (period) scan.in.period = &*period;
   const int scanned = scanTheLog(scan, hours, period);
   if (scanned != kExitSuccess) return scanned;
   warnAboutAnEmptyReport(scan);
 
-  const ScannedRun run{runOptions, console, categories, window, options, hours, records, links};
+  const ScannedRun run{runOptions, console,   categories, window,
+                       options,    hours,     records,    links,
+                       showLinks,  expected ? &*expected : nullptr, static_cast<std::int64_t>(now)};
   return writeReports(run, scan, period);
 }
 

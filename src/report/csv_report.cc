@@ -12,7 +12,9 @@ namespace {
 
 constexpr const char kHeader[] =
     "date,address,zone,net,node,point,bytesSent,bytesReceived,sessions,maxSpeed,cps,efficiency,"
-    "onlineSeconds,transferSeconds,mailerName,mailerVersion,mailerInfo\r\n";
+    "onlineSeconds,transferSeconds,mailerName,mailerVersion,mailerInfo";
+// With names from a nodelist, the last column.
+constexpr const char kNameColumn[] = ",systemName";
 
 constexpr std::size_t kIsoDateLength = 10;  // yyyy-mm-dd
 
@@ -32,7 +34,8 @@ void writeNumber(ReportOutput& out, std::int64_t value) {
   out.print(",%lld", static_cast<long long>(value));
 }
 
-void writeRow(ReportOutput& out, std::string_view date, const TrafficRecord& record) {
+void writeRow(ReportOutput& out, std::string_view date, const TrafficRecord& record,
+              const SystemNames* names) {
   char address[kFtnAddressTextSize];
   formatFtnAddress(record.address, address);
   out.write(date);
@@ -53,6 +56,11 @@ void writeRow(ReportOutput& out, std::string_view date, const TrafficRecord& rec
   for (const auto* field : {&record.mailer.name, &record.mailer.version, &record.mailer.info}) {
     out.write(",");
     writeCsvText(out, mailerText(*field));
+  }
+  if (names != nullptr) {
+    const std::string* name = names->nameOf(record.address);
+    out.write(",");
+    if (name != nullptr) writeCsvText(out, *name);
   }
   out.write("\r\n");
 }
@@ -75,7 +83,9 @@ void writeCsvReport(ReportOutput& out, const DayReport& day) {
   formatIsoLocalTime(day.firstWindow().startTime, start);
   const std::string_view date(start, kIsoDateLength);
   out.write(kHeader);
-  for (const TrafficRecord& record : day.records.records) writeRow(out, date, record);
+  if (day.names != nullptr) out.write(kNameColumn);
+  out.write("\r\n");
+  for (const TrafficRecord& record : day.records.records) writeRow(out, date, record, day.names);
 }
 
 }  // namespace quillmet

@@ -11,6 +11,7 @@
 #include "day/hour_table.h"
 #include "day/period.h"
 #include "day/show_options.h"
+#include "day/system_names.h"
 #include "day/traffic_records.h"
 
 namespace quillmet {
@@ -28,6 +29,9 @@ struct DayReport {
   // asks for it; null for a run of one day.
   const Period* period = nullptr;
   const LinkFigures* links = nullptr;  // the link report's figures, when asked for
+  // The names of the remote systems, beside their addresses: with a
+  // nodelist only.
+  const SystemNames* names = nullptr;
 
   int days() const { return period != nullptr ? static_cast<int>(period->days.size()) : 1; }
   // The first and the last day's windows: the run's one for a day.

@@ -80,6 +80,21 @@ void writeAddressKey(ReportOutput& out, const FtnAddress& address) {
             static_cast<unsigned>(static_cast<std::uint16_t>(address.point)));
 }
 
+void writeAddressCell(ReportOutput& out, const FtnAddress& address, const SystemNames* names) {
+  char text[kFtnAddressTextSize];
+  formatFtnAddress(address, text);
+  out.print("<td data-sort=\"");
+  writeAddressKey(out, address);
+  out.print("\">%s", text);
+  const std::string* name = names != nullptr ? names->nameOf(address) : nullptr;
+  if (name != nullptr) {
+    out.print(" <span class=\"muted\">");
+    writeHtmlText(out, *name);
+    out.print("</span>");
+  }
+  out.print("</td>");
+}
+
 void writeNumberCell(ReportOutput& out, std::int64_t value) {
   out.print("<td class=\"num\" data-sort=\"%lld\">", static_cast<long long>(value));
   writeGrouped(out, value);

@@ -81,6 +81,47 @@ void writeLinkCells(ReportOutput& out, const LinkRecord& record, const LinkFigur
   }
 }
 
+constexpr const char kLastContactHeadings[] =
+    "<th scope=\"col\">Last session</th><th scope=\"col\">Last failed call</th>"
+    "<th scope=\"col\" class=\"num\">Fails in a row</th>";
+
+void writeContactCell(ReportOutput& out, std::int64_t time) {
+  if (time == 0) {
+    out.print("<td data-sort=\"0\" class=\"muted\">never</td>");
+    return;
+  }
+  char iso[kIsoTimeSize];
+  char shown[kContactTimeSize];
+  formatIsoLocalTime(time, iso);
+  formatContactTime(time, shown);
+  out.print("<td data-sort=\"%lld\"><time datetime=\"%s\">%s</time></td>",
+            static_cast<long long>(time), iso, shown);
+}
+
+void writeLastContactCells(ReportOutput& out, const LinkRecord* record) {
+  writeContactCell(out, record != nullptr ? record->lastSessionTime : 0);
+  writeContactCell(out, record != nullptr ? record->lastFailedCallTime : 0);
+  writeNumberCell(out, record != nullptr ? record->failureStreak : 0);
+}
+
+void writeMissingLinks(ReportOutput& out, const DayReport& day, const LinkFigures& figures) {
+  out.print("<h3 id=\"expected-links\">Expected links without a session</h3>\n");
+  if (figures.missing.empty()) {
+    out.print("<p class=\"muted\">Every expected link held a session.</p>\n");
+    return;
+  }
+  out.print("<div class=\"scroll\"><table class=\"links\" id=\"expected-table\">\n<thead><tr>"
+            "<th scope=\"col\">Address</th>%s</tr></thead>\n<tbody>\n",
+            kLastContactHeadings);
+  for (const MissingLink& link : figures.missing) {
+    out.print("<tr>");
+    writeAddressCell(out, link.address, day.names);
+    writeLastContactCells(out, link.record);
+    out.print("</tr>\n");
+  }
+  out.print("</tbody>\n</table></div>\n");
+}
+
 }  // namespace
 
 void writeLinksSection(ReportOutput& out, const DayReport& day, const LinkFigures& figures) {
@@ -97,20 +138,18 @@ void writeLinksSection(ReportOutput& out, const DayReport& day, const LinkFigure
     writeWording(out, figures.reasons[i].templateText);
     out.print("\">R%d</abbr></th>", static_cast<int>(i + 1));
   }
-  out.print("</tr></thead>\n<tbody>\n");
+  out.print("%s</tr></thead>\n<tbody>\n", kLastContactHeadings);
   for (const LinkRecord* record : figures.records) {
-    char address[kFtnAddressTextSize];
-    formatFtnAddress(record->address, address);
-    out.print("<tr><td data-sort=\"");
-    writeAddressKey(out, record->address);
-    out.print("\">%s</td>", address);
+    out.print("<tr>");
+    writeAddressCell(out, record->address, day.names);
     writeLinkCells(out, *record, figures);
+    writeLastContactCells(out, record);
     out.print("</tr>\n");
   }
   out.print("</tbody>\n<tfoot><tr><th scope=\"row\">%ld systems</th>",
             static_cast<long>(figures.addresses));
   writeLinkCells(out, figures.totals, figures);
-  out.print("</tr></tfoot>\n</table></div>\n");
+  out.print("<td colspan=\"3\"></td></tr></tfoot>\n</table></div>\n");
   if (!figures.reasons.empty()) {
     out.print("<ul class=\"reasons\">\n");
     for (std::size_t i = 0; i < figures.reasons.size(); ++i) {
@@ -120,6 +159,7 @@ void writeLinksSection(ReportOutput& out, const DayReport& day, const LinkFigure
     }
     out.print("</ul>\n");
   }
+  if (figures.expectsLinks) writeMissingLinks(out, day, figures);
   out.print("</section>\n");
 }
 

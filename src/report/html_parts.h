@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "day/ftn_address.h"
+#include "day/system_names.h"
 #include "report/day_figures.h"
 #include "report/day_report.h"
 #include "report/link_report.h"
@@ -62,6 +63,9 @@ void writeTimeElement(ReportOutput& out, std::int64_t time, const char* dateText
 void writeAddressKey(ReportOutput& out, const FtnAddress& address);
 // A table cell of an exact number, with the number as its sort key.
 void writeNumberCell(ReportOutput& out, std::int64_t value);
+// The address's cell, with its sort key, and the system's name where a
+// nodelist gives one.
+void writeAddressCell(ReportOutput& out, const FtnAddress& address, const SystemNames* names);
 
 // --- The SVG charts (html_charts.cc), each with its legend. ---
 
@@ -81,7 +85,7 @@ void writeWorkloadTable(ReportOutput& out, const WorkloadTable& table, int days)
 // The records, their totals as the text table's total line has them, and
 // the total traffic under the table.
 void writeTrafficTable(ReportOutput& out, const TrafficRecordList& records,
-                       const TrafficTotals& totals);
+                       const TrafficTotals& totals, const SystemNames* names);
 void writeMailerTable(ReportOutput& out, const MailerUsage& usage);
 void writeDailyTable(ReportOutput& out, const DailySummary& summary);
 

@@ -91,7 +91,7 @@ void writeWorkloadSection(ReportOutput& out, const DayReport& day) {
 void writeTrafficSection(ReportOutput& out, const DayReport& day) {
   out.print("<section id=\"traffic\">\n<h2>Traffic <small>sorted by %s</small></h2>\n",
             sortOrderFor(day.options.sortKey).name);
-  html::writeTrafficTable(out, day.records, computeTrafficTotals(day.records));
+  html::writeTrafficTable(out, day.records, computeTrafficTotals(day.records), day.names);
   out.print("</section>\n");
 }
 

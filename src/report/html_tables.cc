@@ -46,12 +46,9 @@ void writeMailerCell(ReportOutput& out, const MailerStrings& mailer) {
   out.print("</td>");
 }
 
-void writeTrafficRow(ReportOutput& out, const TrafficRecord& record) {
-  char address[kFtnAddressTextSize];
-  formatFtnAddress(record.address, address);
-  out.print("<tr><td data-sort=\"");
-  writeAddressKey(out, record.address);
-  out.print("\">%s</td>", address);
+void writeTrafficRow(ReportOutput& out, const TrafficRecord& record, const SystemNames* names) {
+  out.print("<tr>");
+  writeAddressCell(out, record.address, names);
   writeNumberCell(out, static_cast<std::int64_t>(record.bytesSent));
   writeNumberCell(out, static_cast<std::int64_t>(record.bytesReceived));
   writeNumberCell(out, record.sessions);
@@ -131,14 +128,14 @@ void writeWorkloadTable(ReportOutput& out, const WorkloadTable& table, int days)
 }
 
 void writeTrafficTable(ReportOutput& out, const TrafficRecordList& records,
-                       const TrafficTotals& totals) {
+                       const TrafficTotals& totals, const SystemNames* names) {
   out.print("<div class=\"scroll\"><table class=\"traffic\" id=\"traffic-table\">\n<thead><tr>"
             "<th scope=\"col\">Address</th><th scope=\"col\" class=\"num\">Sent</th>"
             "<th scope=\"col\" class=\"num\">Received</th><th scope=\"col\" class=\"num\">Sessions</th>"
             "<th scope=\"col\" class=\"num\">Max speed</th><th scope=\"col\" class=\"num\">CPS</th>"
             "<th scope=\"col\" class=\"num\">Eff. %%</th><th scope=\"col\" class=\"num\">Online</th>"
             "<th scope=\"col\">Last mailer</th></tr></thead>\n<tbody>\n");
-  for (const TrafficRecord& record : records.records) writeTrafficRow(out, record);
+  for (const TrafficRecord& record : records.records) writeTrafficRow(out, record, names);
   out.print("</tbody>\n<tfoot>");
   writeTrafficTotalRow(out, totals);
   out.print("</tfoot>\n</table></div>\n<p class=\"total-traffic\">Total traffic: "

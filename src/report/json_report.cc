@@ -4,6 +4,7 @@
 
 #include "day/ftn_address.h"
 #include "day/sort_order.h"
+#include "day/system_names.h"
 #include "report/cp437.h"
 #include "report/day_figures.h"
 #include "report/link_report.h"
@@ -51,6 +52,10 @@ class JsonWriter {
         [this] { out_.write(kUnicodeFieldMark); });
     out_.write("\"");
   }
+  void nullMember(const char* name) {
+    startValue(name);
+    out_.write("null");
+  }
   void flag(const char* name, bool value) {
     startValue(name);
     out_.write(value ? "true" : "false");
@@ -93,6 +98,36 @@ class JsonWriter {
   Level levels_[kMaxDepth] = {};
   int depth_ = 0;
 };
+
+// With names from a nodelist, every address has one, null where the
+// nodelist has none.
+void writeSystemName(JsonWriter& json, const SystemNames* names, const FtnAddress& address) {
+  if (names == nullptr) return;
+  const std::string* name = names->nameOf(address);
+  if (name == nullptr) {
+    json.nullMember("systemName");
+  } else {
+    json.member("systemName", *name);
+  }
+}
+
+void writeContactTime(JsonWriter& json, const char* name, std::int64_t time) {
+  if (time == 0) return json.nullMember(name);
+  char text[kIsoTimeSize];
+  formatIsoLocalTime(time, text);
+  json.member(name, text);
+}
+
+void writeAddress(JsonWriter& json, const FtnAddress& address, const SystemNames* names) {
+  char text[kFtnAddressTextSize];
+  formatFtnAddress(address, text);
+  json.member("address", text);
+  writeSystemName(json, names, address);
+  json.member("zone", address.zone);
+  json.member("net", address.net);
+  json.member("node", address.node);
+  json.member("point", address.point);
+}
 
 void writeProgram(JsonWriter& json, const DayReport& day) {
   json.openObject("program", JsonWriter::oneLine);
@@ -162,15 +197,9 @@ void writeWorkload(JsonWriter& json, const HourColumns& columns, int days) {
 
 // Byte counts and the other figures go out as 64-bit numbers, whatever the
 // width the records keep them in.
-void writeRecord(JsonWriter& json, const TrafficRecord& record) {
-  char address[kFtnAddressTextSize];
-  formatFtnAddress(record.address, address);
+void writeRecord(JsonWriter& json, const TrafficRecord& record, const SystemNames* names) {
   json.openObject();
-  json.member("address", address);
-  json.member("zone", record.address.zone);
-  json.member("net", record.address.net);
-  json.member("node", record.address.node);
-  json.member("point", record.address.point);
+  writeAddress(json, record.address, names);
   json.member("bytesSent", static_cast<std::int64_t>(record.bytesSent));
   json.member("bytesReceived", static_cast<std::int64_t>(record.bytesReceived));
   json.member("sessions", record.sessions);
@@ -203,11 +232,12 @@ void writeTrafficTotals(JsonWriter& json, const TrafficTotals& totals) {
   json.close();
 }
 
-void writeTraffic(JsonWriter& json, const TrafficRecordList& records, const SortOrder& order) {
+void writeTraffic(JsonWriter& json, const TrafficRecordList& records, const SortOrder& order,
+                  const SystemNames* names) {
   json.openObject("traffic");
   json.member("sortedBy", order.name);
   json.openArray("records");
-  for (const TrafficRecord& record : records.records) writeRecord(json, record);
+  for (const TrafficRecord& record : records.records) writeRecord(json, record, names);
   json.close();
   writeTrafficTotals(json, computeTrafficTotals(records));
   json.close();
@@ -245,22 +275,33 @@ void writeLinkCounts(JsonWriter& json, const LinkRecord& record, const LinkFigur
   json.close();
 }
 
-void writeLinks(JsonWriter& json, const LinkFigures& figures) {
+void writeLastContact(JsonWriter& json, const LinkRecord* record) {
+  writeContactTime(json, "lastSession", record != nullptr ? record->lastSessionTime : 0);
+  writeContactTime(json, "lastFailedCall", record != nullptr ? record->lastFailedCallTime : 0);
+  json.member("failureStreak", record != nullptr ? record->failureStreak : 0);
+}
+
+void writeLinks(JsonWriter& json, const LinkFigures& figures, const SystemNames* names) {
   json.openObject("links");
   json.openArray("records");
   for (const LinkRecord* record : figures.records) {
-    char address[kFtnAddressTextSize];
-    formatFtnAddress(record->address, address);
     json.openObject();
-    json.member("address", address);
-    json.member("zone", record->address.zone);
-    json.member("net", record->address.net);
-    json.member("node", record->address.node);
-    json.member("point", record->address.point);
+    writeAddress(json, record->address, names);
     writeLinkCounts(json, *record, figures);
+    writeLastContact(json, record);
     json.close();
   }
   json.close();
+  if (figures.expectsLinks) {
+    json.openArray("expected");
+    for (const MissingLink& link : figures.missing) {
+      json.openObject();
+      writeAddress(json, link.address, names);
+      writeLastContact(json, link.record);
+      json.close();
+    }
+    json.close();
+  }
   json.openObject("totals");
   json.member("addresses", figures.addresses);
   writeLinkCounts(json, figures.totals, figures);
@@ -350,12 +391,14 @@ void writeJsonReport(ReportOutput& out, const DayReport& day) {
                                                     : dayColumns(day.hours);
   if (day.options.showGraph) writeHours(json, columns, day.days());
   if (day.options.showWorkLoad) writeWorkload(json, columns, day.days());
-  if (day.options.showTraffic) writeTraffic(json, day.records, sortOrderFor(day.options.sortKey));
+  if (day.options.showTraffic) {
+    writeTraffic(json, day.records, sortOrderFor(day.options.sortKey), day.names);
+  }
   if (day.options.showMailers) writeMailers(json, computeMailerUsage(day.records));
   if (day.options.showDaily && day.period != nullptr) {
     writeDaily(json, computeDailySummary(*day.period));
   }
-  if (day.links != nullptr) writeLinks(json, *day.links);
+  if (day.links != nullptr) writeLinks(json, *day.links, day.names);
   json.close();
   out.write("\n");
 }

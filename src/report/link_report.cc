@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <utility>
 
+#include "day/day_window.h"
 #include "day/traffic_records.h"
 
 #include "report/reports.h"
@@ -136,7 +138,12 @@ LinkLayout fitLayout(const LinkFigures& figures) {
 // the next line would take the screen's last row, which the prompt needs.
 class PageCounter {
  public:
-  explicit PageCounter(Console& console) : console_(console) {}
+  // A report that goes on from another starts with that one's lines on
+  // the page.
+  explicit PageCounter(Console& console, int linesOnPage = 4)
+      : console_(console), linesOnPage_(static_cast<std::int16_t>(linesOnPage)) {}
+
+  int linesOnPage() const { return linesOnPage_; }
 
   // Before every line after the first four.
   void beforeLine() {
@@ -151,7 +158,8 @@ class PageCounter {
 
  private:
   Console& console_;
-  std::int16_t linesOnPage_ = 4;  // the title, the top border, the header, the separator
+  // At first the title, the top border, the header, the separator.
+  std::int16_t linesOnPage_;
 };
 
 // The short name of the i-th reason that occurred, which its column and
@@ -259,6 +267,82 @@ struct LegendText {
   bool cut = false;
 };
 
+// The table of last contacts: the address, the last session held, the
+// last failed call, and the failures since the last session, the streak.
+constexpr std::size_t kStreakWidth = 6;
+constexpr std::size_t kContactColumns[] = {kAddressWidth, kContactTimeSize - 1,
+                                           kContactTimeSize - 1, kStreakWidth};
+
+// Printing takes no memory: the line is built in place.
+void printContactRule(ReportOutput& out, char left, char joint, char right) {
+  char line[kReportWidth + 1];
+  std::size_t length = 0;
+  line[length++] = left;
+  for (std::size_t column = 0; column < std::size(kContactColumns); ++column) {
+    if (column > 0) line[length++] = joint;
+    for (std::size_t i = 0; i < kContactColumns[column]; ++i) line[length++] = '\xC4';
+  }
+  line[length++] = right;
+  out.write(std::string_view(line, length));
+  writeNewline(out);
+}
+
+void printContactRow(ReportOutput& out, const FtnAddress& address, const LinkRecord* record) {
+  char addressText[kFtnAddressTextSize];
+  formatFtnAddress(address, addressText);
+  char session[kContactTimeSize];
+  char failedCall[kContactTimeSize];
+  formatContactTime(record != nullptr ? record->lastSessionTime : 0, session);
+  formatContactTime(record != nullptr ? record->lastFailedCallTime : 0, failedCall);
+  const int addressEnd = std::strlen(addressText) > kAddressWidth
+                             ? kCutMarkerByte
+                             : static_cast<unsigned char>(kColumnLine);
+  out.print("\xB3%-14.14s%c%-17s\xB3%-17s\xB3%6ld\xB3\n", addressText, addressEnd, session,
+            failedCall, static_cast<long>(record != nullptr ? record->failureStreak : 0));
+}
+
+template <typename Rows>
+void printContactTable(ReportOutput& out, PageCounter& page, Rows rows) {
+  page.beforeLine();
+  printContactRule(out, '\xDA', '\xC2', '\xBF');
+  page.beforeLine();
+  out.print("\xB3%-14s\xB3%-17s\xB3%-17s\xB3%-6s\xB3\n", "Address", "Last session",
+            "Last failed call", "Streak");
+  page.beforeLine();
+  printContactRule(out, '\xC3', '\xC5', '\xB4');
+  rows([&](const FtnAddress& address, const LinkRecord* record) {
+    page.beforeLine();
+    printContactRow(out, address, record);
+  });
+  page.beforeLine();
+  printContactRule(out, '\xC0', '\xC1', '\xD9');
+}
+
+void printContactsOfRecords(ReportOutput& out, PageCounter& page, const LinkFigures& figures,
+                            const char* startDateText) {
+  page.beforeLine();
+  out.print("Last contact for %s\n", startDateText);
+  printContactTable(out, page, [&figures](auto row) {
+    for (const LinkRecord* record : figures.records) row(record->address, record);
+  });
+}
+
+void printMissingLinks(ReportOutput& out, PageCounter& page, const LinkFigures& figures,
+                       const char* startDateText) {
+  page.beforeLine();
+  writeNewline(out);
+  page.beforeLine();
+  out.print("Expected links without a session for %s\n", startDateText);
+  if (figures.missing.empty()) {
+    page.beforeLine();
+    out.print("Every expected link held a session.\n");
+    return;
+  }
+  printContactTable(out, page, [&figures](auto row) {
+    for (const MissingLink& link : figures.missing) row(link.address, link.record);
+  });
+}
+
 void printLegend(ReportOutput& out, PageCounter& page, const LinkFigures& figures) {
   page.beforeLine();
   out.print("Session ends:\n");
@@ -279,8 +363,21 @@ std::string wordingOf(std::string_view templateText, std::string_view fieldMark)
   return wording;
 }
 
+void formatContactTime(std::int64_t time, char (&text)[kContactTimeSize]) {
+  if (time == 0) {
+    std::snprintf(text, sizeof text, "never");
+    return;
+  }
+  char date[kDateTextSize];
+  formatDateText(time, date);
+  const std::tm local = localTimeOf(time);
+  const auto hour = static_cast<unsigned>(local.tm_hour) % 24u;
+  const auto minute = static_cast<unsigned>(local.tm_min) % 60u;
+  std::snprintf(text, sizeof text, "%.11s %02u:%02u", date, hour, minute);
+}
+
 bool computeLinkFigures(const LinkRecordList& records, const CategoryTable& categories,
-                        LinkFigures& figures) {
+                        LinkFigures& figures, const ExpectedLinks* expected) {
   // The figures are what printing needs; without the memory for them
   // nothing can be printed.
   try {
@@ -310,14 +407,24 @@ bool computeLinkFigures(const LinkRecordList& records, const CategoryTable& cate
                                           index < messageIds.size() ? messageIds[index] : std::uint16_t{0},
                                           templates[index]});
     }
+    if (expected != nullptr) {
+      figures.expectsLinks = true;
+      for (const FtnAddress& address : expected->addresses) {
+        const auto found = std::find_if(
+            figures.records.begin(), figures.records.end(),
+            [&address](const LinkRecord* record) { return record->address == address; });
+        const LinkRecord* record = found != figures.records.end() ? *found : nullptr;
+        if (record == nullptr || record->sessions() == 0) figures.missing.push_back({address, record});
+      }
+    }
   } catch (const std::bad_alloc&) {
     return false;
   }
   return true;
 }
 
-void printLinkReport(ReportOutput& out, Console& console, const LinkFigures& figures,
-                     const char* startDateText, ColumnWidths widths) {
+int printLinkReport(ReportOutput& out, Console& console, const LinkFigures& figures,
+                    const char* startDateText, ColumnWidths widths) {
   const LinkLayout layout = widths == ColumnWidths::fixed ? LinkLayout() : fitLayout(figures);
   PageCounter page(console);
   out.print("Link health for %s\n", startDateText);
@@ -338,11 +445,21 @@ void printLinkReport(ReportOutput& out, Console& console, const LinkFigures& fig
   }
   page.beforeLine();
   writeNewline(out);
+  return page.linesOnPage();
 }
 
-void printLinkReport(ReportOutput& out, Console& console, const LinkFigures& figures,
-                     const char* startDateText) {
-  printLinkReport(out, console, figures, startDateText, ColumnWidths::fixed);
+void printLastContacts(ReportOutput& out, Console& console, const LinkFigures& figures,
+                       const char* startDateText, int linesOnPage) {
+  PageCounter page(console, linesOnPage);
+  printContactsOfRecords(out, page, figures, startDateText);
+  if (figures.expectsLinks) printMissingLinks(out, page, figures, startDateText);
+  page.beforeLine();
+  writeNewline(out);
+}
+
+int printLinkReport(ReportOutput& out, Console& console, const LinkFigures& figures,
+                    const char* startDateText) {
+  return printLinkReport(out, console, figures, startDateText, ColumnWidths::fixed);
 }
 
 }  // namespace quillmet

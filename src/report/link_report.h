@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "day/day_window.h"
+#include "day/expected_links.h"
 #include "day/link_records.h"
 #include "lang/language_file.h"
 #include "platform/platform.h"
@@ -25,6 +27,13 @@ struct EndReason {
   std::string_view templateText;  // as the language file words it
 };
 
+// An expected link that held no session in the days read, and its record
+// there (nullptr: the days read never name it).
+struct MissingLink {
+  FtnAddress address;
+  const LinkRecord* record = nullptr;
+};
+
 // What the link report and the documents show, computed from the records
 // and the language file before anything is printed, so that printing
 // takes no memory. The records and the table must outlive it.
@@ -35,6 +44,10 @@ struct LinkFigures {
   // The reasons that occurred, in the language file's order: the reports
   // number them from 1 in this order.
   std::vector<EndReason> reasons;
+  // With a list of expected links: those that held no session, in the
+  // list's order.
+  bool expectsLinks = false;
+  std::vector<MissingLink> missing;
 
   // The sessions of a record that ended with the reason of that number - 1.
   std::int32_t sessionsEndedBy(const LinkRecord& record, std::size_t reason) const {
@@ -44,7 +57,14 @@ struct LinkFigures {
 
 // False when there is not memory enough for the figures.
 bool computeLinkFigures(const LinkRecordList& records, const CategoryTable& categories,
-                        LinkFigures& figures);
+                        LinkFigures& figures, const ExpectedLinks* expected = nullptr);
+
+// Room for "31 Dec 2026 23:59" and its terminator, or "never".
+inline constexpr std::size_t kContactTimeSize = kDateTextSize + 6;
+
+// The local date and time of a last contact, to the minute: "5 Mar 2000
+// 09:07"; "never" for none (0).
+void formatContactTime(std::int64_t time, char (&text)[kContactTimeSize]);
 
 // The parts of a template's wording in their order: literal(text) for each
 // run of ordinary characters, field() for each field ("%" and a digit).
@@ -75,13 +95,20 @@ inline constexpr std::string_view kUnicodeFieldMark = "\xE2\x80\xA6";  // U+2026
 // within 79 columns, and the legend of the end reasons below it. Pauses
 // before a line that would take the screen's last row, when standard
 // output and standard input are terminals. A day's counts have five
-// places; a wider one pushes the rest of its line out.
-void printLinkReport(ReportOutput& out, Console& console, const LinkFigures& figures,
-                     const char* startDateText);
+// places; a wider one pushes the rest of its line out. Returns the lines on
+// the page since the last pause.
+int printLinkReport(ReportOutput& out, Console& console, const LinkFigures& figures,
+                    const char* startDateText);
 // With ColumnWidths::fitFigures every column is as wide as its counts
 // need, and the blocks hold as many columns as fit in 79.
-void printLinkReport(ReportOutput& out, Console& console, const LinkFigures& figures,
-                     const char* startDateText, ColumnWidths widths);
+int printLinkReport(ReportOutput& out, Console& console, const LinkFigures& figures,
+                    const char* startDateText, ColumnWidths widths);
+
+// The link report's last part, going on from its table with that many
+// lines on the page: the last contact of each address, and with a list of
+// expected links, those that held no session.
+void printLastContacts(ReportOutput& out, Console& console, const LinkFigures& figures,
+                       const char* startDateText, int linesOnPage);
 
 }  // namespace quillmet
 

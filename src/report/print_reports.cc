@@ -70,7 +70,9 @@ void printReports(ReportContext& context, const HourTable& hours,
   }
   if (context.links != nullptr) {
     pauseBeforeLinkReport(context.console, options);
-    printLinkReport(context.out, context.console, *context.links, startDateText);
+    const int linesOnPage =
+        printLinkReport(context.out, context.console, *context.links, startDateText);
+    printLastContacts(context.out, context.console, *context.links, startDateText, linesOnPage);
   }
 }
 
@@ -106,7 +108,9 @@ void printPeriodReports(ReportContext& context, const Period& period,
   if (options.showDaily) printDailySummary(context.out, computeDailySummary(period), period.title);
   if (context.links != nullptr) {
     pauseBeforeLinkReport(context.console, options);
-    printLinkReport(context.out, context.console, *context.links, period.title, widths);
+    const int linesOnPage =
+        printLinkReport(context.out, context.console, *context.links, period.title, widths);
+    printLastContacts(context.out, context.console, *context.links, period.title, linesOnPage);
   }
 }
 

@@ -29,6 +29,14 @@ struct LinkTracking {
   // The latest call: its line number (0: none yet) and the address it named.
   std::uint64_t callLine = 0;
   FtnAddress calledAddress;
+  // The address's last failed call before the latest call, which its
+  // answer restores.
+  std::int64_t failedCallTimeBefore = 0;
+  // The CONNECT being handled answered the latest call: a session abandoned
+  // there is a failed contact with the system called.
+  bool callAnswered = false;
+  // The time of the session's CONNECT line.
+  std::int64_t connectTime = 0;
 };
 
 // Each with the line in question read; nothing without link tracking.

@@ -74,3 +74,49 @@ TEST(LinkRecords, RefusesAddressesBeyondItsRoom) {
 
 }  // namespace
 }  // namespace quillmet
+
+namespace quillmet {
+namespace {
+
+// A day's record: its sessions held, the failures that end it, and its
+// last times.
+LinkRecord dayOf(std::int32_t sessions, std::int32_t streak, std::int64_t lastSession = 0,
+                 std::int64_t lastFailedCall = 0) {
+  LinkRecord day;
+  day.incomingSessions = sessions;
+  day.failureStreak = streak;
+  day.lastSessionTime = lastSession;
+  day.lastFailedCallTime = lastFailedCall;
+  return day;
+}
+
+TEST(LinkRecords, FoldsTheLastContactOfTheDaysInDayOrder) {
+  const struct {
+    const char* name;
+    std::vector<LinkRecord> days;  // the oldest first
+    std::int32_t streak;
+    std::int64_t lastSession;
+    std::int64_t lastFailedCall;
+  } cases[] = {
+      {"failures on the last days add up",
+       {dayOf(2, 1, 100, 150), dayOf(0, 3, 0, 250), dayOf(0, 2, 0, 390)}, 6, 100, 390},
+      {"a day with a session replaces the streak with its own",
+       {dayOf(0, 4, 0, 50), dayOf(1, 0, 180, 120)}, 0, 180, 120},
+      {"a day with a session and failures after it",
+       {dayOf(0, 4, 0, 50), dayOf(1, 2, 180, 190)}, 2, 180, 190},
+      {"a day without contact keeps the streak",
+       {dayOf(0, 3, 0, 40), dayOf(0, 0), dayOf(0, 0)}, 3, 0, 40},
+      {"seen only on the first day", {dayOf(1, 0, 70), dayOf(0, 0), dayOf(0, 0)}, 0, 70, 0},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    LinkRecord period;
+    for (const LinkRecord& day : testCase.days) foldLastContact(period, day);
+    EXPECT_EQ(period.failureStreak, testCase.streak);
+    EXPECT_EQ(period.lastSessionTime, testCase.lastSession);
+    EXPECT_EQ(period.lastFailedCallTime, testCase.lastFailedCall);
+  }
+}
+
+}  // namespace
+}  // namespace quillmet

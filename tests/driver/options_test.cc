@@ -172,6 +172,7 @@ TEST(CommandLineOptions, FormatAndUtf8) {
       {{"--format", "html", "--utf8", "a.log"}, OptionError::none, OutputFormat::html, true},
       {{"--utf8", "--format=text", "a.log"}, OptionError::none, OutputFormat::text, true},
       {{"--format", "json", "--format", "csv", "a.log"}, OptionError::none, OutputFormat::csv, false},
+      {{"--format=openmetrics", "a.log"}, OptionError::none, OutputFormat::openmetrics, false},
       {{"--format", "xml", "a.log"}, OptionError::badValue, OutputFormat::text, false},
       {{"--format", "Json", "a.log"}, OptionError::badValue, OutputFormat::text, false},
       {{"--format"}, OptionError::missingValue, OutputFormat::text, false},
@@ -183,6 +184,30 @@ TEST(CommandLineOptions, FormatAndUtf8) {
     EXPECT_EQ(line.error, c.error) << name;
     EXPECT_EQ(line.options.format, c.format) << name;
     EXPECT_EQ(line.options.utf8, c.utf8) << name;
+  }
+}
+
+TEST(CommandLineOptions, ListsOfLinksAndNodesAreFiles) {
+  struct Case {
+    std::vector<const char*> arguments;
+    OptionError error;
+    const char* expectPath;
+    const char* nodelistPath;
+  };
+  const Case cases[] = {
+      {{"--expect", "links.txt", "a.log"}, OptionError::none, "links.txt", nullptr},
+      {{"--nodelist=nodelist.123", "a.log"}, OptionError::none, nullptr, "nodelist.123"},
+      {{"--nodelist", "n.gz", "--expect=e", "--links", "a.log"}, OptionError::none, "e", "n.gz"},
+      {{"--expect", "first", "--expect", "second", "a.log"}, OptionError::none, "second", nullptr},
+      {{"--expect=", "a.log"}, OptionError::badValue, nullptr, nullptr},
+      {{"--nodelist"}, OptionError::missingValue, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse(c.arguments, programOptions());
+    const std::string name = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.error, c.error) << name;
+    EXPECT_EQ(text(line.options.expectPath), text(c.expectPath)) << name;
+    EXPECT_EQ(text(line.options.nodelistPath), text(c.nodelistPath)) << name;
   }
 }
 

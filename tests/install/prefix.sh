@@ -37,7 +37,9 @@ for text in "cannot open lng-file" "cannot open log-file" "not an lng file or co
             "--help" "--version" "quillmet: unknown option --x" "quillmet: warning: " \
             "--format format" "--utf8" "quillmet-report.schema.json" \
             "no line of date in the log" "ten bytes 0xC4" "column 21" "Eff %" "shows as free" \
-            "--days n" "--links" "options after the file names are not read as options"; do
+            "--days n" "--links" "options after the file names are not read as options" \
+            "cannot open expect-file" "cannot open nodelist" "cannot read nodelist" "# EOF" \
+            "quillmet_link_last_session_age_seconds" "quillmet.prom.tmp"; do
   grep -qF -- "$text" <<<"$words" || fail "the manual does not mention: $text"
 done
 for code in 0 1 2 3 4; do

@@ -87,7 +87,8 @@ TEST(JsonReport, HoldsTheLinkRecordsWhenTheDayHasThem) {
   EXPECT_EQ(records[0], nlohmann::json::parse(R"({"address": "0:0/0", "zone": 0, "net": 0,
       "node": 0, "point": 0, "calls": 0, "answeredCalls": 0, "failedCalls": 0,
       "incomingSessions": 1, "outgoingSessions": 0, "abandonedSessions": 1,
-      "sessionEnds": [{"reason": 2, "sessions": 1}]})"));
+      "sessionEnds": [{"reason": 2, "sessions": 1}], "lastSession": null,
+      "lastFailedCall": null, "failureStreak": 1})"));
   EXPECT_EQ(records[1]["address"], "2:5020/52");
   EXPECT_EQ(records[1]["calls"], 3);
   EXPECT_EQ(records[1]["answeredCalls"], 1);
@@ -160,11 +161,13 @@ TEST(HtmlReport, ShowsTheLinkTableAndAChartOfFailedCalls) {
   }
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"Address", "Calls", "Answered", "Failed", "In",
-                                                "Out", "Abandoned", "R1", "R2", "R3"}));
+                                                "Out", "Abandoned", "R1", "R2", "R3",
+                                                "Last session", "Last failed call",
+                                                "Fails in a row"}));
   EXPECT_EQ(rows[2], (std::vector<std::string>{"2:5020/52", "3", "1", "2", "1", "1", "0", "1",
-                                                "0", "1"}));
+                                                "0", "1", "never", "never", "0"}));
   EXPECT_EQ(rows[4], (std::vector<std::string>{"3 systems", "4", "1", "3", "2", "1", "1", "1",
-                                                "1", "1"}));
+                                                "1", "1", ""}));
   const std::string text = contents["text"];
   EXPECT_NE(text.find("R2 Handshake failed: \u2026"), std::string::npos);
   EXPECT_NE(text.find("R3 Session closed after \u2026 seconds"), std::string::npos);

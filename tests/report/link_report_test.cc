@@ -9,6 +9,7 @@
 #include "report/reports.h"
 #include "support/scan_fixture.h"
 #include "support/captured_report.h"
+#include "support/day_fixture.h"
 #include "support/fake_console.h"
 #include "support/table_frame.h"
 
@@ -56,6 +57,17 @@ std::string linkReport(const LinkRecordList& links, const CategoryTable& categor
   CapturedReport report(toUtf8);
   testing::FakeConsole console;
   printLinkReport(report.out, console, figuresOf(links, categories), "3 Apr 2001", widths);
+  return report.text();
+}
+
+// The report's last part, as it follows the table on a page of its own.
+std::string lastContacts(const LinkRecordList& links, const CategoryTable& categories,
+                         const ExpectedLinks* expected = nullptr) {
+  CapturedReport report(false);
+  testing::FakeConsole console;
+  LinkFigures figures;
+  EXPECT_TRUE(computeLinkFigures(links, categories, figures, expected));
+  printLastContacts(report.out, console, figures, "3 Apr 2001", 0);
   return report.text();
 }
 
@@ -272,6 +284,54 @@ TEST(LinkReport, LegendShowsNoControlBytesAndCutsLongWordings) {
   EXPECT_EQ(lines.back(), "");
 }
 
+// The last contact of every address, and the expected links that held no
+// session with theirs: one named only by failed calls, one never named.
+TEST(LinkReport, ShowsTheLastContactsAndTheExpectedLinksWithoutASession) {
+  const testing::LocalZone zone("UTC0");
+  const CategoryTable categories = testing::sessionEndMessages({{1098, "Session ended normally"}});
+  LinkRecordList links;
+  const FtnAddress held{2, 5020, 52, 0};
+  const FtnAddress failing{2, 5020, 2110, 12};
+  // 3 Apr 2001 09:07 and 17:45 UTC.
+  links.countSession(held, true, 0);
+  links.noteSessionHeld(held, 986288820);
+  for (int i = 0; i < 3; ++i) {
+    links.countCall(failing);
+    links.noteFailedCall(failing, 986319900);
+  }
+  const ExpectedLinks expected = parseExpectedLinks("2:5020/52\n2:5020/2110.12\n1:234/56\n");
+  const std::string text = lastContacts(links, categories, &expected);
+  EXPECT_EQ(text,
+            "Last contact for 3 Apr 2001\n"
+            "\xDA" + std::string(14, '\xC4') + "\xC2" + std::string(17, '\xC4') + "\xC2" +
+                std::string(17, '\xC4') + "\xC2" + std::string(6, '\xC4') + "\xBF\n"
+            "\xB3" "Address       \xB3Last session     \xB3Last failed call \xB3Streak\xB3\n"
+            "\xC3" + std::string(14, '\xC4') + "\xC5" + std::string(17, '\xC4') + "\xC5" +
+                std::string(17, '\xC4') + "\xC5" + std::string(6, '\xC4') + "\xB4\n"
+            "\xB3" "2:5020/52     \xB3" "3 Apr 2001 09:07 \xB3never            \xB3     0\xB3\n"
+            "\xB3" "2:5020/2110.12\xB3never            \xB3" "3 Apr 2001 17:45 \xB3     3\xB3\n"
+            "\xC0" + std::string(14, '\xC4') + "\xC1" + std::string(17, '\xC4') + "\xC1" +
+                std::string(17, '\xC4') + "\xC1" + std::string(6, '\xC4') + "\xD9\n"
+            "\n"
+            "Expected links without a session for 3 Apr 2001\n"
+            "\xDA" + std::string(14, '\xC4') + "\xC2" + std::string(17, '\xC4') + "\xC2" +
+                std::string(17, '\xC4') + "\xC2" + std::string(6, '\xC4') + "\xBF\n"
+            "\xB3" "Address       \xB3Last session     \xB3Last failed call \xB3Streak\xB3\n"
+            "\xC3" + std::string(14, '\xC4') + "\xC5" + std::string(17, '\xC4') + "\xC5" +
+                std::string(17, '\xC4') + "\xC5" + std::string(6, '\xC4') + "\xB4\n"
+            "\xB3" "2:5020/2110.12\xB3never            \xB3" "3 Apr 2001 17:45 \xB3     3\xB3\n"
+            "\xB3" "1:234/56      \xB3never            \xB3never            \xB3     0\xB3\n"
+            "\xC0" + std::string(14, '\xC4') + "\xC1" + std::string(17, '\xC4') + "\xC1" +
+                std::string(17, '\xC4') + "\xC1" + std::string(6, '\xC4') + "\xD9\n"
+            "\n");
+  // Every expected link that held a session: the section says so.
+  const ExpectedLinks allHeld = parseExpectedLinks("2:5020/52\n");
+  EXPECT_NE(lastContacts(links, categories, &allHeld)
+                .find("Expected links without a session for 3 Apr 2001\n"
+                      "Every expected link held a session.\n"),
+            std::string::npos);
+}
+
 // Notes how many report lines had been printed at each key stroke.
 class PagingConsole : public testing::FakeConsole {
  public:
@@ -360,7 +420,8 @@ TEST(ReportRoutine, LinkReportComesLastWithThePauseOfTheReportBeforeIt) {
     const std::string text = report.text();
     const std::size_t title = text.find("Link health for 3 Apr 2001\n");
     ASSERT_NE(title, std::string::npos);
-    EXPECT_EQ(text.substr(title), linkReport(links, categories, false));
+    EXPECT_EQ(text.substr(title),
+              linkReport(links, categories, false) + lastContacts(links, categories));
   }
 }
 

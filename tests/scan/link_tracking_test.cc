@@ -10,6 +10,7 @@
 #include "scan/call_address.h"
 #include "scan/scan.h"
 #include "support/program_run.h"
+#include "support/day_fixture.h"
 #include "support/scan_fixture.h"
 
 namespace quillmet {
@@ -301,6 +302,99 @@ TEST(LinkTracking, ReadingAheadGivesTheSameRecords) {
     const ScanOutcome outcome = testing::scanFile(path, window, setup);
     EXPECT_GT(outcome.linesReadAhead, 0u);
     EXPECT_EQ(describe(outcome.links), expected);
+  }
+}
+
+}  // namespace
+}  // namespace quillmet
+
+namespace quillmet {
+namespace {
+
+// "zone:net/node.point session hh:mm:ss failed hh:mm:ss streak n", the
+// times as seconds into the window ("-": none).
+std::vector<std::string> describeLastContact(const LinkRecordList& links,
+                                             const DayWindow& window) {
+  const auto clock = [&window](std::int64_t time) {
+    if (time == 0) return std::string("-");
+    const std::int64_t into = time - window.startTime;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(into / 3600),
+                  static_cast<long long>(into / 60 % 60), static_cast<long long>(into % 60));
+    return std::string(text);
+  };
+  std::vector<std::string> rows;
+  links.forEach([&](const LinkRecord& r) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%d:%d/%d.%d session %s failed %s streak %d", r.address.zone,
+                  r.address.net, r.address.node, r.address.point,
+                  clock(r.lastSessionTime).c_str(), clock(r.lastFailedCallTime).c_str(),
+                  r.failureStreak);
+    rows.push_back(text);
+  });
+  return rows;
+}
+
+TEST(LinkTracking, KeepsTheLastContactAndTheFailuresSinceIt) {
+  const testing::LocalZone zone("UTC0");
+  // 4 Mar 2000, and the 24 hours from 06:00 that day.
+  const DayWindow date = computeDayWindow(952214400, true);
+  const DayWindow fromSix = computeDayWindow(952214400 + 6 * 3600, false);
+  const struct {
+    const char* name;
+    std::string log;
+    const DayWindow* window;
+    std::vector<std::string> contacts;
+  } cases[] = {
+      {"the last calls failed",
+       day({"10:00:00  Calling 2:5020/1 (phone)", "10:00:30  MDM CONNECT 28800",
+            "10:00:32  Handshake started", "10:00:35  Remote address 2:5020/1",
+            "10:05:00  Session ended normally", "11:00:00  Dialing 2:5020/1",
+            "11:00:40  Waiting for calls", "12:00:00  Dialing 2:5020/1",
+            "12:00:40  Waiting for calls", "13:00:00  Calling 2:5020/1 (phone)"}),
+       &date,
+       {"2:5020/1.0 session 10:05:00 failed 13:00:00 streak 3"}},
+      {"failed calls, then one answered: the link recovered",
+       day({"10:00:00  Dialing 2:5020/1", "10:00:40  Waiting for calls",
+            "10:30:00  Dialing 2:5020/1", "10:30:40  Waiting for calls",
+            "11:00:00  Dialing 2:5020/1", "11:00:30  MDM CONNECT 28800",
+            "11:00:32  Handshake started", "11:00:35  Remote address 2:5020/1",
+            "11:05:00  Session ended: remote hung up"}),
+       &date,
+       {"2:5020/1.0 session 11:05:00 failed 10:30:00 streak 0"}},
+      {"an answered call whose session is abandoned fails as a contact",
+       day({"10:00:00  Calling 2:5020/1 (phone)", "10:00:30  MDM CONNECT 28800",
+            "10:00:35  Waiting for calls", "10:10:00  Dialing 2:5020/2",
+            "10:10:30  Waiting for calls"}),
+       &date,
+       {"0:0/0.0 session - failed - streak 1", "2:5020/1.0 session - failed - streak 1",
+        "2:5020/2.0 session - failed 10:10:00 streak 1"}},
+      {"an incoming session ends the failures of the system it names",
+       day({"10:00:00  Dialing 2:5020/1.5", "10:00:40  Waiting for calls",
+            "10:20:00  MDM CONNECT 28800", "10:20:02  Handshake started",
+            "10:20:05  Remote address 2:5020/1.5", "10:25:00  Session ended normally",
+            "10:40:00  Dialing 2:5020/1.5", "10:40:40  Waiting for calls"}),
+       &date,
+       {"2:5020/1.5 session 10:25:00 failed 10:40:00 streak 1"}},
+      {"a session across midnight ends on the next date",
+       day({"23:50:00  MDM CONNECT 28800", "23:50:02  Handshake started",
+            "23:50:05  Remote address 2:5020/1", daySeparator("5 Mar 2000"),
+            "00:10:00  Session ended normally"}),
+       &date,
+       {"2:5020/1.0 session 24:10:00 failed - streak 0"}},
+      {"the hours before the start hour lie on the next date",
+       logOf({daySeparator("4 Mar 2000"), "06:00:00  Waiting for calls",
+              "23:00:00  Dialing 2:5020/1", "23:00:40  Waiting for calls",
+              daySeparator("5 Mar 2000"), "02:00:00  Dialing 2:5020/1",
+              "02:00:40  Waiting for calls"}),
+       &fromSix,
+       {"2:5020/1.0 session - failed 20:00:00 streak 2"}},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const ScanOutcome outcome = scanLinks(testCase.log, *testCase.window);
+    EXPECT_EQ(outcome.result, ScanResult::done);
+    EXPECT_EQ(describeLastContact(outcome.links, *testCase.window), testCase.contacts);
   }
 }
 

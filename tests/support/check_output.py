@@ -7,9 +7,15 @@
                                   html5lib's strict HTML5 parser; prints what
                                   the page holds as JSON (see page_contents)
   check_output.py csv FILE        prints the rows of an RFC 4180 file as JSON
+  check_output.py openmetrics FILE
+                                  prints the metric families that the
+                                  Prometheus client's OpenMetrics parser reads
+                                  from the file as JSON: name, type, unit and
+                                  samples (labels and value)
 
 Exit code 0 when the check passed, 1 with the reason on standard error.
-Needs Debian's python3-jsonschema and python3-html5lib.
+Needs Debian's python3-jsonschema, python3-html5lib and
+python3-prometheus-client.
 """
 
 import csv
@@ -186,6 +192,22 @@ def check_csv(path):
     return 0
 
 
+def check_openmetrics(path):
+    from prometheus_client.openmetrics.parser import text_string_to_metric_families
+    with open(path, "rb") as metrics_file:
+        raw = metrics_file.read()
+    try:
+        families = [{"name": family.name, "type": family.type, "unit": family.unit,
+                     "samples": [{"name": sample.name, "labels": sample.labels,
+                                  "value": sample.value} for sample in family.samples]}
+                    for family in text_string_to_metric_families(raw.decode("utf-8"))]
+    except (UnicodeDecodeError, ValueError) as error:
+        print(f"{path}: {error}", file=sys.stderr)
+        return 1
+    json.dump(families, sys.stdout)
+    return 0
+
+
 def main(arguments):
     if len(arguments) >= 2 and arguments[0] == "schema":
         return check_schema(arguments[1:])
@@ -193,6 +215,8 @@ def main(arguments):
         return check_html(arguments[1])
     if len(arguments) == 2 and arguments[0] == "csv":
         return check_csv(arguments[1])
+    if len(arguments) == 2 and arguments[0] == "openmetrics":
+        return check_openmetrics(arguments[1])
     print(__doc__, file=sys.stderr)
     return 2
 

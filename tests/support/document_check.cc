@@ -138,4 +138,11 @@ CsvCheck checkCsv(const std::string& table) {
   return CsvCheck{"", nlohmann::json::parse(run.out).get<std::vector<std::vector<std::string>>>()};
 }
 
+MetricsCheck checkOpenMetrics(const std::string& text) {
+  ScratchDirectory dir;
+  const ProgramResult run = runChecker({"openmetrics", dir.write("metrics.txt", text)});
+  if (run.exitCode != 0) return MetricsCheck{failureText(run), {}};
+  return MetricsCheck{"", nlohmann::json::parse(run.out)};
+}
+
 }  // namespace quillmet::testing

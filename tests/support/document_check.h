@@ -52,6 +52,14 @@ struct CsvCheck {
 };
 CsvCheck checkCsv(const std::string& table);
 
+// The metric families the Prometheus client's OpenMetrics parser reads
+// from the text, with `errors` "" when it reads it whole.
+struct MetricsCheck {
+  std::string errors;
+  nlohmann::json families;
+};
+MetricsCheck checkOpenMetrics(const std::string& text);
+
 }  // namespace quillmet::testing
 
 #endif  // QUILLMET_TESTS_SUPPORT_DOCUMENT_CHECK_H_

@@ -23,10 +23,19 @@ last_two=$(screen | grep -v '^$' | tail -n 2)
 echo "$last_two" | head -n 1 | grep -q '^│1:1/20 ' || fail "row 20 is not right above the prompt"
 screen | grep -q '1:1/21 ' && fail "row 21 was shown before the pause"
 tmx send-keys -t t x
+# The second page holds the rest of the table, the legend and the head of
+# the last contacts; the third their end.
+wait_for_screen "$PROMPT"
+screen | grep -q '^R1  Session ended normally$' || fail "the legend did not follow the table"
+screen | grep -q '^Last contact for 5 Mar 2000$' || fail "the last contacts did not follow the legend"
+tmx send-keys -t t x
+wait_for_screen "$PROMPT"
+screen | grep -q '^│1:1/27 .*never' || fail "contact row 27 is not right above the prompt"
+tmx send-keys -t t x
 wait_for_end
 [ "$(cat "$WORK/rc")" = 0 ] || fail "exit code $(cat "$WORK/rc")"
 screen | grep -q "$PROMPT" && fail "the prompt was not erased"
-screen | grep -q '^R1  Session ended normally$' || fail "the legend did not end the report"
+screen | grep -q '^│1:1/30 .*never' || fail "the last contacts did not end the report"
 
 # After the mailer table, a pause before the link report.
 start_command "$RUN /m"
@@ -37,6 +46,10 @@ tmx send-keys -t t x
 wait_for_screen "$PROMPT"
 screen | grep -q 'Link health for 5 Mar 2000' || fail "the link report did not follow"
 tmx send-keys -t t x
+wait_for_screen "$PROMPT"
+tmx send-keys -t t x
+wait_for_screen "$PROMPT"
+tmx send-keys -t t x
 wait_for_end
 check_terminal_sane
 
@@ -46,4 +59,5 @@ wait_for_end
 grep -aq 'Press any key' "$WORK/report.txt" && fail "the prompt entered the report"
 grep -aq $'^\xda\xc4' "$WORK/report.txt" || fail "the report is not in code page 437"
 grep -aq '^R1  Session ended normally$' "$WORK/report.txt" || fail "the report is incomplete"
+grep -aq '^Last contact for 5 Mar 2000$' "$WORK/report.txt" || fail "the last contacts are missing"
 echo "links: ok"
