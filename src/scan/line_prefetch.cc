@@ -228,12 +228,9 @@ void LinePrefetcher::cut(Slot& slot, std::int64_t got) {
   chunk.fresh = fresh;
   chunk.readError = got < 0;
   chunk.last = fresh < slot.blockSize;
-  // The chunk begins a piece; whole pieces end at its last line feed, and
-  // after it every 255 bytes.
-  const char* lineFeed = findLastByte(bytes, chunk.size, '\n');
-  const std::size_t lineStart =
-      lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - bytes) + 1 : 0;
-  chunk.cut = lineStart + (chunk.size - lineStart) / kPieceLimit * kPieceLimit;
+  // The chunk begins a piece; its whole pieces end where the piece that
+  // its end would hold begins.
+  chunk.cut = pieceStartOf(bytes, chunk.size);
   carryLength_ = chunk.size - chunk.cut;
   std::memcpy(carry_, bytes + chunk.cut, carryLength_);
 }

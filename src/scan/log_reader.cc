@@ -23,10 +23,6 @@ bool isWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-const void* lastNewline(const char* bytes, std::size_t length) {
-  return findLastByte(bytes, length, '\n');
-}
-
 constexpr int kMegabyteShift = 20;
 
 // A log that is read in order by the threads: a pipe, or a compressed log.
@@ -130,7 +126,7 @@ bool LogReader::startPrefetch(const CategoryMatcher& matcher, const PrefetchOpti
   // only begin; the threads go on with that piece from the input.
   sequential_.reset(new (std::nothrow) StreamInput(file_, gzip_.get(), fetched_));
   if (!sequential_) return false;
-  const std::size_t ownEnd = pieceStartOf(end_);
+  const std::size_t ownEnd = startOfPieceHolding(end_);
   prefetcher_ = LinePrefetcher::start(
       *sequential_, matcher, chosen, fetched_,
       std::string_view(data_ + ownEnd, end_ - ownEnd));
@@ -323,17 +319,11 @@ bool LogReader::readLineSlowly() {
   fromChunk_ = false;
   current_ = &ownRecord_;
   if (atEnd_) return false;
+  std::size_t textLength = 0;
   for (;;) {
-    const std::size_t available = end_ - next_;
-    const std::size_t window = std::min(available, kPieceLimit);
-    bool nulInPiece = false;
-    const char* newline = findLineFeed(data_ + next_, window, nulInPiece);
-    if (newline != nullptr) {
-      takeLine(data_ + next_, static_cast<std::size_t>(newline - (data_ + next_)) + 1, nulInPiece);
-      return true;
-    }
-    if (available >= kPieceLimit) {
-      takeLine(data_ + next_, kPieceLimit, nulInPiece);
+    const std::size_t length = pieceAt(data_ + next_, end_ - next_, textLength);
+    if (length > 0) {
+      takeLine(length, textLength);
       return true;
     }
     if (refill()) {
@@ -345,23 +335,18 @@ bool LogReader::readLineSlowly() {
     // all, the end of the file still gives what it found, which may be
     // the rest of the last chunk read ahead.
     atEnd_ = true;
-    const std::size_t rest = end_ - next_;
-    if (rest == 0 || readError_) return false;
-    findLineFeed(data_ + next_, rest, nulInPiece);
-    takeLine(data_ + next_, rest, nulInPiece);
+    if (end_ == next_ || readError_) return false;
+    const std::size_t lastLength = pieceAt(data_ + next_, end_ - next_, textLength, true);
+    takeLine(lastLength, textLength);
     return true;
   }
 }
 
-void LogReader::takeLine(const char* start, std::size_t pieceLength, bool nulInPiece) {
+void LogReader::takeLine(std::size_t pieceLength, std::size_t textLength) {
   ++lineCount_;
+  line_ = std::string_view(data_ + next_, textLength);
   next_ += pieceLength;
   consumed_ += static_cast<std::int64_t>(pieceLength);
-  // A NUL byte ends the line's text, as it would end a C string.
-  const auto* nul =
-      nulInPiece ? static_cast<const char*>(std::memchr(start, '\0', pieceLength)) : nullptr;
-  line_ = std::string_view(start, nul != nullptr ? static_cast<std::size_t>(nul - start)
-                                                 : pieceLength);
   if (matcher_ != nullptr) classifyOwnLine(pieceLength);
 }
 
@@ -380,23 +365,16 @@ void LogReader::skipTo(std::size_t position) {
   next_ = position;
 }
 
-// Where the piece that holds the byte at the position begins: lines are
-// cut into pieces of 255 bytes from their start. The read position must be
-// the start of a piece at or before it.
-std::size_t LogReader::pieceStartOf(std::size_t position) const {
-  const void* newline = lastNewline(data_ + next_, position - next_);
-  const std::size_t lineStart =
-      newline != nullptr
-          ? static_cast<std::size_t>(static_cast<const char*>(newline) - data_) + 1
-          : next_;
-  return lineStart + (position - lineStart) / kPieceLimit * kPieceLimit;
+// Where the piece that holds the byte at the position begins; the read
+// position is the start of a piece at or before it.
+std::size_t LogReader::startOfPieceHolding(std::size_t position) const {
+  return next_ + pieceStartOf(data_ + next_, position - next_);
 }
 
 // True when the whole piece that starts at the position is in the buffer.
 bool LogReader::holdsPieceAt(std::size_t position) const {
-  const std::size_t available = end_ - position;
-  return available >= kPieceLimit ||
-         std::memchr(data_ + position, '\n', available) != nullptr;
+  std::size_t textLength = 0;
+  return pieceAt(data_ + position, end_ - position, textLength) != 0;
 }
 
 bool LogReader::readLineStartingWith(std::string_view mark) {
@@ -411,7 +389,7 @@ bool LogReader::readLineStartingWith(std::string_view mark) {
         const void* hit = std::memchr(data_ + from, mark.front(), end_ - from);
         if (hit == nullptr) break;
         const std::size_t position = static_cast<std::size_t>(static_cast<const char*>(hit) - data_);
-        const std::size_t pieceStart = pieceStartOf(position);
+        const std::size_t pieceStart = startOfPieceHolding(position);
         skipTo(pieceStart);
         if (pieceStart != position) {
           from = position + 1;
@@ -425,7 +403,7 @@ bool LogReader::readLineStartingWith(std::string_view mark) {
         if (line_.starts_with(mark)) return true;
         from = next_;
       }
-      if (!needMore) skipTo(pieceStartOf(end_));
+      if (!needMore) skipTo(startOfPieceHolding(end_));
       if (!refill()) break;
     }
   }

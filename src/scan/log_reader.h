@@ -128,13 +128,13 @@ class LogReader {
  private:
   void reset();
   bool readLineSlowly();
-  void takeLine(const char* start, std::size_t pieceLength, bool nulInPiece);
+  void takeLine(std::size_t pieceLength, std::size_t textLength);
   void classifyOwnLine(std::size_t pieceLength);
   bool refill();
   bool nextChunk();
   void stopPrefetch();
   void skipTo(std::size_t position);
-  std::size_t pieceStartOf(std::size_t position) const;
+  std::size_t startOfPieceHolding(std::size_t position) const;
   bool holdsPieceAt(std::size_t position) const;
   void updateProgress(std::int64_t position);
   void showMegabytes(std::int64_t position);
