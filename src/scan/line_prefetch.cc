@@ -65,7 +65,10 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(SequentialInput& input,
     return nullptr;
   }
   prefetcher->carryLength_ = std::min(carried.size(), sizeof prefetcher->carry_);
-  std::memcpy(prefetcher->carry_, carried.data(), prefetcher->carryLength_);
+  // An empty view may have no bytes to point at.
+  if (prefetcher->carryLength_ > 0) {
+    std::memcpy(prefetcher->carry_, carried.data(), prefetcher->carryLength_);
+  }
   // Where the input ends is not known: no block is made small for its end.
   return launch(std::move(prefetcher), position, INT64_MAX, options.workers);
 }
@@ -122,32 +125,35 @@ LinePrefetcher::~LinePrefetcher() {
   stopping_.store(true);
   // A worker waiting for a slot to come free, or for its turn to cut its
   // chunk, wakes to the stop.
-  for (std::size_t i = 0; i < slotCount_; ++i) setState(slots_[i], kStopped);
+  for (std::size_t i = 0; i < slotCount_; ++i) setState(slots_[i], SlotState::stopped);
   {
+    // Nothing to do under the lock: taking it waits out any worker that
+    // has tested stopping_ under it and not yet begun to wait, so that the
+    // wake-up below reaches every waiter.
     const std::lock_guard<std::mutex> lock(orderTurn_);
   }
   orderChanged_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
-void LinePrefetcher::setState(Slot& slot, int state) {
+void LinePrefetcher::setState(Slot& slot, SlotState state) {
   {
     const std::lock_guard<std::mutex> lock(slot.mutex);
-    slot.state = state;
+    if (slot.state != SlotState::stopped) slot.state = state;
   }
   slot.changed.notify_all();
 }
 
 const LinePrefetcher::Chunk& LinePrefetcher::next() {
   if (taken_ != nullptr) {
-    setState(*taken_, kFree);
+    setState(*taken_, SlotState::free);
     taken_ = nullptr;
   }
   Slot& slot = slots_[nextToTake_ % slotCount_];
   {
     std::unique_lock<std::mutex> lock(slot.mutex);
-    slot.changed.wait(lock, [&slot] { return slot.state == kReady; });
-    slot.state = kTaken;
+    slot.changed.wait(lock, [&slot] { return slot.state == SlotState::ready; });
+    slot.state = SlotState::taken;
   }
   ++nextToTake_;
   taken_ = &slot;
@@ -167,9 +173,11 @@ void LinePrefetcher::work() {
       index = nextToRead_;
       slot = &slots_[index % slotCount_];
       std::unique_lock<std::mutex> lock(slot->mutex);
-      slot->changed.wait(lock, [slot] { return slot->state == kFree || slot->state == kStopped; });
-      if (slot->state == kStopped) return;
-      slot->state = kBusy;
+      slot->changed.wait(lock, [slot] {
+        return slot->state == SlotState::free || slot->state == SlotState::stopped;
+      });
+      if (slot->state == SlotState::stopped) return;
+      slot->state = SlotState::busy;
       lock.unlock();
       slot->blockOffset = nextOffset_;
       slot->blockSize = blockSizeAt(index, nextOffset_);
@@ -191,7 +199,7 @@ void LinePrefetcher::work() {
         ++ordered_;
         lock.unlock();
         orderChanged_.notify_all();
-        setState(*slot, kFree);
+        setState(*slot, SlotState::free);
         return;
       }
       cut(*slot, got);
@@ -200,7 +208,7 @@ void LinePrefetcher::work() {
     }
     orderChanged_.notify_all();
     classify(*slot);
-    setState(*slot, kReady);
+    setState(*slot, SlotState::ready);
   }
 }
 
