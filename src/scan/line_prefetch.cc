@@ -1,6 +1,7 @@
 #include "scan/line_prefetch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -167,6 +168,7 @@ void LinePrefetcher::work() {
     // After room for what the chunk before leaves of its last piece.
     char* block = nullptr;
     std::int64_t got = 0;
+    int readError = 0;
     {
       const std::lock_guard<std::mutex> claim(claimTurn_);
       if (stopping_.load() || ended_.load()) return;
@@ -186,10 +188,14 @@ void LinePrefetcher::work() {
       block = slot->bytes.get() + kPieceLimit;
       if (sequential_ != nullptr) {
         got = sequential_->readNext(block, slot->blockSize);
+        if (got < 0) readError = errno;
         slot->chunk.inputPosition = sequential_->inputPosition();
       }
     }
-    if (sequential_ == nullptr) got = readFileAt(file_, slot->blockOffset, block, slot->blockSize);
+    if (sequential_ == nullptr) {
+      got = readFileAt(file_, slot->blockOffset, block, slot->blockSize);
+      if (got < 0) readError = errno;
+    }
     {
       std::unique_lock<std::mutex> lock(orderTurn_);
       orderChanged_.wait(lock, [&] { return ordered_ == index || stopping_.load(); });
@@ -202,7 +208,7 @@ void LinePrefetcher::work() {
         setState(*slot, SlotState::free);
         return;
       }
-      cut(*slot, got);
+      cut(*slot, got, readError);
       if (slot->chunk.last) ended_.store(true);
       ++ordered_;
     }
@@ -226,7 +232,7 @@ std::size_t LinePrefetcher::blockSizeAt(std::uint64_t index, std::int64_t offset
   return size;
 }
 
-void LinePrefetcher::cut(Slot& slot, std::int64_t got) {
+void LinePrefetcher::cut(Slot& slot, std::int64_t got, int readError) {
   Chunk& chunk = slot.chunk;
   char* bytes = slot.bytes.get() + kPieceLimit - carryLength_;
   std::memcpy(bytes, carry_, carryLength_);
@@ -234,7 +240,7 @@ void LinePrefetcher::cut(Slot& slot, std::int64_t got) {
   chunk.bytes = bytes;
   chunk.size = carryLength_ + fresh;
   chunk.fresh = fresh;
-  chunk.readError = got < 0;
+  chunk.readError = got < 0 ? (readError != 0 ? readError : EIO) : 0;
   chunk.last = fresh < slot.blockSize;
   // The chunk begins a piece; its whole pieces end where the piece that
   // its end would hold begins.

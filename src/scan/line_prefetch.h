@@ -45,7 +45,8 @@
 //   firstMatchingTemplate),
 //   and the chunk's own bytes; it writes only the slot's records.
 // - The last chunk is the one whose block was short: the file had no more
-//   to give then. Blocks claimed after it are dropped unread.
+//   to give then, or its read failed (the chunk's readError). Blocks
+//   claimed after it are dropped.
 #ifndef QUILLMET_SCAN_LINE_PREFETCH_H_
 #define QUILLMET_SCAN_LINE_PREFETCH_H_
 
@@ -110,7 +111,7 @@ class LinePrefetcher {
     const MailerStrings* mailers = nullptr;
     std::size_t classifiedEnd = 0;  // the pieces from here to cut have no record
     bool last = false;              // the file had no more to give
-    bool readError = false;
+    int readError = 0;  // the system's error number when reading the block failed
     // Of a sequential input: its position once the chunk's block was read.
     std::int64_t inputPosition = 0;
   };
@@ -159,7 +160,7 @@ class LinePrefetcher {
                                                 int workers) noexcept;
   void work();
   std::size_t blockSizeAt(std::uint64_t index, std::int64_t offset) const;
-  void cut(Slot& slot, std::int64_t got);
+  void cut(Slot& slot, std::int64_t got, int readError);
   void classify(Slot& slot) const;
   // Moves the slot to the state, unless it is stopped.
   static void setState(Slot& slot, SlotState state);

@@ -95,7 +95,7 @@ void LogReader::classifyLines(const CategoryMatcher& matcher, const PrefetchOpti
   matcher_ = &matcher;
   // The line read last comes classified too.
   classifyOwnLine(line_.size());
-  if (inMemory_ || file_ == nullptr || prefetcher_ || atEnd_ || readError_ ||
+  if (inMemory_ || file_ == nullptr || prefetcher_ || atEnd_ || readFailed() ||
       options.workers == 0) {
     return;
   }
@@ -154,14 +154,15 @@ bool LogReader::nextChunk() {
     // the file may still complete.
     const std::size_t rest = chunk_->size - next_;
     std::memcpy(buffer_.get(), chunk_->bytes + next_, rest);
-    readError_ = chunk_->readError;
+    const int readError = chunk_->readError;
     stopPrefetch();
+    if (readError != 0) noteReadError(readError);
     data_ = buffer_.get();
     next_ = 0;
     end_ = rest;
     // The threads read the file without moving its position: reading goes
     // on after the last chunk. A sequential input is there already.
-    if (!sequential_ && !setFilePosition(file_, fetched_)) readError_ = true;
+    if (!readFailed() && !sequential_ && !setFilePosition(file_, fetched_)) noteReadError(errno);
     sequential_.reset();
     return refill();
   }
@@ -221,7 +222,7 @@ bool LogReader::detectCompression() {
     std::memcpy(buffer_.get(), first, got);
     end_ = got;
     fetched_ = static_cast<std::int64_t>(got);
-    readError_ = std::ferror(file_) != 0;
+    if (std::ferror(file_) != 0) noteReadError(errno);
     return true;
   }
   gzip_ = GzipInput::fromFile(file_, firstBytes);
@@ -239,7 +240,6 @@ void LogReader::openBuffer(std::string_view bytes) {
     if (buffer_) gzip_ = GzipInput::fromBytes(bytes);
     if (!gzip_) {
       noteFailure(std::strerror(ENOMEM));
-      readError_ = true;
       atEnd_ = true;
     }
     data_ = buffer_.get();
@@ -259,7 +259,6 @@ void LogReader::reset() {
   fetched_ = 0;
   knownLength_ = -1;
   inMemory_ = false;
-  readError_ = false;
   atEnd_ = false;
   lastPercent_ = -1;
   nextProgressCheck_ = 0;
@@ -273,22 +272,26 @@ void LogReader::noteFailure(const char* reason) {
   if (failure_[0] == '\0') std::snprintf(failure_, sizeof failure_, "%s", reason);
 }
 
+// A read of the log failed with the system's error number. What the
+// decompressor found says more of a compressed log.
+void LogReader::noteReadError(int error) {
+  if (gzip_ && gzip_->failure() != nullptr) noteFailure(gzip_->failure());
+  noteFailure(std::strerror(error != 0 ? error : EIO));
+}
+
 // The next bytes of the log, decompressed where it is compressed.
 std::size_t LogReader::readInput(char* destination, std::size_t size) {
   if (gzip_) {
     const std::size_t got = gzip_->read(destination, size);
     compressedPosition_ = gzip_->inputPosition();
-    if (gzip_->failure() != nullptr) {
-      noteFailure(gzip_->failure());
-      readError_ = true;
-    }
+    if (gzip_->failure() != nullptr) noteFailure(gzip_->failure());
     return got;
   }
   // A log that is still being written may have grown since a read last
   // found its end; only a line read that finds nothing more ends it.
   std::clearerr(file_);
   const std::size_t got = std::fread(destination, 1, size, file_);
-  readError_ = std::ferror(file_) != 0;
+  if (std::ferror(file_) != 0) noteReadError(errno);
   return got;
 }
 
@@ -296,14 +299,14 @@ void LogReader::readCompressedRest() {
   if (!gzip_ || !buffer_) return;
   stopPrefetch();
   atEnd_ = true;
-  while (!readError_ && readInput(buffer_.get(), kBufferSize) == kBufferSize) {
+  while (!readFailed() && readInput(buffer_.get(), kBufferSize) == kBufferSize) {
   }
 }
 
 // Moves the unread rest to the front of the chunk buffer and reads behind
 // it. False when the log had nothing more to give.
 bool LogReader::refill() {
-  if (inMemory_ || (file_ == nullptr && !gzip_) || readError_) return false;
+  if (inMemory_ || (file_ == nullptr && !gzip_) || readFailed()) return false;
   if (prefetcher_) return nextChunk();
   const std::size_t rest = end_ - next_;
   std::memmove(buffer_.get(), buffer_.get() + next_, rest);
@@ -335,7 +338,7 @@ bool LogReader::readLineSlowly() {
     // all, the end of the file still gives what it found, which may be
     // the rest of the last chunk read ahead.
     atEnd_ = true;
-    if (end_ == next_ || readError_) return false;
+    if (end_ == next_ || readFailed()) return false;
     const std::size_t lastLength = pieceAt(data_ + next_, end_ - next_, textLength, true);
     takeLine(lastLength, textLength);
     return true;

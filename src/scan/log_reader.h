@@ -40,10 +40,12 @@ class LogReader {
   // The path that names standard input.
   static constexpr std::string_view kStandardInput = "-";
 
-  // Why the log could not be read to its end: a compressed log that is
-  // damaged or cut short. nullptr when nothing stood in the way; a read
-  // error of an uncompressed log ends it like its end.
-  const char* readFailure() const { return failure_[0] != '\0' ? failure_ : nullptr; }
+  // Why the log could not be read to its end: the system's text for a read
+  // that failed, or what is wrong with a compressed log that is damaged or
+  // cut short. nullptr when nothing stood in the way. A failure ends the
+  // log where it happened, and no line of the failed read is handed out;
+  // the log is not taken for one that ends there.
+  const char* readFailure() const { return readFailed() ? failure_ : nullptr; }
   // Decompresses what the scan left of a compressed log, handing none of it
   // out, so that damage anywhere in it comes to light.
   void readCompressedRest();
@@ -142,7 +144,9 @@ class LogReader {
   std::int64_t currentLength();
   std::size_t readInput(char* destination, std::size_t size);
   bool detectCompression();
+  bool readFailed() const { return failure_[0] != '\0'; }
   void noteFailure(const char* reason);
+  void noteReadError(int error);
   bool startPrefetch(const CategoryMatcher& matcher, const PrefetchOptions& options);
 
   Console& console_;
@@ -163,7 +167,6 @@ class LogReader {
   std::int64_t fetched_ = 0;        // bytes taken from the file (or the buffer) so far
   std::int64_t knownLength_ = -1;   // length at the last measurement; -1 before one
   bool inMemory_ = false;
-  bool readError_ = false;
   bool atEnd_ = false;
   bool progressOnTerminal_ = false;
   int lastPercent_ = -1;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -31,11 +33,17 @@ std::string busyLog(std::size_t size) {
   return log;
 }
 
-// A log that can only be read in order, from memory.
+// A log that can only be read in order, from memory; a read that would
+// pass failAt fails with the error instead.
 class BytesInOrder final : public SequentialInput {
  public:
-  explicit BytesInOrder(std::string_view bytes) : bytes_(bytes) {}
+  explicit BytesInOrder(std::string_view bytes, std::size_t failAt = SIZE_MAX, int error = 0)
+      : bytes_(bytes), failAt_(failAt), error_(error) {}
   std::int64_t readNext(char* buffer, std::size_t size) override {
+    if (position_ + size > failAt_) {
+      errno = error_;
+      return -1;
+    }
     const std::size_t got = std::min(size, bytes_.size() - position_);
     std::copy_n(bytes_.data() + position_, got, buffer);
     position_ += got;
@@ -45,6 +53,8 @@ class BytesInOrder final : public SequentialInput {
 
  private:
   std::string_view bytes_;
+  std::size_t failAt_;
+  int error_;
   std::size_t position_ = 0;
 };
 
@@ -85,6 +95,39 @@ TEST(LinePrefetcher, StopsWhileWorkersHoldSlots) {
         << "round " << round << (inOrder ? ", read in order" : ", read by position");
   }
   std::fclose(file);
+}
+
+// A read that fails ends the chunks: the chunk of the failed block is the
+// last, holds nothing of it and carries the error, and the chunks before
+// hold the log up to it.
+TEST(LinePrefetcher, AFailedReadEndsTheChunksWithItsError) {
+  const std::string log = busyLog(std::size_t{64} << 10);
+  const CategoryMatcher matcher(testing::englishCategories());
+  for (const std::size_t failAt : {std::size_t{0}, std::size_t{5000}, std::size_t{40000}}) {
+    for (const int workers : {1, 3}) {
+      BytesInOrder input(log, failAt, EIO);
+      const std::unique_ptr<LinePrefetcher> prefetcher = LinePrefetcher::start(
+          input, matcher, {.chunkSize = 4096, .workers = workers}, 0, {});
+      ASSERT_TRUE(prefetcher);
+      std::string handedOut;
+      std::size_t carried = 0;  // the bytes of the last chunk after its whole pieces
+      for (;;) {
+        const LinePrefetcher::Chunk& chunk = prefetcher->next();
+        handedOut.append(chunk.bytes, chunk.cut);
+        if (chunk.last) {
+          EXPECT_EQ(chunk.readError, EIO) << failAt << " " << workers;
+          EXPECT_EQ(chunk.fresh, 0u) << failAt << " " << workers;
+          carried = chunk.size - chunk.cut;
+          break;
+        }
+        EXPECT_EQ(chunk.readError, 0) << failAt << " " << workers;
+      }
+      // The blocks read before the failure, and no more than them.
+      EXPECT_LE(handedOut.size() + carried, failAt) << workers;
+      EXPECT_GT(handedOut.size() + carried + 4096, failAt) << workers;
+      EXPECT_EQ(handedOut, log.substr(0, handedOut.size())) << failAt << " " << workers;
+    }
+  }
 }
 
 }  // namespace
