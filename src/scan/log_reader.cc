@@ -95,8 +95,9 @@ void LogReader::classifyLines(const CategoryMatcher& matcher, const PrefetchOpti
   matcher_ = &matcher;
   // The line read last comes classified too.
   classifyOwnLine(line_.size());
-  if (inMemory_ || file_ == nullptr || prefetcher_ || atEnd_ || readFailed() ||
-      options.workers == 0) {
+  // The threads read files and streams, not what is in memory already.
+  if ((source_ != Source::file && source_ != Source::stream) || prefetcher_ || atEnd_ ||
+      readFailed() || options.workers == 0) {
     return;
   }
   startPrefetch(matcher, options);
@@ -105,7 +106,7 @@ void LogReader::classifyLines(const CategoryMatcher& matcher, const PrefetchOpti
 // Threads are worth starting only for a megabyte of log each; how much is
 // left of a pipe or a compressed log is not known.
 bool LogReader::startPrefetch(const CategoryMatcher& matcher, const PrefetchOptions& options) {
-  const bool positioned = lengthKnown_ && !gzip_;
+  const bool positioned = source_ == Source::file && !gzip_;
   PrefetchOptions chosen = options;
   if (chosen.workers < 0 && positioned) {
     chosen.workers = static_cast<int>(std::min<std::int64_t>(
@@ -201,7 +202,7 @@ bool LogReader::open(const char* path) {
   reset();
   file_ = file;
   ownsFile_ = !standardInput;
-  lengthKnown_ = isRegularFile(file);
+  source_ = isRegularFile(file) ? Source::file : Source::stream;
   data_ = buffer_.get();
   progressOnTerminal_ = console_.isTerminal(StandardStream::output);
   if (!detectCompression()) {
@@ -232,7 +233,7 @@ bool LogReader::detectCompression() {
 void LogReader::openBuffer(std::string_view bytes) {
   close();
   reset();
-  lengthKnown_ = true;
+  source_ = Source::memory;
   knownLength_ = static_cast<std::int64_t>(bytes.size());
   progressOnTerminal_ = console_.isTerminal(StandardStream::output);
   if (beginsAsGzip(bytes)) {
@@ -245,7 +246,6 @@ void LogReader::openBuffer(std::string_view bytes) {
     data_ = buffer_.get();
     return;
   }
-  inMemory_ = true;
   data_ = bytes.data();
   end_ = bytes.size();
   fetched_ = static_cast<std::int64_t>(bytes.size());
@@ -258,12 +258,10 @@ void LogReader::reset() {
   consumed_ = 0;
   fetched_ = 0;
   knownLength_ = -1;
-  inMemory_ = false;
   atEnd_ = false;
   lastPercent_ = -1;
   nextProgressCheck_ = 0;
   line_ = {};
-  lengthKnown_ = false;
   compressedPosition_ = 0;
   failure_[0] = '\0';
 }
@@ -306,7 +304,7 @@ void LogReader::readCompressedRest() {
 // Moves the unread rest to the front of the chunk buffer and reads behind
 // it. False when the log had nothing more to give.
 bool LogReader::refill() {
-  if (inMemory_ || (file_ == nullptr && !gzip_) || readFailed()) return false;
+  if (source_ == Source::none || holdsAllBytes() || readFailed()) return false;
   if (prefetcher_) return nextChunk();
   const std::size_t rest = end_ - next_;
   std::memmove(buffer_.get(), buffer_.get() + next_, rest);
@@ -435,13 +433,13 @@ bool LogReader::percentMayHaveGrown(std::int64_t position) {
 }
 
 std::int64_t LogReader::currentLength() {
-  if (!lengthKnown_) return -1;
-  if (file_ != nullptr) knownLength_ = fileLength(file_);
+  if (!lengthKnown()) return -1;
+  if (source_ == Source::file) knownLength_ = fileLength(file_);
   return knownLength_;
 }
 
 void LogReader::updateProgress(std::int64_t position) {
-  if (!lengthKnown_) {
+  if (!lengthKnown()) {
     showMegabytes(position);
     return;
   }
@@ -480,6 +478,7 @@ void LogReader::close() {
   if (file_ != nullptr && ownsFile_) std::fclose(file_);
   file_ = nullptr;
   ownsFile_ = false;
+  source_ = Source::none;
 }
 
 void LogReader::eraseProgress() {
