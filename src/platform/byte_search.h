@@ -41,6 +41,18 @@ inline const char* findLineFeed(const char* bytes, std::size_t length, bool& nul
   return static_cast<const char*>(std::memchr(bytes + i, '\n', length - i));
 }
 
+// The last byte among the bytes that equals the given one, or nullptr.
+inline const char* findLastByte(const char* bytes, std::size_t length, char byte) {
+#if defined(__GLIBC__)
+  return length > 0 ? static_cast<const char*>(memrchr(bytes, byte, length)) : nullptr;
+#else
+  while (length > 0) {
+    if (bytes[--length] == byte) return bytes + length;
+  }
+  return nullptr;
+#endif
+}
+
 }  // namespace quillmet
 
 #endif  // QUILLMET_PLATFORM_BYTE_SEARCH_H_

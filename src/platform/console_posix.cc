@@ -353,17 +353,6 @@ std::int64_t calendarTimeOf(std::tm local) {
   return static_cast<std::int64_t>(std::mktime(&local));
 }
 
-const char* findLastByte(const char* bytes, std::size_t length, char byte) {
-#if defined(__GLIBC__)
-  return length > 0 ? static_cast<const char*>(memrchr(bytes, byte, length)) : nullptr;
-#else
-  while (length > 0) {
-    if (bytes[--length] == byte) return bytes + length;
-  }
-  return nullptr;
-#endif
-}
-
 unsigned availableCpus() {
 #if defined(__linux__)
   cpu_set_t cpus;

@@ -265,13 +265,6 @@ std::int64_t calendarTimeOf(std::tm local) {
   return seconds + standardOffsetWest();
 }
 
-const char* findLastByte(const char* bytes, std::size_t length, char byte) {
-  while (length > 0) {
-    if (bytes[--length] == byte) return bytes + length;
-  }
-  return nullptr;
-}
-
 unsigned availableCpus() {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;

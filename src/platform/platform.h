@@ -109,9 +109,6 @@ std::tm localTimeOf(std::int64_t time);
 // the conversion. Dates before 1970 are converted too.
 std::int64_t calendarTimeOf(std::tm local);
 
-// The last byte among the bytes that equals the given one, or nullptr.
-const char* findLastByte(const char* bytes, std::size_t length, char byte);
-
 }  // namespace quillmet
 
 #endif  // QUILLMET_PLATFORM_PLATFORM_H_

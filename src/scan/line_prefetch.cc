@@ -1,6 +1,7 @@
 #include "scan/line_prefetch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,7 +66,10 @@ std::unique_ptr<LinePrefetcher> LinePrefetcher::start(SequentialInput& input,
     return nullptr;
   }
   prefetcher->carryLength_ = std::min(carried.size(), sizeof prefetcher->carry_);
-  std::memcpy(prefetcher->carry_, carried.data(), prefetcher->carryLength_);
+  // An empty view may have no bytes to point at.
+  if (prefetcher->carryLength_ > 0) {
+    std::memcpy(prefetcher->carry_, carried.data(), prefetcher->carryLength_);
+  }
   // Where the input ends is not known: no block is made small for its end.
   return launch(std::move(prefetcher), position, INT64_MAX, options.workers);
 }
@@ -122,32 +126,35 @@ LinePrefetcher::~LinePrefetcher() {
   stopping_.store(true);
   // A worker waiting for a slot to come free, or for its turn to cut its
   // chunk, wakes to the stop.
-  for (std::size_t i = 0; i < slotCount_; ++i) setState(slots_[i], kStopped);
+  for (std::size_t i = 0; i < slotCount_; ++i) setState(slots_[i], SlotState::stopped);
   {
+    // Nothing to do under the lock: taking it waits out any worker that
+    // has tested stopping_ under it and not yet begun to wait, so that the
+    // wake-up below reaches every waiter.
     const std::lock_guard<std::mutex> lock(orderTurn_);
   }
   orderChanged_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
-void LinePrefetcher::setState(Slot& slot, int state) {
+void LinePrefetcher::setState(Slot& slot, SlotState state) {
   {
     const std::lock_guard<std::mutex> lock(slot.mutex);
-    slot.state = state;
+    if (slot.state != SlotState::stopped) slot.state = state;
   }
   slot.changed.notify_all();
 }
 
 const LinePrefetcher::Chunk& LinePrefetcher::next() {
   if (taken_ != nullptr) {
-    setState(*taken_, kFree);
+    setState(*taken_, SlotState::free);
     taken_ = nullptr;
   }
   Slot& slot = slots_[nextToTake_ % slotCount_];
   {
     std::unique_lock<std::mutex> lock(slot.mutex);
-    slot.changed.wait(lock, [&slot] { return slot.state == kReady; });
-    slot.state = kTaken;
+    slot.changed.wait(lock, [&slot] { return slot.state == SlotState::ready; });
+    slot.state = SlotState::taken;
   }
   ++nextToTake_;
   taken_ = &slot;
@@ -161,15 +168,18 @@ void LinePrefetcher::work() {
     // After room for what the chunk before leaves of its last piece.
     char* block = nullptr;
     std::int64_t got = 0;
+    int readError = 0;
     {
       const std::lock_guard<std::mutex> claim(claimTurn_);
       if (stopping_.load() || ended_.load()) return;
       index = nextToRead_;
       slot = &slots_[index % slotCount_];
       std::unique_lock<std::mutex> lock(slot->mutex);
-      slot->changed.wait(lock, [slot] { return slot->state == kFree || slot->state == kStopped; });
-      if (slot->state == kStopped) return;
-      slot->state = kBusy;
+      slot->changed.wait(lock, [slot] {
+        return slot->state == SlotState::free || slot->state == SlotState::stopped;
+      });
+      if (slot->state == SlotState::stopped) return;
+      slot->state = SlotState::busy;
       lock.unlock();
       slot->blockOffset = nextOffset_;
       slot->blockSize = blockSizeAt(index, nextOffset_);
@@ -178,10 +188,14 @@ void LinePrefetcher::work() {
       block = slot->bytes.get() + kPieceLimit;
       if (sequential_ != nullptr) {
         got = sequential_->readNext(block, slot->blockSize);
+        if (got < 0) readError = errno;
         slot->chunk.inputPosition = sequential_->inputPosition();
       }
     }
-    if (sequential_ == nullptr) got = readFileAt(file_, slot->blockOffset, block, slot->blockSize);
+    if (sequential_ == nullptr) {
+      got = readFileAt(file_, slot->blockOffset, block, slot->blockSize);
+      if (got < 0) readError = errno;
+    }
     {
       std::unique_lock<std::mutex> lock(orderTurn_);
       orderChanged_.wait(lock, [&] { return ordered_ == index || stopping_.load(); });
@@ -191,16 +205,16 @@ void LinePrefetcher::work() {
         ++ordered_;
         lock.unlock();
         orderChanged_.notify_all();
-        setState(*slot, kFree);
+        setState(*slot, SlotState::free);
         return;
       }
-      cut(*slot, got);
+      cut(*slot, got, readError);
       if (slot->chunk.last) ended_.store(true);
       ++ordered_;
     }
     orderChanged_.notify_all();
     classify(*slot);
-    setState(*slot, kReady);
+    setState(*slot, SlotState::ready);
   }
 }
 
@@ -218,7 +232,7 @@ std::size_t LinePrefetcher::blockSizeAt(std::uint64_t index, std::int64_t offset
   return size;
 }
 
-void LinePrefetcher::cut(Slot& slot, std::int64_t got) {
+void LinePrefetcher::cut(Slot& slot, std::int64_t got, int readError) {
   Chunk& chunk = slot.chunk;
   char* bytes = slot.bytes.get() + kPieceLimit - carryLength_;
   std::memcpy(bytes, carry_, carryLength_);
@@ -226,14 +240,11 @@ void LinePrefetcher::cut(Slot& slot, std::int64_t got) {
   chunk.bytes = bytes;
   chunk.size = carryLength_ + fresh;
   chunk.fresh = fresh;
-  chunk.readError = got < 0;
+  chunk.readError = got < 0 ? (readError != 0 ? readError : EIO) : 0;
   chunk.last = fresh < slot.blockSize;
-  // The chunk begins a piece; whole pieces end at its last line feed, and
-  // after it every 255 bytes.
-  const char* lineFeed = findLastByte(bytes, chunk.size, '\n');
-  const std::size_t lineStart =
-      lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - bytes) + 1 : 0;
-  chunk.cut = lineStart + (chunk.size - lineStart) / kPieceLimit * kPieceLimit;
+  // The chunk begins a piece; its whole pieces end where the piece that
+  // its end would hold begins.
+  chunk.cut = pieceStartOf(bytes, chunk.size);
   carryLength_ = chunk.size - chunk.cut;
   std::memcpy(carry_, bytes + chunk.cut, carryLength_);
 }

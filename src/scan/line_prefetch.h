@@ -9,15 +9,24 @@
 // - Slots. The prefetcher owns slotCount_ slots, used in turn: block i of
 //   the file goes into slot i % slotCount_. A slot's state, guarded by its
 //   mutex and announced through its condition, moves
-//     kFree -> kBusy      a worker claims it for block i (under claimTurn_),
-//     kBusy -> kReady     that worker has read, cut and classified block i,
-//     kReady -> kTaken    the scan's thread takes it in next(),
-//     kTaken -> kFree     the scan's thread hands it back in the next next(),
-//   and to kStopped when the prefetcher stops. Only the state's owner
-//   touches the slot's buffers: the claiming worker from kBusy until it
-//   publishes kReady, the scan's thread from kTaken until it sets kFree.
-//   The mutex's release and acquire in those hand-overs publish the
-//   buffers' contents to the next owner.
+//     free -> busy      a worker claims it for block i (under claimTurn_),
+//     busy -> ready     that worker has read, cut and classified block i,
+//     ready -> taken    the scan's thread takes it in next(),
+//     taken -> free     the scan's thread hands it back in the next next(),
+//   and from any state to stopped when the prefetcher stops. Stopped is
+//   final: no later change leaves it, so a worker that finishes a block
+//   after the stop cannot turn the slot back to ready under a worker that
+//   waits for it to come free or stop. Only the state's owner touches the
+//   slot's buffers: the claiming worker from busy until it publishes
+//   ready, the scan's thread from taken until it sets free. The mutex's
+//   release and acquire in those hand-overs publish the buffers' contents
+//   to the next owner.
+// - Stopping. The destructor sets stopping_, then every slot to stopped,
+//   then wakes the order turn's waiters, and joins the workers. Every wait
+//   of a worker ends at the stop: for a slot, on its stopped state; for
+//   the order turn, on stopping_, which the destructor sets before it
+//   takes and releases orderTurn_, so no worker can test it and then miss
+//   the wake-up.
 // - Claims. Under claimTurn_ a worker takes the next block number and its
 //   offset and waits for the block's slot to be free, so blocks are claimed
 //   in file order and a slot is never claimed for block i + slotCount_
@@ -36,7 +45,8 @@
 //   firstMatchingTemplate),
 //   and the chunk's own bytes; it writes only the slot's records.
 // - The last chunk is the one whose block was short: the file had no more
-//   to give then. Blocks claimed after it are dropped unread.
+//   to give then, or its read failed (the chunk's readError). Blocks
+//   claimed after it are dropped.
 #ifndef QUILLMET_SCAN_LINE_PREFETCH_H_
 #define QUILLMET_SCAN_LINE_PREFETCH_H_
 
@@ -101,7 +111,7 @@ class LinePrefetcher {
     const MailerStrings* mailers = nullptr;
     std::size_t classifiedEnd = 0;  // the pieces from here to cut have no record
     bool last = false;              // the file had no more to give
-    bool readError = false;
+    int readError = 0;  // the system's error number when reading the block failed
     // Of a sequential input: its position once the chunk's block was read.
     std::int64_t inputPosition = 0;
   };
@@ -129,7 +139,7 @@ class LinePrefetcher {
   const Chunk& next();
 
  private:
-  static constexpr int kFree = 0, kBusy = 1, kReady = 2, kTaken = 3, kStopped = 4;
+  enum class SlotState { free, busy, ready, taken, stopped };
   struct Slot {
     std::unique_ptr<char[]> bytes;
     std::unique_ptr<LineRecord[]> records;
@@ -140,7 +150,7 @@ class LinePrefetcher {
     Chunk chunk;
     std::mutex mutex;
     std::condition_variable changed;
-    int state = kFree;  // with the mutex
+    SlotState state = SlotState::free;  // with the mutex
   };
 
   LinePrefetcher(std::FILE* file, SequentialInput* sequential, const CategoryMatcher& matcher,
@@ -150,9 +160,10 @@ class LinePrefetcher {
                                                 int workers) noexcept;
   void work();
   std::size_t blockSizeAt(std::uint64_t index, std::int64_t offset) const;
-  void cut(Slot& slot, std::int64_t got);
+  void cut(Slot& slot, std::int64_t got, int readError);
   void classify(Slot& slot) const;
-  static void setState(Slot& slot, int state);
+  // Moves the slot to the state, unless it is stopped.
+  static void setState(Slot& slot, SlotState state);
 
   std::FILE* file_;
   SequentialInput* sequential_;  // read in order under the claim, instead of the file

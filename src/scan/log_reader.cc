@@ -23,10 +23,6 @@ bool isWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-const void* lastNewline(const char* bytes, std::size_t length) {
-  return findLastByte(bytes, length, '\n');
-}
-
 constexpr int kMegabyteShift = 20;
 
 // A log that is read in order by the threads: a pipe, or a compressed log.
@@ -99,8 +95,9 @@ void LogReader::classifyLines(const CategoryMatcher& matcher, const PrefetchOpti
   matcher_ = &matcher;
   // The line read last comes classified too.
   classifyOwnLine(line_.size());
-  if (inMemory_ || file_ == nullptr || prefetcher_ || atEnd_ || readError_ ||
-      options.workers == 0) {
+  // The threads read files and streams, not what is in memory already.
+  if ((source_ != Source::file && source_ != Source::stream) || prefetcher_ || atEnd_ ||
+      readFailed() || options.workers == 0) {
     return;
   }
   startPrefetch(matcher, options);
@@ -109,7 +106,7 @@ void LogReader::classifyLines(const CategoryMatcher& matcher, const PrefetchOpti
 // Threads are worth starting only for a megabyte of log each; how much is
 // left of a pipe or a compressed log is not known.
 bool LogReader::startPrefetch(const CategoryMatcher& matcher, const PrefetchOptions& options) {
-  const bool positioned = lengthKnown_ && !gzip_;
+  const bool positioned = source_ == Source::file && !gzip_;
   PrefetchOptions chosen = options;
   if (chosen.workers < 0 && positioned) {
     chosen.workers = static_cast<int>(std::min<std::int64_t>(
@@ -130,7 +127,7 @@ bool LogReader::startPrefetch(const CategoryMatcher& matcher, const PrefetchOpti
   // only begin; the threads go on with that piece from the input.
   sequential_.reset(new (std::nothrow) StreamInput(file_, gzip_.get(), fetched_));
   if (!sequential_) return false;
-  const std::size_t ownEnd = pieceStartOf(end_);
+  const std::size_t ownEnd = startOfPieceHolding(end_);
   prefetcher_ = LinePrefetcher::start(
       *sequential_, matcher, chosen, fetched_,
       std::string_view(data_ + ownEnd, end_ - ownEnd));
@@ -158,14 +155,15 @@ bool LogReader::nextChunk() {
     // the file may still complete.
     const std::size_t rest = chunk_->size - next_;
     std::memcpy(buffer_.get(), chunk_->bytes + next_, rest);
-    readError_ = chunk_->readError;
+    const int readError = chunk_->readError;
     stopPrefetch();
+    if (readError != 0) noteReadError(readError);
     data_ = buffer_.get();
     next_ = 0;
     end_ = rest;
     // The threads read the file without moving its position: reading goes
     // on after the last chunk. A sequential input is there already.
-    if (!sequential_ && !setFilePosition(file_, fetched_)) readError_ = true;
+    if (!readFailed() && !sequential_ && !setFilePosition(file_, fetched_)) noteReadError(errno);
     sequential_.reset();
     return refill();
   }
@@ -204,7 +202,7 @@ bool LogReader::open(const char* path) {
   reset();
   file_ = file;
   ownsFile_ = !standardInput;
-  lengthKnown_ = isRegularFile(file);
+  source_ = isRegularFile(file) ? Source::file : Source::stream;
   data_ = buffer_.get();
   progressOnTerminal_ = console_.isTerminal(StandardStream::output);
   if (!detectCompression()) {
@@ -225,7 +223,7 @@ bool LogReader::detectCompression() {
     std::memcpy(buffer_.get(), first, got);
     end_ = got;
     fetched_ = static_cast<std::int64_t>(got);
-    readError_ = std::ferror(file_) != 0;
+    if (std::ferror(file_) != 0) noteReadError(errno);
     return true;
   }
   gzip_ = GzipInput::fromFile(file_, firstBytes);
@@ -235,7 +233,7 @@ bool LogReader::detectCompression() {
 void LogReader::openBuffer(std::string_view bytes) {
   close();
   reset();
-  lengthKnown_ = true;
+  source_ = Source::memory;
   knownLength_ = static_cast<std::int64_t>(bytes.size());
   progressOnTerminal_ = console_.isTerminal(StandardStream::output);
   if (beginsAsGzip(bytes)) {
@@ -243,13 +241,11 @@ void LogReader::openBuffer(std::string_view bytes) {
     if (buffer_) gzip_ = GzipInput::fromBytes(bytes);
     if (!gzip_) {
       noteFailure(std::strerror(ENOMEM));
-      readError_ = true;
       atEnd_ = true;
     }
     data_ = buffer_.get();
     return;
   }
-  inMemory_ = true;
   data_ = bytes.data();
   end_ = bytes.size();
   fetched_ = static_cast<std::int64_t>(bytes.size());
@@ -262,13 +258,10 @@ void LogReader::reset() {
   consumed_ = 0;
   fetched_ = 0;
   knownLength_ = -1;
-  inMemory_ = false;
-  readError_ = false;
   atEnd_ = false;
   lastPercent_ = -1;
   nextProgressCheck_ = 0;
   line_ = {};
-  lengthKnown_ = false;
   compressedPosition_ = 0;
   failure_[0] = '\0';
 }
@@ -277,22 +270,26 @@ void LogReader::noteFailure(const char* reason) {
   if (failure_[0] == '\0') std::snprintf(failure_, sizeof failure_, "%s", reason);
 }
 
+// A read of the log failed with the system's error number. What the
+// decompressor found says more of a compressed log.
+void LogReader::noteReadError(int error) {
+  if (gzip_ && gzip_->failure() != nullptr) noteFailure(gzip_->failure());
+  noteFailure(std::strerror(error != 0 ? error : EIO));
+}
+
 // The next bytes of the log, decompressed where it is compressed.
 std::size_t LogReader::readInput(char* destination, std::size_t size) {
   if (gzip_) {
     const std::size_t got = gzip_->read(destination, size);
     compressedPosition_ = gzip_->inputPosition();
-    if (gzip_->failure() != nullptr) {
-      noteFailure(gzip_->failure());
-      readError_ = true;
-    }
+    if (gzip_->failure() != nullptr) noteFailure(gzip_->failure());
     return got;
   }
   // A log that is still being written may have grown since a read last
   // found its end; only a line read that finds nothing more ends it.
   std::clearerr(file_);
   const std::size_t got = std::fread(destination, 1, size, file_);
-  readError_ = std::ferror(file_) != 0;
+  if (std::ferror(file_) != 0) noteReadError(errno);
   return got;
 }
 
@@ -300,14 +297,14 @@ void LogReader::readCompressedRest() {
   if (!gzip_ || !buffer_) return;
   stopPrefetch();
   atEnd_ = true;
-  while (!readError_ && readInput(buffer_.get(), kBufferSize) == kBufferSize) {
+  while (!readFailed() && readInput(buffer_.get(), kBufferSize) == kBufferSize) {
   }
 }
 
 // Moves the unread rest to the front of the chunk buffer and reads behind
 // it. False when the log had nothing more to give.
 bool LogReader::refill() {
-  if (inMemory_ || (file_ == nullptr && !gzip_) || readError_) return false;
+  if (source_ == Source::none || holdsAllBytes() || readFailed()) return false;
   if (prefetcher_) return nextChunk();
   const std::size_t rest = end_ - next_;
   std::memmove(buffer_.get(), buffer_.get() + next_, rest);
@@ -324,17 +321,11 @@ bool LogReader::readLineSlowly() {
   fromChunk_ = false;
   current_ = &ownRecord_;
   if (atEnd_) return false;
+  std::size_t textLength = 0;
   for (;;) {
-    const std::size_t available = end_ - next_;
-    const std::size_t window = std::min(available, kPieceLimit);
-    bool nulInPiece = false;
-    const char* newline = findLineFeed(data_ + next_, window, nulInPiece);
-    if (newline != nullptr) {
-      takeLine(data_ + next_, static_cast<std::size_t>(newline - (data_ + next_)) + 1, nulInPiece);
-      return true;
-    }
-    if (available >= kPieceLimit) {
-      takeLine(data_ + next_, kPieceLimit, nulInPiece);
+    const std::size_t length = pieceAt(data_ + next_, end_ - next_, textLength);
+    if (length > 0) {
+      takeLine(length, textLength);
       return true;
     }
     if (refill()) {
@@ -346,23 +337,18 @@ bool LogReader::readLineSlowly() {
     // all, the end of the file still gives what it found, which may be
     // the rest of the last chunk read ahead.
     atEnd_ = true;
-    const std::size_t rest = end_ - next_;
-    if (rest == 0 || readError_) return false;
-    findLineFeed(data_ + next_, rest, nulInPiece);
-    takeLine(data_ + next_, rest, nulInPiece);
+    if (end_ == next_ || readFailed()) return false;
+    const std::size_t lastLength = pieceAt(data_ + next_, end_ - next_, textLength, true);
+    takeLine(lastLength, textLength);
     return true;
   }
 }
 
-void LogReader::takeLine(const char* start, std::size_t pieceLength, bool nulInPiece) {
+void LogReader::takeLine(std::size_t pieceLength, std::size_t textLength) {
   ++lineCount_;
+  line_ = std::string_view(data_ + next_, textLength);
   next_ += pieceLength;
   consumed_ += static_cast<std::int64_t>(pieceLength);
-  // A NUL byte ends the line's text, as it would end a C string.
-  const auto* nul =
-      nulInPiece ? static_cast<const char*>(std::memchr(start, '\0', pieceLength)) : nullptr;
-  line_ = std::string_view(start, nul != nullptr ? static_cast<std::size_t>(nul - start)
-                                                 : pieceLength);
   if (matcher_ != nullptr) classifyOwnLine(pieceLength);
 }
 
@@ -381,23 +367,16 @@ void LogReader::skipTo(std::size_t position) {
   next_ = position;
 }
 
-// Where the piece that holds the byte at the position begins: lines are
-// cut into pieces of 255 bytes from their start. The read position must be
-// the start of a piece at or before it.
-std::size_t LogReader::pieceStartOf(std::size_t position) const {
-  const void* newline = lastNewline(data_ + next_, position - next_);
-  const std::size_t lineStart =
-      newline != nullptr
-          ? static_cast<std::size_t>(static_cast<const char*>(newline) - data_) + 1
-          : next_;
-  return lineStart + (position - lineStart) / kPieceLimit * kPieceLimit;
+// Where the piece that holds the byte at the position begins; the read
+// position is the start of a piece at or before it.
+std::size_t LogReader::startOfPieceHolding(std::size_t position) const {
+  return next_ + pieceStartOf(data_ + next_, position - next_);
 }
 
 // True when the whole piece that starts at the position is in the buffer.
 bool LogReader::holdsPieceAt(std::size_t position) const {
-  const std::size_t available = end_ - position;
-  return available >= kPieceLimit ||
-         std::memchr(data_ + position, '\n', available) != nullptr;
+  std::size_t textLength = 0;
+  return pieceAt(data_ + position, end_ - position, textLength) != 0;
 }
 
 bool LogReader::readLineStartingWith(std::string_view mark) {
@@ -412,7 +391,7 @@ bool LogReader::readLineStartingWith(std::string_view mark) {
         const void* hit = std::memchr(data_ + from, mark.front(), end_ - from);
         if (hit == nullptr) break;
         const std::size_t position = static_cast<std::size_t>(static_cast<const char*>(hit) - data_);
-        const std::size_t pieceStart = pieceStartOf(position);
+        const std::size_t pieceStart = startOfPieceHolding(position);
         skipTo(pieceStart);
         if (pieceStart != position) {
           from = position + 1;
@@ -426,7 +405,7 @@ bool LogReader::readLineStartingWith(std::string_view mark) {
         if (line_.starts_with(mark)) return true;
         from = next_;
       }
-      if (!needMore) skipTo(pieceStartOf(end_));
+      if (!needMore) skipTo(startOfPieceHolding(end_));
       if (!refill()) break;
     }
   }
@@ -455,13 +434,13 @@ bool LogReader::percentMayHaveGrown(std::int64_t position) {
 }
 
 std::int64_t LogReader::currentLength() {
-  if (!lengthKnown_) return -1;
-  if (file_ != nullptr) knownLength_ = fileLength(file_);
+  if (!lengthKnown()) return -1;
+  if (source_ == Source::file) knownLength_ = fileLength(file_);
   return knownLength_;
 }
 
 void LogReader::updateProgress(std::int64_t position) {
-  if (!lengthKnown_) {
+  if (!lengthKnown()) {
     showMegabytes(position);
     return;
   }
@@ -501,6 +480,7 @@ void LogReader::close() {
   if (file_ != nullptr && ownsFile_) std::fclose(file_);
   file_ = nullptr;
   ownsFile_ = false;
+  source_ = Source::none;
 }
 
 void LogReader::eraseProgress() {

@@ -42,10 +42,12 @@ class LogReader {
   // The path that names standard input.
   static constexpr std::string_view kStandardInput = "-";
 
-  // Why the log could not be read to its end: a compressed log that is
-  // damaged or cut short. nullptr when nothing stood in the way; a read
-  // error of an uncompressed log ends it like its end.
-  const char* readFailure() const { return failure_[0] != '\0' ? failure_ : nullptr; }
+  // Why the log could not be read to its end: the system's text for a read
+  // that failed, or what is wrong with a compressed log that is damaged or
+  // cut short. nullptr when nothing stood in the way. A failure ends the
+  // log where it happened, and no line of the failed read is handed out;
+  // the log is not taken for one that ends there.
+  const char* readFailure() const { return readFailed() ? failure_ : nullptr; }
   // Decompresses what the scan left of a compressed log, handing none of it
   // out, so that damage anywhere in it comes to light.
   void readCompressedRest();
@@ -144,15 +146,55 @@ class LogReader {
   void dropKeptLines();
 
  private:
+  // The reader's state. Three things tell one way of reading from another;
+  // the first two are fixed from open() or openBuffer() to close().
+  //
+  // - Where the bytes come from, source_:
+  //     none    nothing is open: file_ and gzip_ are null;
+  //     file    file_ is a regular file: its length is measured for the
+  //             progress, and it can be read at any position;
+  //     stream  file_ is read in order only (a pipe, a terminal): no length;
+  //     memory  the bytes given to openBuffer(): file_ is null and
+  //             knownLength_ is their size.
+  //   ownsFile_ is false for standard input, which the reader never closes.
+  // - Compression: gzip_ is set for a log that begins with the gzip magic.
+  //   Its bytes then come only through gzip_, decompressed, and the
+  //   progress follows compressedPosition_. Without it, the bytes of a log
+  //   in memory are all in data_ from the start (holdsAllBytes()).
+  // - Who reads: the reader alone while prefetcher_ is null; the threads
+  //   from classifyLines() until their last chunk has been read, or close().
+  //   Alone, data_ is buffer_ (or the bytes in memory) and refill() takes
+  //   in more. Ahead, data_ is chunk_'s bytes and record_ to recordsEnd_
+  //   the records of its pieces not yet read. The threads read a file
+  //   without compression by position, which leaves the file's own
+  //   position alone: the reader sets it to fetched_ when it reads alone
+  //   again after the last chunk. They read anything else in order, through
+  //   sequential_, which is set only while they do.
+  //
+  // Whoever reads:
+  // - data_[next_, end_) are the bytes taken in and not yet handed out,
+  //   and next_ is the start of a piece.
+  // - consumed_ counts the bytes handed out, the read position; fetched_
+  //   the bytes taken in (decompressed ones for a compressed log). Alone,
+  //   consumed_ + (end_ - next_) == fetched_.
+  // - failure_ is empty until a read fails. After that nothing more is
+  //   read, and the next read that finds no whole piece sets atEnd_.
+  // - atEnd_ stays set until the next open() or openBuffer().
+  // - current_ is &ownRecord_, with ownValues_ and ownMailer_, unless
+  //   fromChunk_: then it is a record of chunk_ and its values are chunk_'s.
+  enum class Source : std::uint8_t { none, file, stream, memory };
+
+  bool lengthKnown() const { return source_ == Source::file || source_ == Source::memory; }
+  bool holdsAllBytes() const { return source_ == Source::memory && !gzip_; }
   void reset();
   bool readLineSlowly();
-  void takeLine(const char* start, std::size_t pieceLength, bool nulInPiece);
+  void takeLine(std::size_t pieceLength, std::size_t textLength);
   void classifyOwnLine(std::size_t pieceLength);
   bool refill();
   bool nextChunk();
   void stopPrefetch();
   void skipTo(std::size_t position);
-  std::size_t pieceStartOf(std::size_t position) const;
+  std::size_t startOfPieceHolding(std::size_t position) const;
   bool holdsPieceAt(std::size_t position) const;
   void updateProgress(std::int64_t position);
   void showMegabytes(std::int64_t position);
@@ -160,13 +202,15 @@ class LogReader {
   std::int64_t currentLength();
   std::size_t readInput(char* destination, std::size_t size);
   bool detectCompression();
+  bool readFailed() const { return failure_[0] != '\0'; }
   void noteFailure(const char* reason);
+  void noteReadError(int error);
   bool startPrefetch(const CategoryMatcher& matcher, const PrefetchOptions& options);
 
   Console& console_;
+  Source source_ = Source::none;
   std::FILE* file_ = nullptr;
   bool ownsFile_ = false;           // not standard input
-  bool lengthKnown_ = false;        // a regular file, or bytes in memory
   std::unique_ptr<GzipInput> gzip_;  // the decompressed log, for a compressed one
   // The compressed position when the bytes now being read were decompressed.
   std::int64_t compressedPosition_ = 0;
@@ -180,8 +224,6 @@ class LogReader {
   std::int64_t consumed_ = 0;       // bytes handed out as lines: the read position
   std::int64_t fetched_ = 0;        // bytes taken from the file (or the buffer) so far
   std::int64_t knownLength_ = -1;   // length at the last measurement; -1 before one
-  bool inMemory_ = false;
-  bool readError_ = false;
   bool atEnd_ = false;
   bool progressOnTerminal_ = false;
   int lastPercent_ = -1;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -204,6 +206,22 @@ TEST(LogReader, SkippingToAMarkAgreesWithReadingLineByLine) {
     ASSERT_TRUE(fromFile.open(log.path()));
     EXPECT_TRUE(searchAll(fromFile) == expected) << "seed " << seed;
   }
+}
+
+// A read that fails ends the log, and the reader says why, so that the log
+// is not taken for an empty one.
+TEST(LogReader, AFailedReadIsNoEndOfTheLog) {
+  FakeConsole console;
+  LogReader reader(console);
+  // Opens as a file, and no read of its first bytes succeeds.
+  ASSERT_TRUE(reader.open("/proc/self/mem"));
+  EXPECT_FALSE(reader.readLine());
+  EXPECT_TRUE(reader.atEnd());
+  ASSERT_NE(reader.readFailure(), nullptr);
+  EXPECT_STREQ(reader.readFailure(), std::strerror(EIO));
+  reader.openBuffer("");
+  EXPECT_FALSE(reader.readLine());
+  EXPECT_EQ(reader.readFailure(), nullptr);
 }
 
 TEST(LogReader, OpenFailsForAMissingFile) {

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <random>
-#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,10 +220,16 @@ TEST_F(ReadAheadTest, TheLastLineWithoutALineEndCounts) {
 }
 
 TEST_F(ReadAheadTest, FollowsALogThatGrowsAfterTheThreadsReachedItsEnd) {
-  // The threads have read the whole log before it grows; the reader then
-  // reads on from the file itself.
+  // Shorter than a line's buffer, the log fits in the first block the
+  // threads read, which they find short: once its last line is handed out,
+  // the threads have reached its end. Only then does the mailer write on,
+  // and the reader reads the new lines from the file itself.
   testing::ScratchDirectory scratch;
-  const std::string log = testing::readFile(directory_->file("hub.log"));
+  const std::string log = std::string(10, '\xC4') +
+                          "  15 Mar 2000  x\n"
+                          "00:00:05  Mailer ready, line 1\n"
+                          "23:59:40  Calling 3:632/6866 (+7-095-555-4429)\n";
+  ASSERT_LT(log.size(), kLineCapacity);
   const std::string path = scratch.write("growing.log", log);
   const std::string added = "23:59:58  Calling 2:5020/1 (phone)\n23:59:59  Waiting for calls\n";
   CategoryMatcher matcher(stationCategories());
@@ -233,11 +237,14 @@ TEST_F(ReadAheadTest, FollowsALogThatGrowsAfterTheThreadsReachedItsEnd) {
   LogReader reader(console);
   ASSERT_TRUE(reader.open(path.c_str()));
   reader.classifyLines(matcher, {.chunkSize = 4096, .workers = 2});
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto logLines = static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n'));
+  for (std::size_t line = 0; line < logLines; ++line) ASSERT_TRUE(reader.readLine()) << line;
+  EXPECT_EQ(reader.line(), "23:59:40  Calling 3:632/6866 (+7-095-555-4429)");
+  EXPECT_EQ(reader.linesReadAhead(), logLines);
   {
     std::ofstream(path, std::ios::binary | std::ios::app) << added;
   }
-  std::size_t lines = 0;
+  std::size_t lines = logLines;
   std::string last;
   bool lastIsClassified = false;
   while (reader.readLine()) {
@@ -246,8 +253,9 @@ TEST_F(ReadAheadTest, FollowsALogThatGrowsAfterTheThreadsReachedItsEnd) {
     lastIsClassified = reader.record().isTimeLine() && reader.record().hour == 23 &&
                        reader.record().offset == 59 * 60 + 59;
   }
-  EXPECT_GT(reader.linesReadAhead(), 0u);
-  EXPECT_EQ(lines, static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')) + 2);
+  // The threads read none of the new lines.
+  EXPECT_EQ(reader.linesReadAhead(), logLines);
+  EXPECT_EQ(lines, logLines + 2);
   EXPECT_EQ(last, "23:59:59  Waiting for calls");
   EXPECT_TRUE(lastIsClassified);
 }

@@ -59,7 +59,11 @@ ProgramResult runCommandWith(const std::string& binary, const std::vector<std::s
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   int inputPipe[2] = {-1, -1};
-  if (options.standardInput != nullptr && pipe(inputPipe) == 0) {
+  if (options.closedStandardInput) {
+    posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+  } else if (options.standardInputDescriptor >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, options.standardInputDescriptor, STDIN_FILENO);
+  } else if (options.standardInput != nullptr && pipe(inputPipe) == 0) {
     posix_spawn_file_actions_adddup2(&actions, inputPipe[0], STDIN_FILENO);
     posix_spawn_file_actions_addclose(&actions, inputPipe[1]);
   } else {

@@ -52,6 +52,11 @@ struct RunOptions {
   // When set, standard input is a pipe that these bytes are written into
   // while the program runs; otherwise it is /dev/null.
   const std::string* standardInput = nullptr;
+  // When not -1, standard input is this descriptor instead (a socket, a
+  // directory opened for reading).
+  int standardInputDescriptor = -1;
+  // The program starts with standard input closed.
+  bool closedStandardInput = false;
   // Called with the program's process id right after it started; the run
   // is waited for when it returns.
   std::function<void(int pid)> whileRunning;
