@@ -288,13 +288,15 @@ int defaultDayWorkers(int days) {
   const int chosen = countFromEnvironment("QUILLMET_DAY_WORKERS");
   if (chosen >= 0) return std::min(chosen, days);
   if (countFromEnvironment("QUILLMET_THREADS") == 0) return 0;
-  return std::min(static_cast<int>(availableCpus()), days);
+  // On one CPU the day scans would only take turns.
+  const int cpus = static_cast<int>(availableCpus());
+  return cpus < 2 ? 0 : std::min(cpus, days);
 }
 
 ParallelScan scanPeriodInParallel(ScanContext& context, int dayWorkers) {
   LogReader& reader = context.in.reader;
   Period* period = context.in.period;
-  if (period == nullptr || !context.in.window.explicitDate || dayWorkers < 2 ||
+  if (period == nullptr || !context.in.window.explicitDate || dayWorkers < 1 ||
       !reader.readsPlainFile() || reader.showsProgress()) {
     return {};
   }

@@ -28,9 +28,9 @@
 namespace quillmet {
 
 // The day scans that run side by side for a period of the given days:
-// QUILLMET_DAY_WORKERS when set, none when QUILLMET_THREADS is 0, else as
-// many as the CPUs this process may use, at most one a day. Fewer than 2:
-// the period is scanned in one pass.
+// QUILLMET_DAY_WORKERS when set, none when QUILLMET_THREADS is 0 or the
+// process may use one CPU only, else as many as the CPUs it may use; at
+// most one a day. None: the period is scanned in one pass.
 int defaultDayWorkers(int days);
 
 struct ParallelScan {

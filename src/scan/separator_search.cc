@@ -128,10 +128,11 @@ Stretch searchStretch(const ReadAt& read, std::int64_t length, std::int64_t from
   return stretch;
 }
 
+// The lines of each stretch are searched on a thread of their own, up to
+// `threads` at once; 0 threads: all on the calling thread.
 SeparatorSearch search(const ReadAt& read, std::int64_t length,
-                       std::span<const std::string_view> dates, unsigned threads) {
-  const std::int64_t most = std::max<std::int64_t>(1, length / kLeastStretch);
-  const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(threads, 1, most));
+                       std::span<const std::string_view> dates, std::size_t count,
+                       unsigned threads) {
   std::vector<Stretch> stretches(count);
   auto bound = [&](std::size_t i) {
     if (i == count) return length;
@@ -145,8 +146,8 @@ SeparatorSearch search(const ReadAt& read, std::int64_t length,
       outOfMemory[i] = 1;
     }
   };
-  if (count == 1) {
-    run(0);
+  if (count == 1 || threads == 0) {
+    for (std::size_t i = 0; i < count; ++i) run(i);
   } else {
     std::vector<std::thread> workers;
     workers.reserve(count - 1);
@@ -183,18 +184,22 @@ SeparatorSearch findDaySeparators(std::FILE* file, std::int64_t length,
   const ReadAt read = [file](std::int64_t offset, char* buffer, std::size_t size) {
     return readFileAt(file, offset, buffer, size);
   };
-  return search(read, length, dates, threads);
+  const std::int64_t most = std::max<std::int64_t>(1, length / kLeastStretch);
+  return search(read, length, dates,
+                static_cast<std::size_t>(std::clamp<std::int64_t>(threads, 1, most)), threads);
 }
 
 SeparatorSearch findDaySeparatorsIn(std::string_view bytes,
-                                    std::span<const std::string_view> dates) {
+                                    std::span<const std::string_view> dates,
+                                    std::size_t stretches) {
   const ReadAt read = [bytes](std::int64_t offset, char* buffer, std::size_t size) {
     const auto start = static_cast<std::size_t>(offset);
     const std::size_t got = std::min(size, bytes.size() - std::min(start, bytes.size()));
     if (got > 0) std::memcpy(buffer, bytes.data() + start, got);
     return static_cast<std::int64_t>(got);
   };
-  return search(read, static_cast<std::int64_t>(bytes.size()), dates, 1);
+  const std::size_t count = std::clamp<std::size_t>(stretches, 1, std::max<std::size_t>(bytes.size(), 1));
+  return search(read, static_cast<std::int64_t>(bytes.size()), dates, count, 0);
 }
 
 }  // namespace quillmet

@@ -31,9 +31,12 @@ struct SeparatorSearch {
 SeparatorSearch findDaySeparators(std::FILE* file, std::int64_t length,
                                   std::span<const std::string_view> dates, unsigned threads);
 
-// The same search on bytes in memory, on the calling thread.
+// The same search on bytes in memory, on the calling thread, in the given
+// number of stretches of equal length (at least one byte each), however
+// short.
 SeparatorSearch findDaySeparatorsIn(std::string_view bytes,
-                                    std::span<const std::string_view> dates);
+                                    std::span<const std::string_view> dates,
+                                    std::size_t stretches = 1);
 
 }  // namespace quillmet
 
