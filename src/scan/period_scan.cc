@@ -87,10 +87,12 @@ std::optional<std::vector<DayStart>> dayStarts(const SeparatorSearch& found, int
 
 class PeriodScanner {
  public:
-  PeriodScanner(ScanContext& context, std::vector<DayStart> starts, int workers)
+  PeriodScanner(ScanContext& context, std::vector<DayStart> starts, std::uint64_t firstLine,
+                int workers)
       : context_(context),
         period_(*context.in.period),
         starts_(std::move(starts)),
+        firstSeparatorLine_(firstLine),
         results_(starts_.size()),
         done_(starts_.size(), 0),
         workers_(std::min<std::size_t>(static_cast<std::size_t>(workers), starts_.size())) {
@@ -99,7 +101,9 @@ class PeriodScanner {
     prefetch_ = context.in.prefetch;
     if (prefetch_.workers < 0) {
       const std::size_t spare = cpus > workers_ ? cpus - workers_ : 0;
-      prefetch_.workers = static_cast<int>(spare / std::max<std::size_t>(workers_, 1));
+      // One thread reading ahead would only make the day scan wait for it.
+      const std::size_t each = spare / std::max<std::size_t>(workers_, 1);
+      prefetch_.workers = each >= 2 ? static_cast<int>(each) : 0;
     }
   }
 
@@ -119,6 +123,8 @@ class PeriodScanner {
   ScanContext& context_;
   Period& period_;
   const std::vector<DayStart> starts_;
+  // The one pass's line count at the period's first separator.
+  std::uint64_t firstSeparatorLine_ = 0;
   PrefetchOptions prefetch_;
 
   std::mutex turn_;
@@ -228,8 +234,10 @@ bool PeriodScanner::reduce(std::size_t index, DayResult& result, std::uint64_t& 
     return false;
   }
   // The one pass counts on from the lines before the day, and counts
-  // again the lines it read twice.
-  const std::uint64_t before = start.first.line - 1 + linesReadAgain;
+  // again the lines it read twice. On its way to the period's first
+  // separator it counts only the pieces that may begin a separator.
+  const std::uint64_t before =
+      start.first.line - 1 + linesReadAgain - (starts_.front().first.line - firstSeparatorLine_);
   ScanFindings& found = context_.found;
   if (result.windowFirstLine != 0) {
     if (found.windowFirstLine == 0) found.windowFirstLine = before + result.windowFirstLine;
@@ -321,7 +329,10 @@ ParallelScan scanPeriodInParallel(ScanContext& context, int dayWorkers) {
     }
     std::optional<std::vector<DayStart>> starts = dayStarts(found, days);
     if (!starts) return {};
-    PeriodScanner scanner(context, std::move(*starts), dayWorkers);
+    // Where the one pass's search for the first separator stops.
+    const std::uint64_t firstLine =
+        found.separators.empty() ? 0 : found.separators.front().markLine;
+    PeriodScanner scanner(context, std::move(*starts), firstLine, dayWorkers);
     scan = scanner.run();
   } catch (const std::bad_alloc&) {
     scan.used = true;

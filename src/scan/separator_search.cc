@@ -27,6 +27,7 @@ using ReadAt = std::function<std::int64_t(std::int64_t offset, char* buffer, std
 struct Stretch {
   std::vector<DaySeparator> separators;
   std::uint64_t pieces = 0;
+  std::uint64_t markPieces = 0;  // those that begin with the mark's first byte
   int readError = 0;
 };
 
@@ -118,8 +119,11 @@ Stretch searchStretch(const ReadAt& read, std::int64_t length, std::int64_t from
     ++stretch.pieces;
     const char* bytes = window.at(position);
     if (bytes[0] == kDaySeparatorMark.front()) {
+      ++stretch.markPieces;
       const int day = dateOf(std::string_view(bytes, textLength), dates);
-      if (day >= 0) stretch.separators.push_back({position, stretch.pieces, day});
+      if (day >= 0) {
+        stretch.separators.push_back({position, stretch.pieces, day, stretch.markPieces});
+      }
     }
     lineStart = bytes[piece - 1] == '\n';
     position += static_cast<std::int64_t>(piece);
@@ -166,13 +170,16 @@ SeparatorSearch search(const ReadAt& read, std::int64_t length,
   }
   SeparatorSearch found;
   std::uint64_t linesBefore = 0;
+  std::uint64_t markLinesBefore = 0;
   for (const Stretch& stretch : stretches) {
     if (found.readError == 0) found.readError = stretch.readError;
     for (DaySeparator separator : stretch.separators) {
       separator.line += linesBefore;
+      separator.markLine += markLinesBefore;
       found.separators.push_back(separator);
     }
     linesBefore += stretch.pieces;
+    markLinesBefore += stretch.markPieces;
   }
   return found;
 }

@@ -17,6 +17,9 @@ struct DaySeparator {
   std::int64_t offset = 0;  // where its piece begins in the file
   std::uint64_t line = 0;   // the reader's line count once it has read it (from 1)
   int day = 0;              // the index of the date it names
+  // The pieces up to it that begin with the mark's first byte: the line
+  // count of a reader that passes over all other pieces on its way.
+  std::uint64_t markLine = 0;
 };
 
 struct SeparatorSearch {
