@@ -54,7 +54,7 @@ period_arg=21.03.00
 # Row E: a year in one file.
 year_size=1098M
 year_start=01.01.2025
-year_last=31.12.25
+year_last=01.01.26
 rows=${QUILLMET_BENCH_ROWS:-ABCDPGE}
 
 install_missing() {
@@ -169,7 +169,7 @@ measure_year() {
   local year="$scratch/year.log" report="$scratch/report-E.txt"
   "$loggen" --size "$year_size" --seed 1 --start "$year_start" --days 366 -o "$year"
   "$quillmet" --days 366 "$year" "$language" "$year_last" >"$report"
-  grep -q "Daily summary for 1 Jan 2025 - 31 Dec 2025" "$report" ||
+  grep -q "Daily summary for 1 Jan 2025 - 1 Jan 2026" "$report" ||
     { echo "bench: no daily summary in the year's reports" >&2; exit 1; }
   QUILLMET_DAY_WORKERS=0 "$quillmet" --days 366 "$year" "$language" "$year_last" \
     >"$scratch/report-E-one-pass.txt"
