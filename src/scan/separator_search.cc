@@ -8,6 +8,10 @@
 #include <new>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/platform.h"
 #include "scan/line_layout.h"
 #include "scan/line_split.h"
@@ -98,6 +102,46 @@ std::int64_t firstLineStart(Window& window, std::int64_t position) {
   return -1;
 }
 
+struct ShortLines {
+  std::size_t length = 0;  // of the whole lines walked, which end with a line feed
+  std::uint64_t lines = 0;
+};
+
+// Walks the whole lines at the start of the bytes, each one piece, up to
+// the first that is longer than a piece, begins at or after `limit`, or
+// does not end among the bytes; calls found(offset, lines before it) for
+// each that begins with the mark's first byte. Most lines are short: this
+// finds their ends 16 bytes at a time instead of cutting them one by one.
+template <typename Found>
+ShortLines walkShortLines(const char* bytes, std::size_t size, std::size_t limit, Found&& found) {
+  ShortLines walked;
+  if (limit == 0) return walked;
+  auto endLine = [&](std::size_t lineFeed) {
+    if (lineFeed + 1 - walked.length > kPieceLimit) return false;
+    if (bytes[walked.length] == kDaySeparatorMark.front()) found(walked.length, walked.lines);
+    ++walked.lines;
+    walked.length = lineFeed + 1;
+    return walked.length < limit;
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeeds)));
+    for (; mask != 0; mask &= mask - 1) {
+      if (!endLine(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return walked;
+    }
+    if (i + 16 - walked.length > kPieceLimit) return walked;
+  }
+#endif
+  for (; i < size; ++i) {
+    if (bytes[i] == '\n' && !endLine(i)) return walked;
+    if (i + 1 - walked.length > kPieceLimit) return walked;
+  }
+  return walked;
+}
+
 // Cuts the lines that begin in [from, to) into pieces, as the reader does.
 Stretch searchStretch(const ReadAt& read, std::int64_t length, std::int64_t from, std::int64_t to,
                       std::span<const std::string_view> dates) {
@@ -105,8 +149,29 @@ Stretch searchStretch(const ReadAt& read, std::int64_t length, std::int64_t from
   Window window(read, length);
   std::int64_t position = firstLineStart(window, from);
   bool lineStart = true;
+  auto noteSeparator = [&](std::int64_t at, const char* bytes, std::size_t available,
+                           std::uint64_t line) {
+    ++stretch.markPieces;
+    std::size_t textLength = 0;
+    pieceAt(bytes, available, textLength, window.holdsEnd());
+    const int day = dateOf(std::string_view(bytes, textLength), dates);
+    if (day >= 0) stretch.separators.push_back({at, line, day, stretch.markPieces});
+  };
   while (position >= 0 && !(lineStart && position >= to)) {
     if (!window.holds(position) && !window.moveTo(position)) break;
+    if (lineStart) {
+      const char* start = window.at(position);
+      const std::size_t available = window.available(position);
+      const ShortLines walked = walkShortLines(
+          start, available, static_cast<std::size_t>(std::min<std::int64_t>(to - position, INT32_MAX)),
+          [&](std::size_t offset, std::uint64_t linesBefore) {
+            noteSeparator(position + static_cast<std::int64_t>(offset), start + offset,
+                          available - offset, stretch.pieces + linesBefore + 1);
+          });
+      stretch.pieces += walked.lines;
+      position += static_cast<std::int64_t>(walked.length);
+      if (walked.length > 0) continue;
+    }
     std::size_t textLength = 0;
     std::size_t piece = pieceAt(window.at(position), window.available(position), textLength,
                                 window.holdsEnd());
@@ -119,11 +184,7 @@ Stretch searchStretch(const ReadAt& read, std::int64_t length, std::int64_t from
     ++stretch.pieces;
     const char* bytes = window.at(position);
     if (bytes[0] == kDaySeparatorMark.front()) {
-      ++stretch.markPieces;
-      const int day = dateOf(std::string_view(bytes, textLength), dates);
-      if (day >= 0) {
-        stretch.separators.push_back({position, stretch.pieces, day, stretch.markPieces});
-      }
+      noteSeparator(position, bytes, window.available(position), stretch.pieces);
     }
     lineStart = bytes[piece - 1] == '\n';
     position += static_cast<std::int64_t>(piece);

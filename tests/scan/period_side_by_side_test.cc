@@ -66,6 +66,8 @@ TEST(SeparatorSearch, FindsTheSeparatorsTheReaderReadsInAnyStretches) {
        logOf({first, pieceLong + second, "12:00:00  c"})},
       {"a separator one byte short of a piece start",
        logOf({first, pieceLong.substr(1) + "y" + std::string(1, 'z') + second, third})},
+      {"lines of a piece and of a byte more",
+       logOf({first, pieceLong.substr(1), second, pieceLong, third})},
       {"a separator as the third piece", logOf({pieceLong + pieceLong + third, second})},
       {"the mark cut by a NUL byte",
        logOf({std::string(10, '\xC4') + std::string(1, '\0') + "  1 Mar 2000", second}) +
