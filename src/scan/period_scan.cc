@@ -228,8 +228,9 @@ bool PeriodScanner::reduce(std::size_t index, DayResult& result, std::uint64_t& 
   day.hours = result.day.hours;
   day.activity = result.day.activity;
   markMissing(start.day + 1, start.nextDay);
-  LinkTracking* links = context_.in.links;
-  if (!addPeriodDay(result.day, context_.found.traffic, links != nullptr ? &links->links : nullptr)) {
+  LinkTracking* tracking = context_.in.links;
+  LinkRecordList* links = tracking != nullptr ? &tracking->links : nullptr;
+  if (!addPeriodDay(result.day, context_.found.traffic, links)) {
     scan.result = ScanResult::cannotStore;
     return false;
   }

@@ -55,7 +55,8 @@ class Window {
     std::int64_t keep = 0;
     if (position >= start_ && position < end_) {
       keep = end_ - position;
-      std::memmove(bytes_.get(), bytes_.get() + (position - start_), static_cast<std::size_t>(keep));
+      std::memmove(bytes_.get(), bytes_.get() + (position - start_),
+                   static_cast<std::size_t>(keep));
     }
     start_ = position;
     end_ = position + keep;
@@ -123,22 +124,45 @@ ShortLines walkShortLines(const char* bytes, std::size_t size, std::size_t limit
     walked.length = lineFeed + 1;
     return walked.length < limit;
   };
+  // Byte by byte from i to end: false when the walk ends there.
+  auto walkBytes = [&](std::size_t i, std::size_t end) {
+    for (; i < end; ++i) {
+      if (bytes[i] == '\n' && !endLine(i)) return false;
+      if (i + 1 - walked.length > kPieceLimit) return false;
+    }
+    return true;
+  };
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i lineFeeds = _mm_set1_epi8('\n');
+  const __m128i marks = _mm_set1_epi8(kDaySeparatorMark.front());
+  unsigned lineBegins = 1;  // the byte at i begins a line
   for (; i + 16 <= size; i += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeeds)));
-    for (; mask != 0; mask &= mask - 1) {
-      if (!endLine(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return walked;
+    const auto lineFeedBits =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeeds)));
+    const auto markBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, marks)));
+    const unsigned starts = ((lineFeedBits << 1) | lineBegins) & 0xFFFFu;
+    lineBegins = (lineFeedBits >> 15) & 1u;
+    // A line that may be a separator begins in the block or goes on in it,
+    // or the limit is near: the block is walked byte by byte.
+    if ((markBits & starts) != 0 || bytes[walked.length] == kDaySeparatorMark.front() ||
+        i + 16 > limit) {
+      if (!walkBytes(i, i + 16)) return walked;
+      continue;
     }
-    if (i + 16 - walked.length > kPieceLimit) return walked;
+    if (lineFeedBits == 0) {
+      if (i + 16 - walked.length > kPieceLimit) return walked;
+      continue;
+    }
+    const std::size_t first = i + static_cast<std::size_t>(__builtin_ctz(lineFeedBits));
+    if (first + 1 - walked.length > kPieceLimit) return walked;
+    walked.lines += static_cast<std::uint64_t>(__builtin_popcount(lineFeedBits));
+    walked.length = i + 32 - static_cast<std::size_t>(__builtin_clz(lineFeedBits));
+    if (walked.length >= limit) return walked;
   }
 #endif
-  for (; i < size; ++i) {
-    if (bytes[i] == '\n' && !endLine(i)) return walked;
-    if (i + 1 - walked.length > kPieceLimit) return walked;
-  }
+  walkBytes(i, size);
   return walked;
 }
 
@@ -162,9 +186,9 @@ Stretch searchStretch(const ReadAt& read, std::int64_t length, std::int64_t from
     if (lineStart) {
       const char* start = window.at(position);
       const std::size_t available = window.available(position);
+      const auto limit = static_cast<std::size_t>(std::min<std::int64_t>(to - position, INT32_MAX));
       const ShortLines walked = walkShortLines(
-          start, available, static_cast<std::size_t>(std::min<std::int64_t>(to - position, INT32_MAX)),
-          [&](std::size_t offset, std::uint64_t linesBefore) {
+          start, available, limit, [&](std::size_t offset, std::uint64_t linesBefore) {
             noteSeparator(position + static_cast<std::int64_t>(offset), start + offset,
                           available - offset, stretch.pieces + linesBefore + 1);
           });
@@ -266,7 +290,8 @@ SeparatorSearch findDaySeparatorsIn(std::string_view bytes,
     if (got > 0) std::memcpy(buffer, bytes.data() + start, got);
     return static_cast<std::int64_t>(got);
   };
-  const std::size_t count = std::clamp<std::size_t>(stretches, 1, std::max<std::size_t>(bytes.size(), 1));
+  const std::size_t count =
+      std::clamp<std::size_t>(stretches, 1, std::max<std::size_t>(bytes.size(), 1));
   return search(read, static_cast<std::int64_t>(bytes.size()), dates, count, 0);
 }
 
