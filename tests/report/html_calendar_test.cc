@@ -151,20 +151,23 @@ struct CalendarCase {
   const char* lastDate;
   int days;
   std::size_t weeks;
+  // The months named above the weeks: one whose name would overlap the
+  // next's, or run past the end, is left out.
+  std::size_t months;
   const char* zone = "UTC0";
   bool (*withoutLog)(int) = everyDayLogged;
 };
 
 const CalendarCase kCalendarCases[] = {
-    {"a year", "2025-12-31", 365, 53},
-    {"a leap year", "2024-12-31", 366, 53},
-    {"a year of days without log", "2025-12-31", 365, 53, "UTC0", someDaysWithoutLog},
-    {"366 days from a Monday", "2025-12-30", 366, 53},
-    {"366 days from a Sunday", "2025-12-29", 366, 54},
-    {"the shortest period with a calendar", "2025-03-04", 63, 10},
-    {"a year across the change of year", "2026-06-30", 365, 53},
-    {"a year with the clocks changed twice", "2025-12-31", 365, 53, "Europe/Berlin"},
-    {"a year half of it before 1970", "1970-06-30", 365, 53, "America/New_York"},
+    {"a year", "2025-12-31", 365, 53, 12},
+    {"a leap year", "2024-12-31", 366, 53, 12},
+    {"a year of days without log", "2025-12-31", 365, 53, 12, "UTC0", someDaysWithoutLog},
+    {"366 days from a Monday", "2025-12-30", 366, 53, 12},
+    {"366 days from a Sunday", "2025-12-29", 366, 54, 12},
+    {"the shortest period with a calendar", "2025-03-04", 63, 10, 2},
+    {"a year across the change of year", "2026-06-30", 365, 53, 12},
+    {"a year with the clocks changed twice", "2025-12-31", 365, 53, 12, "Europe/Berlin"},
+    {"a year half of it before 1970", "1970-06-30", 365, 53, 12, "America/New_York"},
 };
 
 TEST(HtmlCalendar, HasACellForEachDayUnderItsWeekdayShadedByItsBusyShare) {
@@ -231,13 +234,16 @@ TEST(HtmlCalendar, HasACellForEachDayUnderItsWeekdayShadedByItsBusyShare) {
       ASSERT_EQ(xs.size(), 1u) << week;
       EXPECT_EQ(*xs.begin(), *columns.begin() + static_cast<double>(week - days[0].week) * columnPitch);
     }
-    // Each month named above a week that begins in it, in their order.
-    EXPECT_GE(months.size(), static_cast<std::size_t>(testCase.days / 31 - 1));
+    // Each month named once, above a week that begins in it, in their order.
+    EXPECT_EQ(months.size(), testCase.months);
     double lastX = -1;
+    std::string lastMonth;
     for (const nlohmann::json& month : months) {
       const double x = number(month, "x");
       EXPECT_GT(x, lastX);
+      EXPECT_NE(month["text"], lastMonth);
       lastX = x;
+      lastMonth = month["text"];
       std::size_t first = 0;
       while (first < cells.size() && number(cells[first], "x") != x) ++first;
       ASSERT_LT(first, cells.size()) << month;
