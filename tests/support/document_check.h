@@ -29,7 +29,8 @@ nlohmann::json parseJson(const std::string& document);
 // section ids, each table by id or class as rows of cells (text, class,
 // data attributes), the scripts, event-handler attributes, references to
 // anything outside the page, the number of SVG charts, each chart's
-// viewBox and drawn elements with the numbers that place them ("charts"),
+// viewBox and drawn elements with the numbers that place them, their
+// titles and data attributes ("charts"),
 // the summary's values by label ("summary") and the body's text.
 struct PageCheck {
   std::string errors;
