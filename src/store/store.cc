@@ -767,16 +767,19 @@ class DayReader {
     return value;
   }
 
+  // The text of a column; empty, but never without its bytes, when it is
+  // not one a save writes.
   std::string_view text(Statement& statement, int column, std::size_t longest) {
+    constexpr std::string_view kNone("");
     if (sqlite3_column_type(statement.get(), column) != SQLITE_TEXT) {
       damaged("a text that is not text");
-      return {};
+      return kNone;
     }
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), column));
     const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), column));
     if (bytes == nullptr || size > longest || std::memchr(bytes, '\0', size) != nullptr) {
       damaged("a text too long or with a NUL byte");
-      return {};
+      return kNone;
     }
     return std::string_view(bytes, size);
   }
@@ -1026,6 +1029,24 @@ StoreResult Store::loadDays(std::span<const DayWindow> windows, LoadedPeriod& pe
     if (sqlite3_get_autocommit(db_) == 0) execute(db_, "ROLLBACK");
     return StoreResult{StoreFailure::failed, "cannot read store " + path_ + ": " +
                                                  std::strerror(ENOMEM)};
+  }
+  return {};
+}
+
+StoreResult Store::storedDayKeys(std::vector<std::string>& keys) {
+  keys.clear();
+  if (db_ == nullptr) return StoreResult{StoreFailure::failed, "cannot read store: not open"};
+  Statement select;
+  int code = select.prepare(db_, "SELECT day FROM days ORDER BY day");
+  while (code == SQLITE_OK && (code = sqlite3_step(select.get())) == SQLITE_ROW) {
+    const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0));
+    const int size = sqlite3_column_bytes(select.get(), 0);
+    keys.emplace_back(key != nullptr ? key : "", static_cast<std::size_t>(size));
+    code = SQLITE_OK;
+  }
+  if (code != SQLITE_DONE) {
+    keys.clear();
+    return failure(code, "cannot read");
   }
   return {};
 }

@@ -118,6 +118,9 @@ class Store {
   // missing, with the window as given and nothing found.
   StoreResult loadDays(std::span<const DayWindow> windows, LoadedPeriod& period);
 
+  // The keys of the days the store holds, the oldest first.
+  StoreResult storedDayKeys(std::vector<std::string>& keys);
+
   // Called before each step of a save's transaction with the number of the
   // step (1, 2, ...). A result other than 0 (SQLITE_OK) is taken as the
   // result of the step, which then fails: a way to fail a save anywhere.

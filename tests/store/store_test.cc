@@ -227,6 +227,13 @@ TEST(Store, SavedDaysComeBackWithEveryFigure) {
   const StoreResult saved = saveTo(path, days, &summary);
   ASSERT_TRUE(saved.ok()) << saved.message;
   EXPECT_EQ(summary.written, 3);
+  {
+    Store store;
+    ASSERT_TRUE(store.open(path.c_str(), Store::Access::readOnly).ok());
+    std::vector<std::string> keys;
+    ASSERT_TRUE(store.storedDayKeys(keys).ok());
+    EXPECT_EQ(keys, (std::vector<std::string>{"2026-12-01", "2026-12-02", "2026-12-03"}));
+  }
   for (const DayData& day : days) {
     const LoadedPeriod period = loadFrom(path, {day.window});
     ASSERT_EQ(period.days.size(), 1u);
