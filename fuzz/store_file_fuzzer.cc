@@ -4,6 +4,7 @@
 // hang or grow without bound.
 //
 // Input: the bytes of a database file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -101,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   check(period.days.size() == windows.size());
-  check(period.days.back().missing);
+  const bool holdsTheLast = std::find(keys.begin(), keys.end(), "1999-12-31") != keys.end();
+  check(period.days.back().missing != holdsTheLast);
   checkAndPrint(period, sink);
   return 0;
 }

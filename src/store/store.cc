@@ -909,6 +909,7 @@ class DayReader {
       SessionEndMessage message;
       message.messageId = static_cast<std::uint16_t>(integer(s, 1, Range{0, 65535}));
       message.wording = text(s, 2, kLongestWording);
+      if (message.wording.empty()) damaged("a session-end message without its wording");
       ends.push_back(std::move(message));
     });
   }

@@ -515,6 +515,62 @@ TEST(Store, ReadingAloneNeedsAStoreThatIsThere) {
   EXPECT_NE(access(dir.file("missing.qms").c_str(), F_OK), 0);
 }
 
+// Rows that no save writes make the day damaged, whatever the database's
+// own check says of them, and the load gives back nothing.
+TEST(Store, ValuesNoSaveWritesAreDamage) {
+  LocalZone zone("UTC0");
+  const struct Case {
+    const char* edit;
+    const char* finding;
+  } cases[] = {
+      {"UPDATE hours SET hour = 24 WHERE hour = 23", "a figure out of its range"},
+      {"DELETE FROM hours WHERE hour = 22; UPDATE hours SET hour = 22 WHERE hour = 23",
+       "an hour table without each hour once"},
+      {"DELETE FROM hours WHERE hour = 5", "an hour table without each hour once"},
+      {"UPDATE hours SET offline = 32768 WHERE hour = 0", "a figure out of its range"},
+      {"UPDATE traffic SET zone = 40000 WHERE position = 7", "a figure out of its range"},
+      {"UPDATE traffic SET bytes_sent = 'many' WHERE position = 0", "a figure that is not an integer"},
+      {"UPDATE traffic SET bytes_sent = 1.5 WHERE position = 0", "a figure that is not an integer"},
+      {"UPDATE traffic SET mailer_name = printf('%032d', 0) WHERE position = 3",
+       "a text too long or with a NUL byte"},
+      {"UPDATE traffic SET mailer_info = CAST(x'410042' AS TEXT) WHERE position = 3",
+       "a text too long or with a NUL byte"},
+      {"UPDATE traffic SET mailer_version = x'41' WHERE position = 3", "a text that is not text"},
+      {"UPDATE traffic SET position = 1000 WHERE position = 300",
+       "traffic records out of order or too many"},
+      {"UPDATE traffic SET node = 0, point = 0 WHERE position = 1",
+       "two traffic records of one address"},
+      {"UPDATE days SET efficiency_bytes = '12a'", "an efficiency sum that is not a number"},
+      {"UPDATE days SET efficiency_weighted_sum = '170141183460469231731687303715884105728'",
+       "an efficiency sum that is not a number"},
+      {"UPDATE days SET found = 2", "a figure out of its range"},
+      {"UPDATE days SET start_date_text = '10 December 2026'", "a text too long or with a NUL byte"},
+      {"UPDATE session_ends SET wording = '' WHERE position = 0",
+       "a session-end message without its wording"},
+      {"UPDATE link_endings SET session_end = 3 WHERE session_end = 2",
+       "a count of sessions by an end message the day lacks"},
+      {"UPDATE links SET zone = 0, net = 0, node = 0, point = 0 WHERE position = 1",
+       "two link records of one address"},
+  };
+  const DayData day = edgeDays()[2];
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    const std::string path = dir.file("history.qms");
+    ASSERT_TRUE(saveTo(path, {day}).ok());
+    shellQuery(path, c.edit);
+    Store store;
+    ASSERT_TRUE(store.open(path.c_str(), Store::Access::readOnly).ok()) << c.edit;
+    LoadedPeriod period;
+    const std::vector<DayWindow> windows = {day.window};
+    const StoreResult result = store.loadDays(windows, period);
+    EXPECT_EQ(result.failure, StoreFailure::damaged) << c.edit;
+    EXPECT_EQ(result.message, "cannot read store " + path + ": the database is damaged (" +
+                                  c.finding + ")")
+        << c.edit;
+    EXPECT_TRUE(period.days.empty()) << c.edit;
+  }
+}
+
 // A save that fails at any of its steps leaves the days of before; the
 // save that no step fails writes them.
 TEST(Store, ASaveFailingAtAnyStepLeavesTheDaysOfBefore) {
