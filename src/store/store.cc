@@ -1034,6 +1034,10 @@ StoreResult Store::loadDays(std::span<const DayWindow> windows, LoadedPeriod& pe
   return {};
 }
 
+void Store::setBusyWait(int milliseconds) {
+  if (db_ != nullptr) sqlite3_busy_timeout(db_, milliseconds);
+}
+
 StoreResult Store::storedDayKeys(std::vector<std::string>& keys) {
   keys.clear();
   if (db_ == nullptr) return StoreResult{StoreFailure::failed, "cannot read store: not open"};

@@ -22,6 +22,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "day/day_data.h"
@@ -126,6 +127,10 @@ class Store {
   // result of the step, which then fails: a way to fail a save anywhere.
   using StepHook = std::function<int(std::uint64_t step)>;
   void setStepHook(StepHook hook) { stepHook_ = std::move(hook); }
+
+  // How long a save waits for another process's transaction from now on;
+  // kBusyWaitMilliseconds from the opening.
+  void setBusyWait(int milliseconds);
 
  private:
   StoreResult prepareSchema(Access access);

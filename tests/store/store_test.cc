@@ -513,6 +513,12 @@ TEST(Store, ReadingAloneNeedsAStoreThatIsThere) {
   }
   // Reading makes no file.
   EXPECT_NE(access(dir.file("missing.qms").c_str(), F_OK), 0);
+  // Nor can a store be made where there is no directory for it.
+  Store store;
+  const std::string nowhere = dir.file("no-such-directory/history.qms");
+  const StoreResult result = store.open(nowhere.c_str(), Store::Access::readWrite);
+  EXPECT_EQ(result.failure, StoreFailure::cannotOpen);
+  EXPECT_EQ(result.message, "cannot open store " + nowhere + ": No such file or directory");
 }
 
 // Rows that no save writes make the day damaged, whatever the database's
@@ -699,6 +705,56 @@ TEST(Store, TwoRunsSavingAtOnceKeepTheDaysOfBoth) {
   EXPECT_EQ(shellQuery(path, "SELECT day, outgoing_calls FROM days ORDER BY day"),
             "2026-11-30|0\n2026-12-01|1\n2026-12-02|1\n2026-12-03|2\n2026-12-04|2\n");
   EXPECT_EQ(shellQuery(path, "SELECT count(*) FROM traffic"), "4\n");
+}
+
+// A run that cannot have the store in time gives up with the days of
+// before, and says why.
+TEST(Store, ARunThatCannotHaveTheStoreInTimeLeavesItAsItWas) {
+  LocalZone zone("UTC0");
+  ScratchDirectory dir;
+  const std::string path = dir.file("history.qms");
+  ASSERT_TRUE(saveTo(path, {dayOf("2026-11-30")}).ok());
+  const std::string before = dumpOf(path);
+  int inside[2];
+  int go[2];
+  ASSERT_EQ(pipe(inside), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    Store store;
+    if (!store.open(path.c_str(), Store::Access::readWrite).ok()) _exit(2);
+    store.setStepHook([&](std::uint64_t step) {
+      if (step == 2) {
+        char byte = 'x';
+        if (write(inside[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(3);
+        // Fails the save: the holder's days are not written either.
+        return SQLITE_IOERR;
+      }
+      return SQLITE_OK;
+    });
+    const std::vector<DayData> days = {dayOf("2026-12-01")};
+    _exit(store.saveDays(days).ok() ? 4 : 0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(inside[0], &byte, 1), 1);
+  {
+    Store store;
+    ASSERT_TRUE(store.open(path.c_str(), Store::Access::readWrite).ok());
+    store.setBusyWait(0);
+    const std::vector<DayData> days = {dayOf("2026-12-02")};
+    const StoreResult result = store.saveDays(days);
+    EXPECT_EQ(result.failure, StoreFailure::busy);
+    EXPECT_EQ(result.message, "cannot write store " + path + ": another run kept it locked");
+  }
+  ASSERT_EQ(write(go[1], &byte, 1), 1);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (int* ends : {inside, go}) {
+    close(ends[0]);
+    close(ends[1]);
+  }
+  EXPECT_EQ(dumpOf(path), before);
 }
 
 // A store whose making never ran (version 0) is made whole when a run
