@@ -8,6 +8,7 @@
 #include "day/day_data.h"
 #include "day/show_options.h"
 #include "day/sort_order.h"
+#include "driver/stored_days.h"
 #include "lang/language_file.h"
 #include "report/link_report.h"
 #include "report/reports.h"
@@ -48,10 +49,7 @@ DayData scanDay(const std::string& log, const CategoryTable& categories, const D
   if (window.repeatedHour >= 0) day.hours.fitIntoOneHour(window.repeatedHour);
   day.found = scan.windowFirstLine != 0;
   day.activity = scan.activity;
-  const auto& ends = categories.templates[kCategorySessionEnd];
-  for (std::size_t i = 0; i < ends.size(); ++i) {
-    day.sessionEnds.push_back({categories.messageIds[kCategorySessionEnd][i], ends[i]});
-  }
+  day.sessionEnds = sessionEndMessages(categories);
   return day;
 }
 
@@ -110,11 +108,9 @@ TEST(StoredReports, ADayFromTheStorePrintsAsTheDayFromTheLog) {
     LoadedPeriod period;
     ASSERT_TRUE(store.loadDays(windows, period).ok());
     // The link report words the end reasons as the store keeps them.
-    CategoryTable stored;
-    for (const SessionEndMessage& end : period.sessionEnds) {
-      stored.templates[kCategorySessionEnd].push_back(end.wording);
-      stored.messageIds[kCategorySessionEnd].push_back(end.messageId);
-    }
+    const CategoryTable stored = sessionEndCategories(period.sessionEnds);
+    EXPECT_EQ(stored.templates[kCategorySessionEnd], categories.templates[kCategorySessionEnd]);
+    EXPECT_EQ(stored.messageIds[kCategorySessionEnd], categories.messageIds[kCategorySessionEnd]);
     std::size_t withTraffic = 0;
     for (std::size_t i = 0; i < scanned.size(); ++i) {
       ASSERT_FALSE(period.days[i].missing);
@@ -126,9 +122,29 @@ TEST(StoredReports, ADayFromTheStorePrintsAsTheDayFromTheLog) {
             << c.log << " " << c.dates[i] << " by " << sortKey;
       }
     }
-    // Days with traffic to compare, and one the log lacks.
+    // Days with traffic to compare.
     EXPECT_GE(withTraffic, 2u) << c.log;
     std::remove(path.c_str());
+  }
+}
+
+TEST(StoredDays, ADayIsPartialUntilItHasEndedAndTheLogShowedTheEnd) {
+  testing::LocalZone zone("UTC0");
+  const DayWindow day = calendarDay("2026-12-05");
+  const struct Case {
+    std::int64_t now;
+    bool logShowedTheEnd;
+    bool partial;
+  } cases[] = {
+      {day.endTime + 3600, true, false},
+      {day.endTime, true, false},
+      {day.endTime - 1, true, true},     // today
+      {day.startTime + 60, true, true},  // a log ahead of the clock
+      {day.endTime + 86400, false, true},  // the log ended inside the day
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isPartialDay(day, c.now, c.logShowedTheEnd), c.partial)
+        << c.now - day.endTime << " " << c.logShowedTheEnd;
   }
 }
 
