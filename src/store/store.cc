@@ -153,14 +153,20 @@ StoreResult Store::failure(int resultCode, const char* doing) const {
     case SQLITE_FULL:
       return say(StoreFailure::diskFull, "cannot write", reason);
     case SQLITE_READONLY:
+      if (resultCode == SQLITE_READONLY_DIRECTORY) {
+        return say(StoreFailure::readOnly, "cannot write", "its directory cannot be written");
+      }
+      return say(StoreFailure::readOnly, "cannot write", reason);
     case SQLITE_PERM:
       return say(StoreFailure::readOnly, "cannot write", reason);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return say(StoreFailure::busy, "cannot write", "another run kept it locked");
     case SQLITE_CANTOPEN:
-      return say(StoreFailure::cannotOpen, doing,
-                 systemError != 0 ? std::strerror(systemError) : reason);
+      // Writing, it is the journal beside the store that cannot be made.
+      return say(std::strcmp(doing, "cannot write") == 0 ? StoreFailure::readOnly
+                                                         : StoreFailure::cannotOpen,
+                 doing, systemError != 0 ? std::strerror(systemError) : reason);
     case SQLITE_IOERR:
       if (isFullDiskError(systemError)) {
         return say(StoreFailure::diskFull, "cannot write", std::strerror(systemError));
@@ -256,8 +262,9 @@ StoreResult Store::open(const char* path, Access access) {
   StoreResult result = prepareSchema(access);
   if (!result.ok()) {
     close();
-    // A store this run created and could not make whole is not left behind.
-    if (!existed) std::remove(path);
+    // A store this run created and could not make whole is not left
+    // behind; one another run has made meanwhile is not empty.
+    if (!existed && ::stat(path, &status) == 0 && status.st_size == 0) std::remove(path);
   }
   return result;
 }

@@ -445,6 +445,17 @@ TEST(Store, FilesThatCannotTakeTheDaysAreRefusedAndLeftAsTheyWere) {
          return path;
        },
        StoreFailure::readOnly, "Permission denied", Case::withoutWriteRights},
+      {"a store in a read-only directory",
+       [&] {
+         const std::string inner = dir.file("locked");
+         mkdir(inner.c_str(), 0755);
+         const std::string path = inner + "/history.qms";
+         EXPECT_TRUE(saveTo(path, {days[0]}).ok());
+         chmod(path.c_str(), 0666);
+         chmod(inner.c_str(), 0555);
+         return path;
+       },
+       StoreFailure::readOnly, "its directory cannot be written", Case::withoutWriteRights},
       {"a store on a full disk",
        [&] {
          const std::string path = dir.file("full.qms");
@@ -487,6 +498,8 @@ TEST(Store, FilesThatCannotTakeTheDaysAreRefusedAndLeftAsTheyWere) {
     }
     std::remove((path + "-journal").c_str());
   }
+  // So that the scratch directory can go.
+  chmod(dir.file("locked").c_str(), 0755);
 }
 
 TEST(Store, ReadingAloneNeedsAStoreThatIsThere) {
