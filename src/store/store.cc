@@ -381,7 +381,9 @@ StoreResult Store::prepareSchema(Access access) {
   }
 
   Statement check;
-  code = check.prepare(db_, "PRAGMA quick_check(1)");
+  // The whole check: a quick one passes an index that has lost rows of its
+  // table, through which a day held would be missed.
+  code = check.prepare(db_, "PRAGMA integrity_check(1)");
   if (code == SQLITE_OK) code = sqlite3_step(check.get());
   if (code != SQLITE_ROW) return failure(code, "cannot read");
   const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
