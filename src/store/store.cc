@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -212,15 +213,14 @@ int readSchemaState(sqlite3* db, SchemaState& state) {
 int execute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
 // The steps that bring a store of an older version up to the next one, by
-// the version they start from. A store of version 0 is one whose creation
-// never ran: the schema file makes it whole.
+// the version they start from, each ending with the new PRAGMA user_version.
+// Version 1 is the first; a store of version 0 is one whose making never
+// ran, which the schema file makes whole like a new one.
 struct Migration {
   std::int64_t fromVersion;
   const char* sql;
 };
-constexpr Migration kMigrations[] = {
-    {0, kStoreSchema},
-};
+constexpr std::array<Migration, 0> kMigrations{};
 
 // Every table of the schema is there, and is a table.
 bool hasEveryTable(sqlite3* db) {
@@ -362,8 +362,7 @@ StoreResult Store::prepareSchema(Access access) {
         execute(db_, "ROLLBACK");
         return result;
       }
-      const bool empty = state.applicationId == 0 && state.entries == 0;
-      if (empty) {
+      if (state.version == 0 && state.entries == 0) {
         code = execute(db_, kStoreSchema);
       } else {
         for (const Migration& migration : kMigrations) {
@@ -372,6 +371,9 @@ StoreResult Store::prepareSchema(Access access) {
         }
       }
     }
+    // Every step is there: the store is of this program's version now.
+    if (code == SQLITE_OK) code = readSchemaState(db_, state);
+    if (code == SQLITE_OK && state.version != kStoreVersion) code = SQLITE_SCHEMA;
     if (code == SQLITE_OK) code = execute(db_, "COMMIT");
     if (code != SQLITE_OK) {
       result = failure(code, "cannot write");
