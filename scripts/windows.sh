@@ -178,6 +178,13 @@ echo "windows: lngwrite.exe dumps the compiled file, and compiles the dump from 
 cmp examples/english.lng "$scratch/again.lng"
 rm -rf "$scratch"
 
+echo "windows: the store of days on Windows' files and locks"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillmet-store-XXXXXX")
+"$wine" build-windows/store_check.exe "Z:$scratch" |
+  tr -d '\r' | tee "$scratch/check.txt"
+grep -qx "store check: ok" "$scratch/check.txt" || { echo "windows: FAILED: the store check"; exit 1; }
+rm -rf "$scratch"
+
 if command -v tmux >/dev/null 2>&1; then
   echo "windows: the console under wine"
   bash tests/windows/terminal.sh "$wine" build-windows/quillmet.exe "$linux_build/quillmet" "$source_dir"
