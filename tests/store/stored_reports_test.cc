@@ -10,6 +10,8 @@
 #include "day/sort_order.h"
 #include "driver/stored_days.h"
 #include "lang/language_file.h"
+#include "day/period.h"
+#include "report/day_figures.h"
 #include "report/link_report.h"
 #include "report/reports.h"
 #include "scan/link_tracking.h"
@@ -126,6 +128,55 @@ TEST(StoredReports, ADayFromTheStorePrintsAsTheDayFromTheLog) {
     EXPECT_GE(withTraffic, 2u) << c.log;
     std::remove(path.c_str());
   }
+}
+
+// The daily summary of a period from the store is the one a run of the
+// program over the log prints for the same days.
+TEST(StoredReports, ThePeriodsDailySummaryFromTheStoreIsTheRunsOwn) {
+  testing::LocalZone zone("UTC0");
+  ScratchDirectory dir;
+  const std::string log = testing::sourcePath("examples/station.log");
+  const testing::ProgramResult run =
+      testing::runProgram({"--days", "4", log, testing::englishLanguageFile(), "21.12.26", "/d"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::size_t start = run.out.find("Daily summary for");
+  ASSERT_NE(start, std::string::npos) << run.out;
+
+  CategoryTable categories;
+  ASSERT_EQ(loadLanguageFile(testing::englishLanguageFile().c_str(), categories).status,
+            LoadStatus::ok);
+  Period period = makePeriod(calendarDay("2026-12-21"), 4);
+  std::vector<DayData> scanned;
+  std::vector<DayWindow> windows;
+  for (const PeriodDay& day : period.days) {
+    windows.push_back(day.window);
+    scanned.push_back(scanDay(log, categories, day.window));
+  }
+  const std::string path = dir.file("history.qms");
+  {
+    Store store;
+    ASSERT_TRUE(store.open(path.c_str(), Store::Access::readWrite).ok());
+    ASSERT_TRUE(store.saveDays(scanned).ok());
+  }
+  Store store;
+  ASSERT_TRUE(store.open(path.c_str(), Store::Access::readOnly).ok());
+  LoadedPeriod loaded;
+  ASSERT_TRUE(store.loadDays(windows, loaded).ok());
+  for (std::size_t i = 0; i < period.days.size(); ++i) {
+    const DayData& day = loaded.days[i].day;
+    period.days[i].window = day.window;
+    period.days[i].found = day.found;
+    period.days[i].hours = day.hours;
+    period.days[i].activity = day.activity;
+  }
+  // A day the log lacks, to be shown so.
+  ASSERT_FALSE(period.days[0].found);
+  testing::CapturedReport report;
+  printDailySummary(report.out, computeDailySummary(period), period.title);
+  const std::string summary = report.text();
+  const std::size_t printed = summary.find("Daily summary for");
+  ASSERT_NE(printed, std::string::npos);
+  EXPECT_EQ(summary.substr(printed), run.out.substr(start));
 }
 
 TEST(StoredDays, ADayIsPartialUntilItHasEndedAndTheLogShowedTheEnd) {
