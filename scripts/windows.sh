@@ -52,13 +52,17 @@ add_source_lines() {
   if grep -qsE '^deb-src |^Types:.*deb-src' "${lists[@]}" "${stanzas[@]}"; then
     return 0
   fi
-  local file
-  for file in "${lists[@]}"; do
-    [ -f "$file" ] && sed -n 's/^deb /deb-src /p' "$file"
-  done | $sudo tee /etc/apt/sources.list.d/quillmet-deb-src.list >/dev/null
-  for file in "${stanzas[@]}"; do
-    [ -f "$file" ] && sed 's/^Types: *deb$/Types: deb-src/' "$file" && echo
-  done | $sudo tee /etc/apt/sources.list.d/quillmet-deb-src.sources >/dev/null
+  local file lines stanza_text
+  lines=$(for file in "${lists[@]}"; do
+    [ ! -f "$file" ] || sed -n 's/^deb /deb-src /p' "$file"
+  done)
+  stanza_text=$(for file in "${stanzas[@]}"; do
+    [ ! -f "$file" ] || { sed 's/^Types: *deb$/Types: deb-src/' "$file"; echo; }
+  done)
+  [ -z "$lines" ] ||
+    echo "$lines" | $sudo tee /etc/apt/sources.list.d/quillmet-deb-src.list >/dev/null
+  [ -z "$stanza_text" ] ||
+    echo "$stanza_text" | $sudo tee /etc/apt/sources.list.d/quillmet-deb-src.sources >/dev/null
   $sudo apt-get update -q >/dev/null
 }
 build_sqlite() {
