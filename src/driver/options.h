@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace quillmet {
 
@@ -29,6 +30,17 @@ struct RunOptions {
   bool showLinks = false;  // the link report after the others
   const char* expectPath = nullptr;    // --expect: the list of expected links
   const char* nodelistPath = nullptr;  // --nodelist: names for the addresses
+  // --store FILE: the store of days the run saves its days into.
+  const char* storePath = nullptr;
+  // --from DATE --to DATE: the period from the first date to the last, both
+  // included, as dd.mm.yy or yyyy-mm-dd; periodDays is its length in days
+  // once both are given (1..366), 0 before.
+  const char* fromDate = nullptr;
+  const char* toDate = nullptr;
+  int periodDays = 0;
+  // --log FILE, as often as given: the logs to read, in that order. With
+  // them, the log is no positional argument.
+  std::vector<const char*> logPaths;
 };
 
 struct OptionSpec {
@@ -63,6 +75,7 @@ enum class OptionError {
   missingValue,     // the last argument is an option that takes a value
   unexpectedValue,  // "--name=value" for an option without a value
   badValue,         // a value the option does not take
+  unpairedOption,   // one of two options that need each other; faultyValue names the other
 };
 
 struct CommandLine {
@@ -73,6 +86,8 @@ struct CommandLine {
 
   // The positional arguments, nullptr where there are fewer. A show-list in
   // the place of the day stands for the default day with that show-list.
+  // The first --log stands for the log file, which the positional
+  // arguments then leave out, and counts as one of them.
   int positionalCount = 0;
   const char* logPath = nullptr;
   const char* languagePath = nullptr;

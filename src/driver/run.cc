@@ -99,6 +99,9 @@ int reportOptionError(const CommandLine& commandLine) {
       reportProblem("quillmet: option %.*s does not take the value %s\n", length, name,
                     commandLine.faultyValue);
       break;
+    case OptionError::unpairedOption:
+      reportProblem("quillmet: option %.*s needs %s\n", length, name, commandLine.faultyValue);
+      break;
     case OptionError::none:
       break;
   }
