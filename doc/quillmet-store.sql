@@ -149,6 +149,12 @@ CREATE TABLE links (
   incoming_sessions INTEGER NOT NULL,
   outgoing_sessions INTEGER NOT NULL,
   abandoned_sessions INTEGER NOT NULL,  -- CONNECT without the session start
+  -- The last contact within the day, in seconds since 1970 (UTC), 0 for
+  -- none: the end of the last session held, and the last failed call; and
+  -- the failed calls and abandoned sessions after that session.
+  last_session_time INTEGER NOT NULL,
+  last_failed_call_time INTEGER NOT NULL,
+  failure_streak INTEGER NOT NULL,
   PRIMARY KEY (day_id, position)
 ) WITHOUT ROWID;
 

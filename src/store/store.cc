@@ -444,8 +444,9 @@ class DayWriter {
          " VALUES (?1, ?2, ?3, ?4)"},
         {&insertLink,
          "INSERT INTO links (day_id, position, zone, net, node, point, calls, answered_calls,"
-         " incoming_sessions, outgoing_sessions, abandoned_sessions)"
-         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"},
+         " incoming_sessions, outgoing_sessions, abandoned_sessions, last_session_time,"
+         " last_failed_call_time, failure_streak)"
+         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"},
         {&insertLinkEnding,
          "INSERT INTO link_endings (day_id, link_position, session_end, sessions)"
          " VALUES (?1, ?2, ?3, ?4)"},
@@ -624,6 +625,9 @@ class DayWriter {
       s.bind(9, record.incomingSessions);
       s.bind(10, record.outgoingSessions);
       s.bind(11, record.abandonedSessions);
+      s.bind(12, record.lastSessionTime);
+      s.bind(13, record.lastFailedCallTime);
+      s.bind(14, record.failureStreak);
       code = run(s);
       for (std::size_t end = 0; code == SQLITE_OK && end < record.endings.size(); ++end) {
         insertLinkEnding.bind(1, dayId);
@@ -701,7 +705,8 @@ class DayReader {
          " ORDER BY position"},
         {&selectLinks,
          "SELECT position, zone, net, node, point, calls, answered_calls, incoming_sessions,"
-         " outgoing_sessions, abandoned_sessions FROM links WHERE day_id = ?1 ORDER BY position"},
+         " outgoing_sessions, abandoned_sessions, last_session_time, last_failed_call_time,"
+         " failure_streak FROM links WHERE day_id = ?1 ORDER BY position"},
         {&selectLinkEndings,
          "SELECT link_position, session_end, sessions FROM link_endings WHERE day_id = ?1"
          " ORDER BY link_position, session_end"},
@@ -972,6 +977,9 @@ class DayReader {
       record.incomingSessions = static_cast<std::int32_t>(integer(s, 7, kInt32));
       record.outgoingSessions = static_cast<std::int32_t>(integer(s, 8, kInt32));
       record.abandonedSessions = static_cast<std::int32_t>(integer(s, 9, kInt32));
+      record.lastSessionTime = integer(s, 10, kInt64);
+      record.lastFailedCallTime = integer(s, 11, kInt64);
+      record.failureStreak = static_cast<std::int32_t>(integer(s, 12, kInt32));
     });
     if (code == SQLITE_OK) {
       code = forEachRow(selectLinkEndings, dayId, [&] {
