@@ -74,8 +74,14 @@ bool periodDate(const char* value, std::int64_t& day) {
 
 // Once both ends are known: the last must not come before the first, and
 // the period is no longer than the longest.
+// --to alone is one day; --from alone runs up to yesterday, which only the
+// run's clock knows.
 bool measurePeriod(RunOptions& options) {
-  if (options.fromDate == nullptr || options.toDate == nullptr) return true;
+  if (options.fromDate == nullptr) {
+    if (options.toDate != nullptr) options.periodDays = 1;
+    return true;
+  }
+  if (options.toDate == nullptr) return true;
   std::int64_t first = 0;
   std::int64_t last = 0;
   if (!periodDate(options.fromDate, first) || !periodDate(options.toDate, last)) return false;
@@ -109,9 +115,9 @@ constexpr OptionSpec kProgramOptions[] = {
     {"--store", true, false, setPath<&RunOptions::storePath>, "FILE",
      "the SQLite store that keeps every day the run scans"},
     {"--from", true, false, setPeriodEnd<&RunOptions::fromDate>, "DATE",
-     "the first day of a period (with --to)"},
+     "the first day of a period; up to yesterday without --to"},
     {"--to", true, false, setPeriodEnd<&RunOptions::toDate>, "DATE",
-     "the last day of a period (with --from)"},
+     "the last day of a period; that day alone without --from"},
     {"--log", true, false, addLog, "FILE",
      "a log to read, as often as given, in place of LOGFILE"},
     {"--help", false, true, setFlag<&RunOptions::showHelp>, nullptr, "show this help and exit"},
@@ -167,7 +173,20 @@ bool isOption(const char* argument) {
   return argument[0] == '-' && argument[1] == '-' && argument[2] != '\0';
 }
 
+// A period from the store alone: no log, no language file, at most a
+// show-list.
+bool readsTheStoreAlone(int count, const char* const* arguments, const RunOptions& options) {
+  if (options.storePath == nullptr || !options.logPaths.empty()) return false;
+  if (options.fromDate == nullptr && options.toDate == nullptr) return false;
+  return count == 0 || (count == 1 && arguments[0][0] == '/');
+}
+
 void takePositional(int count, const char* const* arguments, CommandLine& commandLine) {
+  if (readsTheStoreAlone(count, arguments, commandLine.options)) {
+    commandLine.fromStoreAlone = true;
+    if (count == 1) commandLine.showList = arguments[0];
+    return;
+  }
   // A --log in the place of the first argument.
   const std::vector<const char*>& logs = commandLine.options.logPaths;
   std::vector<const char*> withLog;
@@ -311,12 +330,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv,
     index = readOption(argc, argv, index, table, commandLine, option);
     if (index < 0 || option->answersAlone) return commandLine;
   }
-  // A period needs both its ends.
+  // A period is named by its dates or by its length, not both.
   const RunOptions& options = commandLine.options;
-  if ((options.fromDate == nullptr) != (options.toDate == nullptr)) {
-    commandLine.error = OptionError::unpairedOption;
-    commandLine.faultyOption = options.fromDate != nullptr ? "--from" : "--to";
-    commandLine.faultyValue = options.fromDate != nullptr ? "--to" : "--from";
+  if (options.days != 0 && (options.fromDate != nullptr || options.toDate != nullptr)) {
+    commandLine.error = OptionError::conflictingOptions;
+    commandLine.faultyOption = "--days";
+    commandLine.faultyValue = options.fromDate != nullptr ? "--from" : "--to";
     return commandLine;
   }
   takePositional(index < argc ? argc - index : 0, argv + index, commandLine);

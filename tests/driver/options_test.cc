@@ -241,9 +241,15 @@ TEST(CommandLineOptions, StoreAndPeriodOfDays) {
       {{"--from", "/y", "--to", "2026-12-04"}, OptionError::badValue, "--from", "/y", nullptr, 0},
       {{"--from", "2026-02-30"}, OptionError::badValue, "--from", "2026-02-30", nullptr, 0},
       {{"--from", "yesterday"}, OptionError::badValue, "--from", "yesterday", nullptr, 0},
-      {{"--from", "2026-12-01", "a.log", "b.lng"}, OptionError::unpairedOption, "--from", "--to",
-       nullptr, 0},
-      {{"--to", "2026-12-01", "a.log"}, OptionError::unpairedOption, "--to", "--from", nullptr, 0},
+      // --from alone runs up to yesterday, known to the run; --to alone is
+      // its one day.
+      {{"--from", "2026-12-01", "a.log", "b.lng"}, OptionError::none, "", nullptr, nullptr, 0},
+      {{"--to", "2026-12-01", "a.log"}, OptionError::none, "", nullptr, nullptr, 1},
+      {{"--to", "2026-12-01", "--from", "2026-11-30"}, OptionError::none, "", nullptr, nullptr, 2},
+      {{"--days", "7", "--to", "2026-12-01", "a.log"}, OptionError::conflictingOptions, "--days",
+       "--to", nullptr, 0},
+      {{"--from", "2026-12-01", "--days", "7", "a.log"}, OptionError::conflictingOptions, "--days",
+       "--from", nullptr, 0},
       {{"--store", "", "a.log"}, OptionError::badValue, "--store", "", nullptr, 0},
       {{"--store"}, OptionError::missingValue, "--store", nullptr, nullptr, 0},
   };

@@ -19,8 +19,8 @@ TEST(StoreOptions, AMistakeInThemIsAUsageError) {
     const char* message;
   };
   const Case cases[] = {
-      {{"--from", "2026-12-01"}, "quillmet: option --from needs --to\n"},
-      {{"--to=2026-12-01"}, "quillmet: option --to needs --from\n"},
+      {{"--days", "7", "--from", "2026-12-01"}, "quillmet: option --days cannot go with --from\n"},
+      {{"--to=2026-12-01", "--days=2"}, "quillmet: option --days cannot go with --to\n"},
       {{"--from", "2026-12-05", "--to", "2026-12-01"},
        "quillmet: option --to does not take the value 2026-12-01\n"},
       {{"--from", "2025-01-01", "--to", "2026-01-02"},
