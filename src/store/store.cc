@@ -424,12 +424,12 @@ class DayWriter {
         {&deleteLinkEndings, "DELETE FROM link_endings WHERE day_id = ?1"},
         {&deleteDay, "DELETE FROM days WHERE id = ?1"},
         {&insertDay,
-         "INSERT INTO days (day, start_time, end_time, start_hour, repeated_hour,"
+         "INSERT INTO days (id, day, start_time, end_time, start_hour, repeated_hour,"
          " start_date_text, end_date_text, found, partial, outgoing_calls, incoming_sessions,"
          " outgoing_sessions, bytes_received, bytes_sent, online_seconds, total_bytes,"
          " average_efficiency, efficiency_weighted_sum, efficiency_bytes)"
-         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17,"
-         " ?18, ?19)"},
+         " VALUES (?20, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16,"
+         " ?17, ?18, ?19)"},
         {&insertHour,
          "INSERT INTO hours (day_id, hour, outgoing_call, outgoing_session, incoming_session,"
          " spawn, offline) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"},
@@ -508,7 +508,9 @@ class DayWriter {
         if (code != SQLITE_OK) return code;
       }
     }
-    code = insertDayRow(day, key);
+    // A day saved again keeps its row's id, so that the same days give the
+    // same file however the runs that saved them overlapped.
+    code = insertDayRow(day, key, storedId);
     if (code != SQLITE_OK) return code;
     const std::int64_t dayId = sqlite3_last_insert_rowid(db_);
     code = insertHours(dayId, day.hours);
@@ -524,10 +526,15 @@ class DayWriter {
       insertLink, insertLinkEnding;
 
  private:
-  int insertDayRow(const DayData& day, const std::string& key) {
+  int insertDayRow(const DayData& day, const std::string& key, std::int64_t storedId) {
     const DayWindow& window = day.window;
     const DayActivity& activity = day.activity;
     Statement& s = insertDay;
+    if (storedId >= 0) {
+      s.bind(20, storedId);
+    } else {
+      sqlite3_bind_null(s.get(), 20);
+    }
     s.bindText(1, key);
     s.bind(2, window.startTime);
     s.bind(3, window.endTime);
