@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,7 @@
 #include "report/report_output.h"
 #include "report/reports.h"
 #include "scan/link_tracking.h"
+#include "scan/log_chain.h"
 #include "scan/log_reader.h"
 #include "scan/scan.h"
 #include "store/store.h"
@@ -354,6 +356,17 @@ void writeBanner(Console& console) {
 int openInputs(const CommandLine& commandLine, CategoryTable& categories, LogReader& reader) {
   const LoadResult loaded = loadLanguageFile(commandLine.languagePath, categories);
   if (loaded.status != LoadStatus::ok) return reportLoadFailure(loaded, commandLine.languagePath);
+  const std::vector<const char*>& logs = commandLine.options.logPaths;
+  if (logs.size() > 1) {
+    auto chain = std::make_unique<LogChain>();
+    if (!chain->open(logs)) {
+      const char* reason = chain->failure();
+      reportProblem("cannot open log-file: %s\n", reason != nullptr ? reason : "");
+      return kExitCannotOpen;
+    }
+    reader.openChain(std::move(chain));
+    return kExitSuccess;
+  }
   if (!reader.open(commandLine.logPath)) {
     reportSystemError("cannot open log-file", errno);
     return kExitCannotOpen;

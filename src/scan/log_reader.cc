@@ -255,6 +255,21 @@ void LogReader::openBuffer(std::string_view bytes) {
   fetched_ = static_cast<std::int64_t>(bytes.size());
 }
 
+void LogReader::openChain(std::unique_ptr<LogChain> chain) {
+  close();
+  reset();
+  if (!buffer_) buffer_.reset(new (std::nothrow) char[kBufferSize]);
+  progressOnTerminal_ = console_.isTerminal(StandardStream::output);
+  data_ = buffer_.get();
+  if (!buffer_) {
+    noteFailure(std::strerror(ENOMEM));
+    readError_ = true;
+    atEnd_ = true;
+    return;
+  }
+  chain_ = std::move(chain);
+}
+
 void LogReader::reset() {
   data_ = nullptr;
   next_ = 0;
@@ -279,6 +294,13 @@ void LogReader::noteFailure(const char* reason) {
 
 // The next bytes of the log, decompressed where it is compressed.
 std::size_t LogReader::readInput(char* destination, std::size_t size) {
+  if (chain_) {
+    const std::int64_t got = chain_->readNext(destination, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    noteFailure(chain_->failure());
+    readError_ = true;
+    return 0;
+  }
   if (gzip_) {
     const std::size_t got = gzip_->read(destination, size);
     compressedPosition_ = gzip_->inputPosition();
@@ -297,7 +319,7 @@ std::size_t LogReader::readInput(char* destination, std::size_t size) {
 }
 
 void LogReader::readCompressedRest() {
-  if (!gzip_ || !buffer_) return;
+  if ((!gzip_ && !chain_) || !buffer_) return;
   stopPrefetch();
   atEnd_ = true;
   while (!readError_ && readInput(buffer_.get(), kBufferSize) == kBufferSize) {
@@ -307,7 +329,7 @@ void LogReader::readCompressedRest() {
 // Moves the unread rest to the front of the chunk buffer and reads behind
 // it. False when the log had nothing more to give.
 bool LogReader::refill() {
-  if (inMemory_ || (file_ == nullptr && !gzip_) || readError_) return false;
+  if (inMemory_ || (file_ == nullptr && !gzip_ && !chain_) || readError_) return false;
   if (prefetcher_) return nextChunk();
   const std::size_t rest = end_ - next_;
   std::memmove(buffer_.get(), buffer_.get() + next_, rest);
@@ -498,6 +520,7 @@ void LogReader::close() {
   sequential_.reset();
   if (gzip_ && gzip_->failure() != nullptr) noteFailure(gzip_->failure());
   gzip_.reset();
+  chain_.reset();
   if (file_ != nullptr && ownsFile_) std::fclose(file_);
   file_ = nullptr;
   ownsFile_ = false;

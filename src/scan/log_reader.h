@@ -17,6 +17,7 @@
 #include "scan/line_classifier.h"
 #include "scan/line_layout.h"
 #include "scan/line_prefetch.h"
+#include "scan/log_chain.h"
 
 namespace quillmet {
 
@@ -39,6 +40,9 @@ class LogReader {
   bool open(const char* path);
   // Reads from bytes in memory instead of a file.
   void openBuffer(std::string_view bytes);
+  // Reads several logs as one, in the chain's order; its lines are
+  // classified by the reader itself.
+  void openChain(std::unique_ptr<LogChain> chain);
   // The path that names standard input.
   static constexpr std::string_view kStandardInput = "-";
 
@@ -168,6 +172,7 @@ class LogReader {
   bool ownsFile_ = false;           // not standard input
   bool lengthKnown_ = false;        // a regular file, or bytes in memory
   std::unique_ptr<GzipInput> gzip_;  // the decompressed log, for a compressed one
+  std::unique_ptr<LogChain> chain_;  // the logs read as one, for several
   // The compressed position when the bytes now being read were decompressed.
   std::int64_t compressedPosition_ = 0;
   char failure_[128] = {};
