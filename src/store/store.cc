@@ -383,9 +383,13 @@ StoreResult Store::prepareSchema(Access access) {
   }
 
   Statement check;
-  // The whole check: a quick one passes an index that has lost rows of its
-  // table, through which a day held would be missed.
-  code = check.prepare(db_, "PRAGMA integrity_check(1)");
+  // A save runs the whole check: a quick one passes an index that has lost
+  // rows of its table, through which a day held would be missed. A read
+  // checks the table of days and its index, which find every day, and meets
+  // any other damage in the pages it reads: so a month read from a store of
+  // years costs what the month holds, not what the file does.
+  code = check.prepare(db_, access == Access::readWrite ? "PRAGMA integrity_check(1)"
+                                                        : "PRAGMA integrity_check(days)");
   if (code == SQLITE_OK) code = sqlite3_step(check.get());
   if (code != SQLITE_ROW) return failure(code, "cannot read");
   const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));

@@ -534,6 +534,30 @@ TEST(Store, ReadingAloneNeedsAStoreThatIsThere) {
   EXPECT_EQ(result.message, "cannot open store " + nowhere + ": No such file or directory");
 }
 
+// A read checks the table of days alone; damage elsewhere shows in the
+// pages the load reads, and the load gives back nothing.
+TEST(Store, AReadMeetsTheDamageOfThePagesItReads) {
+  LocalZone zone("UTC0");
+  ScratchDirectory dir;
+  const std::vector<DayData> days = edgeDays();
+  const std::string path = dir.file("damaged.qms");
+  ASSERT_TRUE(saveTo(path, days).ok());
+  // The busy day's traffic records fill most of the file's pages.
+  std::string bytes = testing::readFile(path);
+  for (std::size_t at = bytes.size() / 3; at < bytes.size() / 3 + 3000; ++at) bytes[at] = '\x5A';
+  dir.write("damaged.qms", bytes);
+  std::vector<DayWindow> windows;
+  for (const DayData& day : days) windows.push_back(day.window);
+  Store store;
+  StoreResult result = store.open(path.c_str(), Store::Access::readOnly);
+  LoadedPeriod period;
+  if (result.ok()) result = store.loadDays(windows, period);
+  EXPECT_EQ(result.failure, StoreFailure::damaged) << result.message;
+  EXPECT_EQ(result.message.rfind("cannot read store " + path + ": the database is damaged", 0), 0u)
+      << result.message;
+  EXPECT_TRUE(period.days.empty());
+}
+
 // Rows that no save writes make the day damaged, whatever the database's
 // own check says of them, and the load gives back nothing.
 TEST(Store, ValuesNoSaveWritesAreDamage) {
