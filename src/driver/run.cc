@@ -494,6 +494,8 @@ struct ScannedRun {
   // The link report's part, with its expected links, when it is shown.
   bool showLinks;
   const ExpectedLinks* expected;
+  // The last contacts over every day of the store, where there is one.
+  const LinkRecordList* history;
   std::int64_t now;
 };
 
@@ -512,7 +514,7 @@ int writeReports(const ScannedRun& run, std::optional<Period>& period) {
   const LinkFigures* linkReport = nullptr;
   // The metrics read the link figures without the link report.
   if (run.showLinks || runOptions.format == OutputFormat::openmetrics) {
-    if (!computeLinkFigures(run.links, run.categories, linkFigures, run.expected)) {
+    if (!computeLinkFigures(run.links, run.categories, linkFigures, run.expected, run.history)) {
       return reportCannotStore();
     }
     if (run.showLinks) linkReport = &linkFigures;
@@ -552,6 +554,38 @@ int writeReports(const ScannedRun& run, std::optional<Period>& period) {
 int reportStoreFailure(const StoreResult& result) {
   reportProblem("%s\n", result.message.c_str());
   return kExitStoreFailure;
+}
+
+// The last contacts of the run's addresses as the store knows them, over
+// every day it holds up to the run's last day: the days before the run's
+// are part of them.
+void takeStoredContacts(LinkRecordList& links, LinkRecordList& history) {
+  std::vector<FtnAddress> addresses;
+  addresses.reserve(links.count());
+  links.forEach([&addresses](const LinkRecord& record) { addresses.push_back(record.address); });
+  for (const FtnAddress& address : addresses) {
+    const std::size_t before = history.count();
+    const LinkRecord* stored = history.recordFor(address);
+    LinkRecord* record = links.recordFor(address);
+    if (stored == nullptr || record == nullptr || history.count() != before) continue;
+    record->lastSessionTime = stored->lastSessionTime;
+    record->lastFailedCallTime = stored->lastFailedCallTime;
+    record->failureStreak = stored->failureStreak;
+  }
+}
+
+// Reads the history of the store's last contacts up to the run's last day
+// and gives the run's records theirs; returns the exit code.
+int readStoredContacts(Store& store, const DayWindow& lastDay, LinkRecordList& links,
+                       LinkRecordList& history) {
+  const StoreResult result = store.lastContacts(storeDayKey(lastDay), history);
+  if (!result.ok()) return reportStoreFailure(result);
+  try {
+    takeStoredContacts(links, history);
+  } catch (const std::bad_alloc&) {
+    return reportCannotStore();
+  }
+  return kExitSuccess;
 }
 
 // Whether the log went on past a day of the scan: to a later day of the
@@ -685,6 +719,7 @@ int reportFromStore(const CommandLine& commandLine, std::time_t now, Console& co
   HourTable hours;
   TrafficRecordList records;
   LinkRecordList links;
+  LinkRecordList history;
   DayActivity activity;
   bool dayFound = false;
   try {
@@ -722,13 +757,18 @@ int reportFromStore(const CommandLine& commandLine, std::time_t now, Console& co
       records.oneDay = false;
       if (!sumPeriodDays(*period, records, &links)) return reportCannotStore();
     }
+    if (showLinks || runOptions.format == OutputFormat::openmetrics) {
+      const int read = readStoredContacts(store, window, links, history);
+      if (read != kExitSuccess) return read;
+    }
   } catch (const std::bad_alloc&) {
     return reportCannotStore();
   }
   const CategoryTable categories = sessionEndCategories(loaded.sessionEnds);
   const ScannedRun run{runOptions, console,  categories, window,   options,
                        hours,      records,  links,      dayFound, activity,
-                       showLinks,  expected ? &*expected : nullptr, static_cast<std::int64_t>(now)};
+                       showLinks,  expected ? &*expected : nullptr, &history,
+                       static_cast<std::int64_t>(now)};
   return writeReports(run, period);
 }
 
@@ -786,10 +826,19 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   warnAboutAnEmptyReport(scan);
   // The days are saved before any report is written: a run whose store
   // fails prints none.
+  LinkRecordList history;
+  const bool keepsHistory = runOptions.storePath != nullptr && window.explicitDate;
   if (runOptions.storePath != nullptr) {
     const int saved = saveScannedDays(runOptions.storePath, scan, period, links,
                                       static_cast<std::int64_t>(now));
     if (saved != kExitSuccess) return saved;
+  }
+  if (keepsHistory && (showLinks || runOptions.format == OutputFormat::openmetrics)) {
+    Store store;
+    const StoreResult reading = store.open(runOptions.storePath, Store::Access::readOnly);
+    if (!reading.ok()) return reportStoreFailure(reading);
+    const int read = readStoredContacts(store, window, links, history);
+    if (read != kExitSuccess) return read;
   }
 
   const ScannedRun run{runOptions,
@@ -804,6 +853,7 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
                        scan.cursor.activity,
                        showLinks,
                        expected ? &*expected : nullptr,
+                       keepsHistory ? &history : nullptr,
                        static_cast<std::int64_t>(now)};
   return writeReports(run, period);
 }

@@ -1086,4 +1086,45 @@ StoreResult Store::storedDayKeys(std::vector<std::string>& keys) {
   return {};
 }
 
+StoreResult Store::lastContacts(const std::string& lastDayKey, LinkRecordList& contacts) {
+  contacts = LinkRecordList();
+  if (db_ == nullptr) return StoreResult{StoreFailure::failed, "cannot read store: not open"};
+  Statement select;
+  int code = select.prepare(
+      db_,
+      "SELECT zone, net, node, point, links.incoming_sessions + links.outgoing_sessions,"
+      " last_session_time,"
+      " last_failed_call_time, failure_streak FROM links JOIN days ON days.id = links.day_id"
+      " WHERE days.day <= ?1 ORDER BY days.day, links.position");
+  if (code == SQLITE_OK) code = select.bindText(1, lastDayKey);
+  try {
+    while (code == SQLITE_OK && (code = sqlite3_step(select.get())) == SQLITE_ROW) {
+      sqlite3_stmt* row = select.get();
+      const auto field = [row](int column) {
+        return static_cast<std::int16_t>(sqlite3_column_int(row, column));
+      };
+      LinkRecord day;
+      day.address = FtnAddress{field(0), field(1), field(2), field(3)};
+      day.incomingSessions = static_cast<std::int32_t>(sqlite3_column_int64(row, 4));
+      day.lastSessionTime = sqlite3_column_int64(row, 5);
+      day.lastFailedCallTime = sqlite3_column_int64(row, 6);
+      day.failureStreak = static_cast<std::int32_t>(sqlite3_column_int64(row, 7));
+      LinkRecord* contact = contacts.recordFor(day.address);
+      if (contact == nullptr) {
+        code = SQLITE_NOMEM;
+        break;
+      }
+      foldLastContact(*contact, day);
+      code = SQLITE_OK;
+    }
+  } catch (const std::bad_alloc&) {
+    code = SQLITE_NOMEM;
+  }
+  if (code != SQLITE_DONE) {
+    contacts = LinkRecordList();
+    return failure(code, "cannot read");
+  }
+  return {};
+}
+
 }  // namespace quillmet

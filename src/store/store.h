@@ -119,6 +119,12 @@ class Store {
   // missing, with the window as given and nothing found.
   StoreResult loadDays(std::span<const DayWindow> windows, LoadedPeriod& period);
 
+  // The last contact of every address over all the stored days up to the
+  // day of the key, folded day by day as a period folds them: the latest
+  // session and failed call, and the failure streak at that day's end. The
+  // records hold no counts.
+  StoreResult lastContacts(const std::string& lastDayKey, LinkRecordList& contacts);
+
   // The keys of the days the store holds, the oldest first.
   StoreResult storedDayKeys(std::vector<std::string>& keys);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,9 @@ TEST(StoreRun, APeriodFromTheStorePrintsWhatTheLogPrints) {
     std::vector<std::string> logOptions;
     std::vector<std::string> logDay;  // after the log and the language file
     const char* missingWarning;        // nullptr: the store holds every day
+    // The store holds days before the period, whose last contacts the link
+    // report takes: the log's run has the store too.
+    bool earlierDays = false;
   } cases[] = {
       {{"--from", "2026-03-01", "--to", "2026-04-09"}, {"--days", "40"}, {"09.04.26"}, nullptr},
       // A day before the log and one after it: no log on either.
@@ -77,12 +82,13 @@ TEST(StoreRun, APeriodFromTheStorePrintsWhatTheLogPrints) {
        {"2026-04-10"},
        "holds no days of 2026-02-28, 2026-04-10\n"},
       // --to alone is that day, as --days 1 shows it.
-      {{"--to", "2026-03-17", "/gwtcmd"}, {"--days", "1"}, {"17.03.26", "/gwtcmd"}, nullptr},
+      {{"--to", "2026-03-17", "/gwtcmd"}, {"--days", "1"}, {"17.03.26", "/gwtcmd"}, nullptr, true},
       // --from alone runs up to yesterday.
       {{"--from", "2026-04-05"}, {"--days", "25"}, {"/y"},
        "holds no days of 2026-04-10, 2026-04-11, 2026-04-12, 2026-04-13, 2026-04-14, 2026-04-15,"
        " 2026-04-16, 2026-04-17, 2026-04-18, 2026-04-19, 2026-04-20, 2026-04-21, 2026-04-22,"
-       " 2026-04-23, 2026-04-24, 2026-04-25, 2026-04-26, 2026-04-27, 2026-04-28, 2026-04-29\n"},
+       " 2026-04-23, 2026-04-24, 2026-04-25, 2026-04-26, 2026-04-27, 2026-04-28, 2026-04-29\n",
+       true},
   };
   for (const Case& c : cases) {
     for (const char* format : {"text", "json", "csv", "html"}) {
@@ -98,6 +104,9 @@ TEST(StoreRun, APeriodFromTheStorePrintsWhatTheLogPrints) {
         // The show-list, if any, is the store run's one positional argument.
         fromStore.insert(fromStore.end(), c.fromStore.begin(), c.fromStore.end());
         fromLog.insert(fromLog.end(), c.logOptions.begin(), c.logOptions.end());
+        // A copy, as the log's run saves its days into it.
+        const std::string copy = dir.write("copy.qms", testing::readFile(store));
+        if (c.earlierDays) fromLog.insert(fromLog.end(), {"--store", copy});
         fromLog.insert(fromLog.end(), {log, testing::englishLanguageFile()});
         fromLog.insert(fromLog.end(), c.logDay.begin(), c.logDay.end());
         const ProgramResult stored = runAt(later, fromStore);
@@ -112,6 +121,65 @@ TEST(StoreRun, APeriodFromTheStorePrintsWhatTheLogPrints) {
                 : "quillmet: warning: the store " + store + " " + c.missingWarning;
         EXPECT_EQ(stored.err, warning);
       }
+    }
+  }
+}
+
+// With a store, the last contacts go back over every day it holds: an
+// expected link without a session in the period shows its last one from
+// before it, which the period's log alone does not know.
+TEST(StoreRun, ExpectedLinksShowTheirLastSessionFromTheStore) {
+  ScratchDirectory dir;
+  const std::string log = generatedLog(dir, 25, "400K");
+  const std::string store = dir.file("history.qms");
+  saveDayByDay(log, store, 25);
+  const std::string day = "2026-03-20";
+  // An address that held a session before the day and is not named on it.
+  const std::string chosen = sqlite(
+      store,
+      "SELECT zone || ':' || net || '/' || node || CASE point WHEN 0 THEN '' ELSE '.' || point"
+      " END, MAX(last_session_time) FROM links JOIN days ON days.id = links.day_id"
+      " WHERE day < '" + day + "' AND zone > 0 AND last_session_time > 0 AND"
+      " (zone, net, node, point) NOT IN (SELECT zone, net, node, point FROM links"
+      " JOIN days ON days.id = links.day_id WHERE day = '" + day + "')"
+      " GROUP BY 1 ORDER BY 2 DESC LIMIT 1");
+  const std::size_t bar = chosen.find('|');
+  ASSERT_NE(bar, std::string::npos) << "no address to expect";
+  const std::string address = chosen.substr(0, bar);
+  const std::time_t last = static_cast<std::time_t>(std::stoll(chosen.substr(bar + 1)));
+  std::tm time{};
+  gmtime_r(&last, &time);
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char lastSession[32];
+  std::snprintf(lastSession, sizeof lastSession, "%d %s %d %02d:%02d", time.tm_mday,
+                kMonths[time.tm_mon], time.tm_year + 1900, time.tm_hour, time.tm_min);
+  const std::string expect = dir.write("links.txt", address + "\n");
+
+  const std::int64_t later = kFirstDay + 40 * kDay;
+  const struct Case {
+    std::vector<std::string> arguments;
+    bool fromTheStore;
+  } cases[] = {
+      {{"--store", store, "--expect", expect, "--to", day}, true},
+      // A run over the log that saves its day takes them from the store too.
+      {{"--store", store, "--expect", expect, log, testing::englishLanguageFile(), day}, true},
+      {{"--expect", expect, log, testing::englishLanguageFile(), day}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[c.arguments.size() - 1] + (c.fromTheStore ? " store" : " log"));
+    const ProgramResult run = runAt(later, c.arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::size_t section = run.out.find("Expected links without a session");
+    ASSERT_NE(section, std::string::npos) << run.out;
+    const std::size_t row = run.out.find(address + " ", section);
+    ASSERT_NE(row, std::string::npos) << run.out.substr(section);
+    const std::string line = run.out.substr(row, run.out.find('\n', row) - row);
+    if (c.fromTheStore) {
+      EXPECT_NE(line.find(lastSession), std::string::npos) << line;
+    } else {
+      EXPECT_NE(line.find("never"), std::string::npos) << line;
+      EXPECT_EQ(line.find(lastSession), std::string::npos) << line;
     }
   }
 }
