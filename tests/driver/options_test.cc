@@ -301,5 +301,37 @@ TEST(CommandLineOptions, LogsGivenAsOptions) {
   EXPECT_EQ(parse({"--log", ""}, programOptions()).error, OptionError::badValue);
 }
 
+// A period of the store with no log: the one argument is a show-list.
+// With a log, or anything more, the arguments are those of a log's run.
+TEST(CommandLineOptions, APeriodFromTheStoreAloneTakesAShowListOnly) {
+  testing::LocalZone zone("UTC0");
+  struct Case {
+    std::vector<const char*> arguments;
+    bool fromStoreAlone;
+    const char* logPath;
+    const char* showList;
+  };
+  const Case cases[] = {
+      {{"--store", "h.qms", "--from", "2026-12-01", "--to", "2026-12-31"}, true, nullptr, nullptr},
+      {{"--store", "h.qms", "--to", "2026-12-31", "/gwtd"}, true, nullptr, "/gwtd"},
+      {{"--from", "2026-12-01", "--store=h.qms", "--links", "/t"}, true, nullptr, "/t"},
+      // No store: a log's run, short of its language file.
+      {{"--from", "2026-12-01", "/t"}, false, "/t", nullptr},
+      // No period: the store is saved into.
+      {{"--store", "h.qms", "/t"}, false, "/t", nullptr},
+      {{"--store", "h.qms", "--to", "2026-12-31", "a.log", "b.lng"}, false, "a.log", nullptr},
+      {{"--store", "h.qms", "--to", "2026-12-31", "--log", "a.log", "b.lng", "/t"}, false,
+       "a.log", "/t"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse(c.arguments, programOptions());
+    const std::string name = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.error, OptionError::none) << name;
+    EXPECT_EQ(line.fromStoreAlone, c.fromStoreAlone) << name;
+    EXPECT_EQ(text(line.logPath), text(c.logPath)) << name;
+    EXPECT_EQ(text(line.showList), text(c.showList)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace quillmet

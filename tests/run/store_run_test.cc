@@ -184,6 +184,53 @@ TEST(StoreRun, ExpectedLinksShowTheirLastSessionFromTheStore) {
   }
 }
 
+// Over a log, --from and --to name the days that --days and a day name.
+TEST(StoreRun, APeriodNamedByItsDatesOverALogIsTheSameDays) {
+  const std::string log = testing::sourcePath("examples/station.log");
+  const std::string lng = testing::englishLanguageFile();
+  // The morning of 22 Dec 2026.
+  const std::int64_t now = daysFromCivil(2026, 12, 22) * kDay + 3600;
+  const struct Case {
+    std::vector<std::string> byDates;
+    std::vector<std::string> byDays;
+  } cases[] = {
+      {{"--from", "2026-12-18", "--to", "21.12.26", log, lng},
+       {"--days", "4", log, lng, "21.12.26"}},
+      {{"--to", "2026-12-20", "--links", log, lng, "/gwtd"},
+       {"--days", "1", "--links", log, lng, "20.12.26", "/gwtd"}},
+      {{"--format", "json", "--from", "2026-12-19", log, lng},
+       {"--format", "json", "--days", "3", log, lng, "/y"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.byDates[1]);
+    const ProgramResult byDates = runAt(now, c.byDates);
+    const ProgramResult byDays = runAt(now, c.byDays);
+    ASSERT_EQ(byDays.exitCode, 0) << byDays.err;
+    EXPECT_EQ(byDates.exitCode, 0);
+    EXPECT_EQ(byDates.err, byDays.err);
+    EXPECT_GT(byDates.out.size(), 500u);
+    EXPECT_EQ(byDates.out, byDays.out);
+  }
+  // The period takes the day's place; --from alone must not pass yesterday.
+  const struct Refusal {
+    std::vector<std::string> arguments;
+    std::string message;
+  } refusals[] = {
+      {{"--from", "2026-12-18", log, lng, "21.12.26"},
+       "quillmet: option --from cannot go with the day 21.12.26\n"},
+      {{"--from", "2026-12-22", log, lng},
+       "quillmet: option --from does not take the value 2026-12-22\n"},
+      {{"--store", "never-made.qms", "--from", "2025-12-01"},
+       "quillmet: option --from does not take the value 2025-12-01\n"},
+  };
+  for (const Refusal& r : refusals) {
+    const ProgramResult run = runAt(now, r.arguments);
+    EXPECT_EQ(run.exitCode, 1) << r.message;
+    EXPECT_EQ(run.err, r.message);
+    EXPECT_NE(run.out.find("usage: quillmet "), std::string::npos) << run.out;
+  }
+}
+
 // Runs whose periods overlap save each day once, as it is: the file is the
 // one that runs of single days leave.
 TEST(StoreRun, OverlappingPeriodsLeaveTheStoreThatSingleDaysLeave) {
