@@ -698,6 +698,66 @@ std::vector<DayWindow> periodWindows(const DayWindow& lastDay, int days) {
   return windows;
 }
 
+// The run's stores, filled from the days read from the store.
+struct StoredRun {
+  std::optional<Period> period;
+  HourTable hours;
+  TrafficRecordList records;
+  LinkRecordList links;
+  LinkRecordList history;  // the last contacts over every day stored
+  DayActivity activity;
+  bool dayFound = false;
+};
+
+// Makes the loaded days the run's: one day as a run of it alone, several
+// as a period; a day the store lacks is offline all day, as the scan
+// leaves it. False when a record cannot be stored. Throws std::bad_alloc.
+bool takeLoadedDays(LoadedPeriod& loaded, int days, DayWindow& window, StoredRun& stored) {
+  for (LoadedDay& loadedDay : loaded.days) {
+    if (!loadedDay.missing) continue;
+    DayData& day = loadedDay.day;
+    day.hours.markAllOffline();
+    if (day.window.repeatedHour >= 0) day.hours.fitIntoOneHour(day.window.repeatedHour);
+  }
+  if (days <= 1) {
+    DayData& day = loaded.days.front().day;
+    window = day.window;
+    stored.dayFound = day.found;
+    stored.hours = day.hours;
+    stored.activity = day.activity;
+    stored.records = std::move(day.traffic);
+    stored.links = std::move(day.links);
+    return true;
+  }
+  Period& period = stored.period.emplace(makePeriod(window, days));
+  for (std::size_t i = 0; i < period.days.size(); ++i) {
+    PeriodDay& to = period.days[i];
+    DayData& from = loaded.days[i].day;
+    to.window = from.window;
+    to.found = from.found;
+    to.hours = from.hours;
+    to.activity = from.activity;
+    to.traffic = std::move(from.traffic);
+    to.links = std::move(from.links);
+  }
+  stored.records.oneDay = false;
+  return sumPeriodDays(period, stored.records, &stored.links);
+}
+
+// Reads the days of the run from the store into its stores; returns the
+// exit code. Throws std::bad_alloc.
+int readFromStore(const RunOptions& runOptions, int days, bool wantsContacts, DayWindow& window,
+                  LoadedPeriod& loaded, StoredRun& stored) {
+  Store store;
+  StoreResult result = store.open(runOptions.storePath, Store::Access::readOnly);
+  if (result.ok()) result = store.loadDays(periodWindows(window, days), loaded);
+  if (!result.ok()) return reportStoreFailure(result);
+  warnAboutMissingDays(runOptions.storePath, loaded);
+  if (!takeLoadedDays(loaded, days, window, stored)) return reportCannotStore();
+  if (!wantsContacts) return kExitSuccess;
+  return readStoredContacts(store, window, stored.links, stored.history);
+}
+
 // The reports of a period, or of one day, from the days the store holds,
 // as a run over a log that holds those days prints them.
 int reportFromStore(const CommandLine& commandLine, std::time_t now, Console& console) {
@@ -715,61 +775,21 @@ int reportFromStore(const CommandLine& commandLine, std::time_t now, Console& co
   if (!readExpectedLinksOption(runOptions, expected, exitCode)) return exitCode;
 
   LoadedPeriod loaded;
-  std::optional<Period> period;
-  HourTable hours;
-  TrafficRecordList records;
-  LinkRecordList links;
-  LinkRecordList history;
-  DayActivity activity;
-  bool dayFound = false;
+  StoredRun stored;
   try {
-    Store store;
-    StoreResult result = store.open(runOptions.storePath, Store::Access::readOnly);
-    if (result.ok()) result = store.loadDays(periodWindows(window, runDays.days), loaded);
-    if (!result.ok()) return reportStoreFailure(result);
-    warnAboutMissingDays(runOptions.storePath, loaded);
-    // A day without a log is offline all day, as the scan leaves it.
-    for (LoadedDay& day : loaded.days) {
-      if (!day.missing) continue;
-      day.day.hours.markAllOffline();
-      if (day.day.window.repeatedHour >= 0) day.day.hours.fitIntoOneHour(day.day.window.repeatedHour);
-    }
-    if (runDays.days <= 1) {
-      DayData& day = loaded.days.front().day;
-      window = day.window;
-      dayFound = day.found;
-      hours = day.hours;
-      activity = day.activity;
-      records = std::move(day.traffic);
-      links = std::move(day.links);
-    } else {
-      period = makePeriod(window, runDays.days);
-      for (std::size_t i = 0; i < period->days.size(); ++i) {
-        PeriodDay& to = period->days[i];
-        DayData& from = loaded.days[i].day;
-        to.window = from.window;
-        to.found = from.found;
-        to.hours = from.hours;
-        to.activity = from.activity;
-        to.traffic = std::move(from.traffic);
-        to.links = std::move(from.links);
-      }
-      records.oneDay = false;
-      if (!sumPeriodDays(*period, records, &links)) return reportCannotStore();
-    }
-    if (showLinks || runOptions.format == OutputFormat::openmetrics) {
-      const int read = readStoredContacts(store, window, links, history);
-      if (read != kExitSuccess) return read;
-    }
+    const bool wantsContacts = showLinks || runOptions.format == OutputFormat::openmetrics;
+    exitCode = readFromStore(runOptions, runDays.days, wantsContacts, window, loaded, stored);
   } catch (const std::bad_alloc&) {
     return reportCannotStore();
   }
+  if (exitCode != kExitSuccess) return exitCode;
   const CategoryTable categories = sessionEndCategories(loaded.sessionEnds);
-  const ScannedRun run{runOptions, console,  categories, window,   options,
-                       hours,      records,  links,      dayFound, activity,
-                       showLinks,  expected ? &*expected : nullptr, &history,
-                       static_cast<std::int64_t>(now)};
-  return writeReports(run, period);
+  const ScannedRun run{runOptions,      console,         categories,
+                       window,          options,         stored.hours,
+                       stored.records,  stored.links,    stored.dayFound,
+                       stored.activity, showLinks,       expected ? &*expected : nullptr,
+                       &stored.history, static_cast<std::int64_t>(now)};
+  return writeReports(run, stored.period);
 }
 
 }  // namespace

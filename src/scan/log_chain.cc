@@ -98,7 +98,8 @@ std::int64_t firstSeparatorDay(std::FILE* file, const char*& reason) {
     std::size_t start = 0;
     for (std::size_t end = pending.find('\n'); end != std::string::npos;
          end = pending.find('\n', start)) {
-      const std::int64_t day = separatorDayNumber(std::string_view(pending).substr(start, end - start));
+      const std::string_view line = std::string_view(pending).substr(start, end - start);
+      const std::int64_t day = separatorDayNumber(line);
       if (day >= 0) return day;
       start = end + 1;
     }
