@@ -240,9 +240,15 @@ measure_store() {
   [ -f "$day_log" ] ||
     "$loggen" --size $((10 * 1024 * 1024)) --seed 1 --start "$single_date" --single-day -o "$day_log"
   rm -rf "$weekly" && mkdir -p "$weekly"
-  # Day separators begin with the byte 0xC4; each seventh starts a new week.
+  # Day separators begin with the byte 0xC4, their date at column 13; a
+  # mailer restarted within a day writes its date again. Every seventh new
+  # date starts a week; the 52nd takes the year's last two days too.
   LC_ALL=C awk -v dir="$weekly" '
-    /^\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4/ { if (days++ % 7 == 0) week++ }
+    /^\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4/ {
+      date = substr($0, 13, 11)
+      if (date != last && days++ % 7 == 0 && week < 52) week++
+      last = date
+    }
     { print > (dir "/week-" (week == 0 ? 1 : week)) }' "$year"
   local weeks
   weeks=$(ls "$weekly" | wc -l)
