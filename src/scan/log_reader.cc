@@ -251,6 +251,21 @@ void LogReader::openBuffer(std::string_view bytes) {
   fetched_ = static_cast<std::int64_t>(bytes.size());
 }
 
+void LogReader::openChain(std::unique_ptr<LogChain> chain) {
+  close();
+  reset();
+  if (!buffer_) buffer_.reset(new (std::nothrow) char[kBufferSize]);
+  progressOnTerminal_ = console_.isTerminal(StandardStream::output);
+  data_ = buffer_.get();
+  if (!buffer_) {
+    noteFailure(std::strerror(ENOMEM));
+    atEnd_ = true;
+    return;
+  }
+  chain_ = std::move(chain);
+  source_ = Source::chain;
+}
+
 void LogReader::reset() {
   data_ = nullptr;
   next_ = 0;
@@ -279,6 +294,12 @@ void LogReader::noteReadError(int error) {
 
 // The next bytes of the log, decompressed where it is compressed.
 std::size_t LogReader::readInput(char* destination, std::size_t size) {
+  if (chain_) {
+    const std::int64_t got = chain_->readNext(destination, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    noteFailure(chain_->failure());
+    return 0;
+  }
   if (gzip_) {
     const std::size_t got = gzip_->read(destination, size);
     compressedPosition_ = gzip_->inputPosition();
@@ -294,7 +315,7 @@ std::size_t LogReader::readInput(char* destination, std::size_t size) {
 }
 
 void LogReader::readCompressedRest() {
-  if (!gzip_ || !buffer_) return;
+  if ((!gzip_ && !chain_) || !buffer_) return;
   stopPrefetch();
   atEnd_ = true;
   while (!readFailed() && readInput(buffer_.get(), kBufferSize) == kBufferSize) {
@@ -477,6 +498,7 @@ void LogReader::close() {
   sequential_.reset();
   if (gzip_ && gzip_->failure() != nullptr) noteFailure(gzip_->failure());
   gzip_.reset();
+  chain_.reset();
   if (file_ != nullptr && ownsFile_) std::fclose(file_);
   file_ = nullptr;
   ownsFile_ = false;

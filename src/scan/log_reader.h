@@ -17,6 +17,7 @@
 #include "scan/line_classifier.h"
 #include "scan/line_layout.h"
 #include "scan/line_prefetch.h"
+#include "scan/log_chain.h"
 
 namespace quillmet {
 
@@ -39,6 +40,9 @@ class LogReader {
   bool open(const char* path);
   // Reads from bytes in memory instead of a file.
   void openBuffer(std::string_view bytes);
+  // Reads several logs as one, in the chain's order; its lines are
+  // classified by the reader itself.
+  void openChain(std::unique_ptr<LogChain> chain);
   // The path that names standard input.
   static constexpr std::string_view kStandardInput = "-";
 
@@ -149,13 +153,16 @@ class LogReader {
   // The reader's state. Three things tell one way of reading from another;
   // the first two are fixed from open() or openBuffer() to close().
   //
-  // - Where the bytes come from, source_:
+  // - Where the bytes come from, source_ (openChain() sets it too):
   //     none    nothing is open: file_ and gzip_ are null;
   //     file    file_ is a regular file: its length is measured for the
   //             progress, and it can be read at any position;
   //     stream  file_ is read in order only (a pipe, a terminal): no length;
   //     memory  the bytes given to openBuffer(): file_ is null and
-  //             knownLength_ is their size.
+  //             knownLength_ is their size;
+  //     chain   the logs given to openChain(), read one after the other
+  //             through chain_, in order, by the reader alone: file_ and
+  //             gzip_ are null.
   //   ownsFile_ is false for standard input, which the reader never closes.
   // - Compression: gzip_ is set for a log that begins with the gzip magic.
   //   Its bytes then come only through gzip_, decompressed, and the
@@ -182,7 +189,7 @@ class LogReader {
   // - atEnd_ stays set until the next open() or openBuffer().
   // - current_ is &ownRecord_, with ownValues_ and ownMailer_, unless
   //   fromChunk_: then it is a record of chunk_ and its values are chunk_'s.
-  enum class Source : std::uint8_t { none, file, stream, memory };
+  enum class Source : std::uint8_t { none, file, stream, memory, chain };
 
   bool lengthKnown() const { return source_ == Source::file || source_ == Source::memory; }
   bool holdsAllBytes() const { return source_ == Source::memory && !gzip_; }
@@ -212,6 +219,7 @@ class LogReader {
   std::FILE* file_ = nullptr;
   bool ownsFile_ = false;           // not standard input
   std::unique_ptr<GzipInput> gzip_;  // the decompressed log, for a compressed one
+  std::unique_ptr<LogChain> chain_;  // the logs read as one, for several
   // The compressed position when the bytes now being read were decompressed.
   std::int64_t compressedPosition_ = 0;
   char failure_[128] = {};
