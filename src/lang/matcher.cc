@@ -1,6 +1,7 @@
 #include "lang/matcher.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace quillmet {
@@ -102,12 +103,6 @@ std::string_view messageText(std::string_view line) {
                                       : std::string_view();
 }
 
-namespace {
-
-// Cuts trailing carriage returns and line feeds off the line; false, with
-// the line as it was, when nothing else is left of it.
-}  // namespace
-
 bool matchesCategory(std::string_view& line, const CategoryTable& table,
                      int category) {
   if (!cutLineEnd(line)) {
@@ -128,6 +123,26 @@ bool matchesCategory(std::string_view& line, const CategoryTable& table,
 
 namespace {
 
+// True when the n bytes at a and at b are the same: a few loads of whole
+// words for the short runs of a template's literals.
+bool sameBytes(const char* a, const char* b, std::size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    if (CompiledTemplate::loadWord(a) != CompiledTemplate::loadWord(b)) return false;
+  }
+  if (n >= 4) {
+    std::uint32_t x[2], y[2];
+    std::memcpy(&x[0], a, 4);
+    std::memcpy(&x[1], a + n - 4, 4);
+    std::memcpy(&y[0], b, 4);
+    std::memcpy(&y[1], b + n - 4, 4);
+    return x[0] == y[0] && x[1] == y[1];
+  }
+  for (; n > 0; ++a, ++b, --n) {
+    if (*a != *b) return false;
+  }
+  return true;
+}
+
 // The first occurrence of a literal in the text from a position on; an
 // empty literal is found at the position itself.
 std::size_t findLiteral(std::string_view text, std::string_view literal, std::size_t from) {
@@ -139,13 +154,34 @@ std::size_t findLiteral(std::string_view text, std::string_view literal, std::si
     const std::size_t starts = static_cast<std::size_t>(end - at) - literal.size() + 1;
     at = static_cast<const char*>(std::memchr(at, first, starts));
     if (at == nullptr) return std::string_view::npos;
-    if (std::memcmp(at + 1, literal.data() + 1, literal.size() - 1) == 0) {
+    if (sameBytes(at + 1, literal.data() + 1, literal.size() - 1)) {
       return static_cast<std::size_t>(at - text.data());
     }
     ++at;
   }
   return std::string_view::npos;
 }
+
+// Where a match puts its fields: nowhere, into buffers, or as spans.
+struct NoFields {
+  void operator()(char, std::string_view) const {}
+};
+
+struct IntoBuffers {
+  std::span<const FieldRequest> fields;
+  void operator()(char number, std::string_view value) const {
+    for (const FieldRequest& field : fields) {
+      if (field.number == number) writeField(value, field.buffer, field.capacity);
+    }
+  }
+};
+
+struct IntoSpans {
+  MatchFields& fields;
+  void operator()(char number, std::string_view value) const {
+    fields.byNumber[static_cast<std::size_t>(number - '0')] = value;
+  }
+};
 
 }  // namespace
 
@@ -185,43 +221,48 @@ bool CompiledTemplate::match(std::string_view text, char fieldNumber, char* buff
   return match(text, std::span<const FieldRequest>(&field, 1));
 }
 
+// A text that begins otherwise fails within the leading literal, before
+// any field is known.
+bool CompiledTemplate::beginsWithLeadingLiteral(std::string_view text) const {
+  if (text.size() < leading_.size()) return false;
+  if (text.size() >= sizeof head_ ? (loadWord(text.data()) & headMask_) != head_
+                                  : text.substr(0, leading_.size()) != leading_) {
+    return false;
+  }
+  return leading_.size() <= sizeof head_ ||
+         sameBytes(text.data() + sizeof head_, leading_.data() + sizeof head_,
+                   leading_.size() - sizeof head_);
+}
+
 bool CompiledTemplate::match(std::string_view text, std::span<const FieldRequest> fields) const {
   bool wantField = false;
   for (const FieldRequest& field : fields) {
     if (field.capacity > 0) field.buffer[0] = '\0';
     wantField = wantField || field.number != 0;
   }
-  // A text that begins otherwise fails within the leading literal, before
-  // any field is known. One too short for the ordinary characters fails
-  // too, but maybe after some fields, which a caller asking for one sees.
-  if (text.size() < leading_.size() || (!wantField && text.size() < minimumLength_)) {
-    return false;
-  }
-  if (text.size() >= sizeof head_ ? (loadWord(text.data()) & headMask_) != head_
-                                  : text.substr(0, leading_.size()) != leading_) {
-    return false;
-  }
-  if (leading_.size() > sizeof head_ &&
-      std::memcmp(text.data() + sizeof head_, leading_.data() + sizeof head_,
-                  leading_.size() - sizeof head_) != 0) {
-    return false;
-  }
-  return matchRest(text, fields, wantField);
+  // One too short for the ordinary characters fails too, but maybe after
+  // some fields, which a caller asking for one sees.
+  if (!wantField) return beginsWithLeadingLiteral(text) && matchAfterLeadingLiteral(text);
+  return beginsWithLeadingLiteral(text) && matchRest(text, IntoBuffers{fields});
+}
+
+bool CompiledTemplate::match(std::string_view text, MatchFields& fields) const {
+  fields = MatchFields();
+  return beginsWithLeadingLiteral(text) && matchRest(text, IntoSpans{fields});
 }
 
 bool CompiledTemplate::matchAfterLeadingLiteral(std::string_view text) const {
-  return text.size() >= minimumLength_ && matchRest(text, {}, false);
+  return text.size() >= minimumLength_ && matchRest(text, NoFields());
+}
+
+bool CompiledTemplate::matchAfterLeadingLiteral(std::string_view text, MatchFields& fields) const {
+  return matchRest(text, IntoSpans{fields});
 }
 
 // The part of a match after the leading literal, which the text is known
-// to begin with.
-bool CompiledTemplate::matchRest(std::string_view text, std::span<const FieldRequest> fields,
-                                 bool wantField) const {
-  const auto write = [fields](char number, std::string_view value) {
-    for (const FieldRequest& field : fields) {
-      if (field.number == number) writeField(value, field.buffer, field.capacity);
-    }
-  };
+// to begin with; each field is handed to write as soon as it is known.
+template <typename Write>
+bool CompiledTemplate::matchRest(std::string_view text, const Write& write) const {
   std::size_t x = leading_.size();
   if (placeholders_.empty()) {
     return x == text.size();
@@ -237,18 +278,18 @@ bool CompiledTemplate::matchRest(std::string_view text, std::span<const FieldReq
     if (i + 1 == placeholders_.size()) {
       const std::size_t rest = text.size() - x;
       if (rest < literal.size() ||
-          std::memcmp(text.data() + text.size() - literal.size(), literal.data(),
-                      literal.size()) != 0) {
+          !sameBytes(text.data() + text.size() - literal.size(), literal.data(),
+                     literal.size())) {
         return false;
       }
-      if (wantField) write(placeholder.number, text.substr(x, rest - literal.size()));
+      write(placeholder.number, text.substr(x, rest - literal.size()));
       return true;
     }
     const std::size_t found = findLiteral(text, literal, x);
     if (found == std::string_view::npos) {
       return false;
     }
-    if (wantField) write(placeholder.number, text.substr(x, found - x));
+    write(placeholder.number, text.substr(x, found - x));
     x = found + literal.size();
   }
   return false;  // not reached: the last placeholder decides
@@ -295,7 +336,7 @@ CategoryMatcher::CategoryMatcher(const CategoryTable& table, std::uint32_t ident
         rest.remove_prefix(common);
         node = next;
       }
-      nodes_[node].complete.push_back({category, &entry});
+      nodes_[node].complete.push_back({category, &entry, &entry == compiled.data()});
     }
   }
   for (Node& node : nodes_) {
@@ -329,30 +370,49 @@ std::size_t CategoryMatcher::deepestNode(std::string_view text) const {
     const std::size_t next = nodes_[node].childByFirstByte[static_cast<unsigned char>(text.front())];
     if (next == 0) break;
     const std::string& label = nodes_[next].label;
-    if (label.size() > text.size()) break;
-    std::size_t same = 1;  // the first byte chose the child
-    while (same < label.size() && label[same] == text[same]) ++same;
-    if (same < label.size()) break;
+    // The first byte chose the child.
+    if (label.size() > text.size() ||
+        !sameBytes(label.data() + 1, text.data() + 1, label.size() - 1)) {
+      break;
+    }
     text.remove_prefix(label.size());
     node = next;
   }
   return node;
 }
 
-std::uint32_t CategoryMatcher::matchingCategories(std::string_view line,
-                                                 std::uint32_t wanted) const {
-  if (!cutLineEnd(line)) return 0;
-  const std::string_view text = messageText(line);
+std::uint32_t CategoryMatcher::matchingCategoriesOfText(std::string_view text,
+                                                        std::uint32_t wanted,
+                                                        std::uint32_t withFields,
+                                                        CategoryFields* fields) const {
   const Node& reached = nodes_[deepestNode(text)];
   std::uint32_t found = 0;
+  std::uint32_t captured = 0;  // the categories whose first template the walk matched with fields
   std::uint32_t open = reached.categoriesInReach & wanted;
+  if (open == 0) return 0;
   for (const Candidate& candidate : reached.inReach) {
     const std::uint32_t bit = 1u << candidate.category;
-    if ((open & bit) != 0 && candidate.compiled->matchAfterLeadingLiteral(text)) {
+    if ((open & bit) == 0) continue;
+    bool matched = false;
+    if (candidate.first && (withFields & bit) != 0) {
+      matched =
+          candidate.compiled->matchAfterLeadingLiteral(text, fields->start(candidate.category));
+      captured |= bit;
+    } else {
+      matched = candidate.compiled->matchAfterLeadingLiteral(text);
+    }
+    if (matched) {
       found |= bit;
       open &= ~bit;
       if (open == 0) break;
     }
+  }
+  // Another template of the category matched before the walk came to the
+  // first one, or the text does not begin as the first one does.
+  for (std::uint32_t missing = found & withFields & ~captured; missing != 0;
+       missing &= missing - 1) {
+    const int category = std::countr_zero(missing);
+    matchFirstTemplate(category, text, fields->start(category));
   }
   return found;
 }
@@ -365,6 +425,14 @@ bool CategoryMatcher::matchFirstTemplate(int category, std::string_view text,
   if (category < 0 || category >= kCategoryCount) {
     return false;
   }
+  const std::vector<CompiledTemplate>& templates = templates_[static_cast<std::size_t>(category)];
+  return !templates.empty() && templates.front().match(text, fields);
+}
+
+bool CategoryMatcher::matchFirstTemplate(int category, std::string_view text,
+                                         MatchFields& fields) const {
+  fields = MatchFields();
+  if (category < 0 || category >= kCategoryCount) return false;
   const std::vector<CompiledTemplate>& templates = templates_[static_cast<std::size_t>(category)];
   return !templates.empty() && templates.front().match(text, fields);
 }

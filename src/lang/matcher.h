@@ -43,10 +43,19 @@ inline bool cutLineEnd(std::string_view& line) {
 bool matchesCategory(std::string_view& line, const CategoryTable& table,
                      int category);
 
-// A template taken apart once into its leading literal and its
-// placeholders with the literal that follows each, so that matching it is a
-// comparison and a substring search per placeholder. It matches exactly the
-// texts matchTemplate matches, with the same fields.
+// Where each field of a match lies in the text, by placeholder number
+// '0'..'9': a field the match did not reach, or whose number the template
+// does not have, is empty, and of a number that comes twice the later
+// field counts. A field buffer of a given capacity would hold the first
+// capacity - 1 bytes of it.
+struct MatchFields {
+  std::array<std::string_view, 10> byNumber;
+
+  std::string_view operator[](char number) const {
+    return byNumber[static_cast<std::size_t>(number - '0')];
+  }
+};
+
 // Where one field of a match goes: the placeholder number, and a buffer
 // that is emptied first and then holds the field, cut to capacity - 1.
 struct FieldRequest {
@@ -55,6 +64,10 @@ struct FieldRequest {
   std::size_t capacity;
 };
 
+// A template taken apart once into its leading literal and its
+// placeholders with the literal that follows each, so that matching it is a
+// comparison and a substring search per placeholder. It matches exactly the
+// texts matchTemplate matches, with the same fields.
 class CompiledTemplate {
  public:
   explicit CompiledTemplate(std::string_view templateText);
@@ -64,8 +77,13 @@ class CompiledTemplate {
   // Several fields in one pass; each buffer ends as a match for its field
   // alone would leave it.
   bool match(std::string_view text, std::span<const FieldRequest> fields) const;
-  // match without fields, for a text known to begin with the leading literal.
+  // Every field in one pass, as the buffers of all ten numbers would hold
+  // them but for their capacity.
+  bool match(std::string_view text, MatchFields& fields) const;
+  // match for a text known to begin with the leading literal, without
+  // fields, or with all of them put into fields, which must be empty.
   bool matchAfterLeadingLiteral(std::string_view text) const;
+  bool matchAfterLeadingLiteral(std::string_view text, MatchFields& fields) const;
 
   static std::uint64_t loadWord(const char* bytes) {
     std::uint64_t word;
@@ -73,13 +91,12 @@ class CompiledTemplate {
     return word;
   }
 
-  // The fewest characters a text needs to match: every ordinary character.
-  std::size_t minimumLength() const { return minimumLength_; }
   std::string_view leadingLiteral() const { return leading_; }
 
  private:
-  bool matchRest(std::string_view text, std::span<const FieldRequest> fields,
-                 bool wantField) const;
+  bool beginsWithLeadingLiteral(std::string_view text) const;
+  template <typename Write>
+  bool matchRest(std::string_view text, const Write& write) const;
 
   struct Placeholder {
     char number;
@@ -88,9 +105,33 @@ class CompiledTemplate {
   };
   std::string_view leading_;
   std::vector<Placeholder> placeholders_;
-  std::size_t minimumLength_ = 0;
+  std::size_t minimumLength_ = 0;  // every ordinary character
   std::uint64_t head_ = 0;      // the first bytes of the leading literal
   std::uint64_t headMask_ = 0;  // which bytes of head_ count
+};
+
+// The fields of the first templates of the categories a walk is asked
+// for, by category. Only those of the categories the text matched are
+// set, and nothing else is, so that one costs nothing to make per line.
+class CategoryFields {
+ public:
+  CategoryFields() {}
+  const MatchFields& operator[](int category) const {
+    return slots_[static_cast<std::size_t>(category)].fields;
+  }
+  // Empties the fields of the category and hands them out to be filled.
+  MatchFields& start(int category) {
+    Slot& slot = slots_[static_cast<std::size_t>(category)];
+    slot.fields = MatchFields();
+    return slot.fields;
+  }
+
+ private:
+  union Slot {
+    Slot() {}
+    MatchFields fields;
+  };
+  std::array<Slot, kCategoryCount> slots_;
 };
 
 // The templates of a table made ready for testing many lines. The leading
@@ -116,14 +157,27 @@ class CategoryMatcher {
 
   // A bit for each of the wanted categories whose test on the line, as
   // read with its line end, would be true. It leaves the matcher as it
-  // was, so threads may share it for this and for matchFirstTemplate.
-  std::uint32_t matchingCategories(std::string_view line, std::uint32_t wanted) const;
+  // was, so threads may share it for this and for the calls below.
+  std::uint32_t matchingCategories(std::string_view line, std::uint32_t wanted) const {
+    if (!cutLineEnd(line)) return 0;
+    return matchingCategoriesOfText(messageText(line), wanted, 0, nullptr);
+  }
+
+  // The same for a message text, and in the same walk, for each category
+  // of withFields that the text matches, the fields of that category's
+  // first template, as matchFirstTemplate takes them, also when another of
+  // its templates is the one that matched. Those of the other categories
+  // are not to be read.
+  std::uint32_t matchingCategoriesOfText(std::string_view text, std::uint32_t wanted,
+                                         std::uint32_t withFields,
+                                         CategoryFields* fields) const;
 
   // matchTemplate with the category's first template, which the values of
-  // a line are taken from, for one or several fields; false when the
-  // category has no template.
+  // a line are taken from, for one or several fields, or all of them;
+  // false when the category has no template.
   bool matchFirstTemplate(int category, std::string_view text,
                           std::span<const FieldRequest> fields) const;
+  bool matchFirstTemplate(int category, std::string_view text, MatchFields& fields) const;
 
   // Which template of the category a message text is: the index, within
   // the category, of the first template in the table's order that matches
@@ -138,6 +192,7 @@ class CategoryMatcher {
   struct Candidate {
     int category;
     const CompiledTemplate* compiled;
+    bool first;  // the category's first template
   };
   // A node of the tree: the bytes that lead to it from its parent, the
   // templates whose leading literal ends here, and the nodes below. Chains

@@ -65,30 +65,18 @@ struct LineRecord {
   ClockTime time() const { return ClockTime{hour, offset}; }
 };
 
-// What classifying one line wants of its values: does it have them, and
-// where do they go.
-struct LineValueSlots {
-  LineValues* values;
-  MailerStrings* mailer;
-};
-
 // Which value slots a line needs: a bit for values, one for mailer strings.
 inline constexpr unsigned kNeedsValues = 1, kNeedsMailer = 2;
 
-// The categories of the line as read (with its line end), and the value
-// slots it needs.
-struct LineClass {
-  std::uint32_t categories = 0;
-  unsigned needs = 0;
-  bool connect = false;
-};
-LineClass classOfLine(const CategoryMatcher& matcher, std::string_view line);
-
 // Fills the record of the line (its text up to a NUL, with its line end)
-// of the given piece length, and its values into the slots its class needs.
-void classifyLine(const CategoryMatcher& matcher, std::string_view line, std::size_t pieceLength,
-                  const LineClass& lineClass, LineRecord& record, LineValues* values,
-                  MailerStrings* mailer);
+// of the given piece length, and its values into the slots, in one pass:
+// the line end is cut once, and the walk that finds the categories takes
+// out the fields of their first templates. Returns the slots the line
+// needs; a slot given as null is left alone, and a line that needs it is
+// to be classified again with one.
+unsigned classifyLine(const CategoryMatcher& matcher, std::string_view line,
+                      std::size_t pieceLength, LineRecord& record, LineValues* values,
+                      MailerStrings* mailer);
 
 }  // namespace quillmet
 

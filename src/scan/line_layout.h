@@ -52,6 +52,35 @@ inline std::int32_t lineOffset(std::string_view line) {
   const auto second = static_cast<std::uint32_t>(readDecimal(fieldAt(line, kSecondColumn)));
   return static_cast<std::int32_t>(minute * 60U + second);
 }
+
+// The time of a line as the scan reads it from its columns 0, 3 and 6.
+struct LineTime {
+  int hour = 0;             // 0 when the field reads outside 0..23
+  std::int32_t offset = 0;  // minute * 60 + second
+  bool timeLine = false;    // isTimeLine
+};
+inline LineTime readLineTime(std::string_view line) {
+  LineTime time;
+  // The usual "hh:mm:ss" followed by something other than a digit reads
+  // as the general rule below reads it, in fewer steps.
+  const auto digit = [&line](std::size_t column) {
+    return static_cast<unsigned>(static_cast<unsigned char>(line[column])) - unsigned{'0'};
+  };
+  if (line.size() >= 9 && digit(0) <= 9 && digit(1) <= 9 && digit(2) > 9 && digit(3) <= 9 &&
+      digit(4) <= 9 && digit(5) > 9 && digit(6) <= 9 && digit(7) <= 9 && digit(8) > 9) {
+    const unsigned hour = digit(0) * 10 + digit(1);
+    time.timeLine = hour <= 23;
+    time.hour = time.timeLine ? static_cast<int>(hour) : 0;
+    time.offset =
+        static_cast<std::int32_t>((digit(3) * 10 + digit(4)) * 60 + digit(6) * 10 + digit(7));
+    return time;
+  }
+  time.timeLine = isTimeLine(line);
+  time.hour = lineHour(line);
+  time.offset = lineOffset(line);
+  return time;
+}
+
 // A day separator line begins with ten box-drawing bytes 0xC4.
 inline constexpr std::string_view kDaySeparatorMark =
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";

@@ -252,18 +252,19 @@ void LinePrefetcher::classify(Slot& slot) const {
     const std::size_t length = pieceAt(chunk.bytes + position, chunk.cut - position, textLength);
     if (length == 0) break;
     const std::string_view line(chunk.bytes + position, textLength);
-    const LineClass lineClass = classOfLine(matcher_, line);
     // The rest of the chunk goes unclassified once the room runs out.
-    const bool withValues = (lineClass.needs & kNeedsValues) != 0;
-    const bool withMailer = (lineClass.needs & kNeedsMailer) != 0;
+    LineRecord& record = records[count];
+    const unsigned needs =
+        classifyLine(matcher_, line, length, record,
+                     valueCount < valuesCapacity_ ? &values[valueCount] : nullptr,
+                     mailerCount < mailerCapacity_ ? &mailers[mailerCount] : nullptr);
+    const bool withValues = (needs & kNeedsValues) != 0;
+    const bool withMailer = (needs & kNeedsMailer) != 0;
     if ((withValues && valueCount == valuesCapacity_) ||
         (withMailer && mailerCount == mailerCapacity_)) {
       break;
     }
-    LineRecord& record = records[count++];
-    classifyLine(matcher_, line, length, lineClass, record,
-                 withValues ? &values[valueCount] : nullptr,
-                 withMailer ? &mailers[mailerCount] : nullptr);
+    ++count;
     if (withValues) record.values = static_cast<std::uint16_t>(valueCount++);
     if (withMailer) record.mailer = static_cast<std::uint16_t>(mailerCount++);
     position += length;

@@ -32,9 +32,9 @@
 // - The scan's thread takes chunks strictly in block order (nextToTake_),
 //   so it sees the pieces of the file in order, each exactly once.
 // - Classifying reads only the shared CategoryMatcher, through its const
-//   calls that leave it unchanged (matchingCategories, matchFirstTemplate,
-//   firstMatchingTemplate),
-//   and the chunk's own bytes; it writes only the slot's records.
+//   calls that leave it unchanged (matchingCategoriesOfText,
+//   matchFirstTemplate, firstMatchingTemplate), and the chunk's own bytes;
+//   it writes only the slot's records and the fields on its own stack.
 // - The last chunk is the one whose block was short: the file had no more
 //   to give then. Blocks claimed after it are dropped unread.
 #ifndef QUILLMET_SCAN_LINE_PREFETCH_H_

@@ -366,10 +366,7 @@ void LogReader::takeLine(const char* start, std::size_t pieceLength, bool nulInP
 }
 
 void LogReader::classifyOwnLine(std::size_t pieceLength) {
-  const LineClass lineClass = classOfLine(*matcher_, line_);
-  classifyLine(*matcher_, line_, pieceLength, lineClass, ownRecord_,
-               (lineClass.needs & kNeedsValues) != 0 ? &ownValues_ : nullptr,
-               (lineClass.needs & kNeedsMailer) != 0 ? &ownMailer_ : nullptr);
+  classifyLine(*matcher_, line_, pieceLength, ownRecord_, &ownValues_, &ownMailer_);
   fromChunk_ = false;
   current_ = &ownRecord_;
   line_ = line_.substr(0, ownRecord_.textLength);
