@@ -210,6 +210,12 @@ CompiledTemplate::CompiledTemplate(std::string_view templateText) {
   std::memset(ones, 0xFF, headLength);
   head_ = loadWord(bytes);
   headMask_ = loadWord(ones);
+  if (placeholders_.empty()) {
+    shape_ = Shape::literalOnly;
+  } else if (placeholders_.size() == 1 && placeholders_.front().literal.empty()) {
+    shape_ = Shape::oneLastField;
+    lastFieldIndex_ = static_cast<std::uint8_t>(placeholders_.front().number - '0');
+  }
 }
 
 bool CompiledTemplate::match(std::string_view text, char fieldNumber, char* buffer,
@@ -251,11 +257,11 @@ bool CompiledTemplate::match(std::string_view text, MatchFields& fields) const {
   return beginsWithLeadingLiteral(text) && matchRest(text, IntoSpans{fields});
 }
 
-bool CompiledTemplate::matchAfterLeadingLiteral(std::string_view text) const {
+bool CompiledTemplate::matchRestWithoutFields(std::string_view text) const {
   return text.size() >= minimumLength_ && matchRest(text, NoFields());
 }
 
-bool CompiledTemplate::matchAfterLeadingLiteral(std::string_view text, MatchFields& fields) const {
+bool CompiledTemplate::matchRestIntoFields(std::string_view text, MatchFields& fields) const {
   return matchRest(text, IntoSpans{fields});
 }
 
@@ -340,6 +346,13 @@ CategoryMatcher::CategoryMatcher(const CategoryTable& table, std::uint32_t ident
     }
   }
   for (Node& node : nodes_) {
+    const std::size_t headLength = std::min(node.label.size(), sizeof node.head);
+    char bytes[sizeof node.head] = {};
+    char ones[sizeof node.headMask] = {};
+    std::memcpy(bytes, node.label.data(), headLength);
+    std::memset(ones, 0xFF, headLength);
+    node.head = CompiledTemplate::loadWord(bytes);
+    node.headMask = CompiledTemplate::loadWord(ones);
     for (const std::size_t child : node.children) {
       node.childByFirstByte[static_cast<unsigned char>(nodes_[child].label.front())] =
           static_cast<std::uint16_t>(child);
@@ -369,13 +382,20 @@ std::size_t CategoryMatcher::deepestNode(std::string_view text) const {
   while (!text.empty()) {
     const std::size_t next = nodes_[node].childByFirstByte[static_cast<unsigned char>(text.front())];
     if (next == 0) break;
-    const std::string& label = nodes_[next].label;
-    // The first byte chose the child.
-    if (label.size() > text.size() ||
-        !sameBytes(label.data() + 1, text.data() + 1, label.size() - 1)) {
-      break;
+    const Node& child = nodes_[next];
+    const std::size_t length = child.label.size();
+    if (length > text.size()) break;
+    if (text.size() >= sizeof child.head) {
+      if (((CompiledTemplate::loadWord(text.data()) ^ child.head) & child.headMask) != 0 ||
+          (length > sizeof child.head &&
+           !sameBytes(child.label.data() + sizeof child.head, text.data() + sizeof child.head,
+                      length - sizeof child.head))) {
+        break;
+      }
+    } else if (!sameBytes(child.label.data() + 1, text.data() + 1, length - 1)) {
+      break;  // the first byte chose the child
     }
-    text.remove_prefix(label.size());
+    text.remove_prefix(length);
     node = next;
   }
   return node;

@@ -82,8 +82,20 @@ class CompiledTemplate {
   bool match(std::string_view text, MatchFields& fields) const;
   // match for a text known to begin with the leading literal, without
   // fields, or with all of them put into fields, which must be empty.
-  bool matchAfterLeadingLiteral(std::string_view text) const;
-  bool matchAfterLeadingLiteral(std::string_view text, MatchFields& fields) const;
+  // Most templates are a literal alone, or a literal and a field that
+  // runs to the end, and are decided here at once.
+  bool matchAfterLeadingLiteral(std::string_view text) const {
+    if (shape_ == Shape::literalOnly) return text.size() == leading_.size();
+    return shape_ == Shape::oneLastField || matchRestWithoutFields(text);
+  }
+  bool matchAfterLeadingLiteral(std::string_view text, MatchFields& fields) const {
+    if (shape_ == Shape::literalOnly) return text.size() == leading_.size();
+    if (shape_ == Shape::oneLastField) {
+      fields.byNumber[lastFieldIndex_] = text.substr(leading_.size());
+      return true;
+    }
+    return matchRestIntoFields(text, fields);
+  }
 
   static std::uint64_t loadWord(const char* bytes) {
     std::uint64_t word;
@@ -95,8 +107,16 @@ class CompiledTemplate {
 
  private:
   bool beginsWithLeadingLiteral(std::string_view text) const;
+  bool matchRestWithoutFields(std::string_view text) const;
+  bool matchRestIntoFields(std::string_view text, MatchFields& fields) const;
   template <typename Write>
   bool matchRest(std::string_view text, const Write& write) const;
+
+  enum class Shape : std::uint8_t {
+    literalOnly,   // no placeholder
+    oneLastField,  // one placeholder, at the end
+    other,
+  };
 
   struct Placeholder {
     char number;
@@ -108,6 +128,8 @@ class CompiledTemplate {
   std::size_t minimumLength_ = 0;  // every ordinary character
   std::uint64_t head_ = 0;      // the first bytes of the leading literal
   std::uint64_t headMask_ = 0;  // which bytes of head_ count
+  Shape shape_ = Shape::other;
+  std::uint8_t lastFieldIndex_ = 0;  // of oneLastField: its number, from 0
 };
 
 // The fields of the first templates of the categories a walk is asked
@@ -206,6 +228,10 @@ class CategoryMatcher {
     // and of every node above it, and a bit for each of their categories.
     std::vector<Candidate> inReach;
     std::uint32_t categoriesInReach = 0;
+    // The label's first bytes, and which of them count, so that a walk
+    // compares them in one step.
+    std::uint64_t head = 0;
+    std::uint64_t headMask = 0;
   };
   std::size_t deepestNode(std::string_view text) const;
 

@@ -239,29 +239,32 @@ void LinePrefetcher::cut(Slot& slot, std::int64_t got) {
 }
 
 void LinePrefetcher::classify(Slot& slot) const {
-  Chunk& chunk = slot.chunk;
-  LineRecord* records = slot.records.get();
-  LineValues* values = slot.values.get();
-  MailerStrings* mailers = slot.mailers.get();
+  const RecordRoom room{slot.records.get(), recordCapacity_, slot.values.get(),
+                        valuesCapacity_,    slot.mailers.get(), mailerCapacity_};
+  classifyPieces(matcher_, room, slot.chunk);
+}
+
+void classifyPieces(const CategoryMatcher& matcher, const RecordRoom& room,
+                    LinePrefetcher::Chunk& chunk) {
   std::size_t position = 0;
   std::size_t count = 0;
   std::size_t valueCount = 0;
   std::size_t mailerCount = 0;
-  while (position < chunk.cut && count < recordCapacity_) {
+  while (position < chunk.cut && count < room.recordCapacity) {
     std::size_t textLength = 0;
     const std::size_t length = pieceAt(chunk.bytes + position, chunk.cut - position, textLength);
     if (length == 0) break;
     const std::string_view line(chunk.bytes + position, textLength);
-    // The rest of the chunk goes unclassified once the room runs out.
-    LineRecord& record = records[count];
+    LineRecord& record = room.records[count];
     const unsigned needs =
-        classifyLine(matcher_, line, length, record,
-                     valueCount < valuesCapacity_ ? &values[valueCount] : nullptr,
-                     mailerCount < mailerCapacity_ ? &mailers[mailerCount] : nullptr);
+        classifyLine(matcher, line, length, record,
+                     valueCount < room.valuesCapacity ? &room.values[valueCount] : nullptr,
+                     mailerCount < room.mailerCapacity ? &room.mailers[mailerCount] : nullptr);
+    // The rest of the chunk goes unclassified once the room runs out.
     const bool withValues = (needs & kNeedsValues) != 0;
     const bool withMailer = (needs & kNeedsMailer) != 0;
-    if ((withValues && valueCount == valuesCapacity_) ||
-        (withMailer && mailerCount == mailerCapacity_)) {
+    if ((withValues && valueCount == room.valuesCapacity) ||
+        (withMailer && mailerCount == room.mailerCapacity)) {
       break;
     }
     ++count;
@@ -269,10 +272,10 @@ void LinePrefetcher::classify(Slot& slot) const {
     if (withMailer) record.mailer = static_cast<std::uint16_t>(mailerCount++);
     position += length;
   }
-  chunk.records = records;
+  chunk.records = room.records;
   chunk.recordCount = count;
-  chunk.values = values;
-  chunk.mailers = mailers;
+  chunk.values = room.values;
+  chunk.mailers = room.mailers;
   chunk.classifiedEnd = position;
 }
 
