@@ -97,11 +97,6 @@ bool matchTemplate(std::string_view templateText, std::string_view text,
   return t == templateText.size();
 }
 
-std::string_view messageText(std::string_view line) {
-  constexpr std::size_t kMessageColumn = 10;
-  return line.size() > kMessageColumn ? line.substr(kMessageColumn)
-                                      : std::string_view();
-}
 
 bool matchesCategory(std::string_view& line, const CategoryTable& table,
                      int category) {

@@ -25,15 +25,24 @@ bool matchTemplate(std::string_view templateText, std::string_view text,
 
 // The part of a log line that templates are matched against: from its
 // eleventh character on; empty for a shorter line.
-std::string_view messageText(std::string_view line);
+inline std::string_view messageText(std::string_view line) {
+  constexpr std::size_t kMessageColumn = 10;
+  return line.size() > kMessageColumn ? std::string_view(line.data() + kMessageColumn,
+                                                         line.size() - kMessageColumn)
+                                      : std::string_view();
+}
 
 // Cuts trailing carriage returns and line feeds off the line; false, with
 // the line left as it is, when nothing else is left of it.
 inline bool cutLineEnd(std::string_view& line) {
   std::size_t length = line.size();
-  while (length > 0 && (line[length - 1] == '\r' || line[length - 1] == '\n')) --length;
+  // Most bytes lie above both line-end bytes, which one comparison tells.
+  while (length > 0 && static_cast<unsigned char>(line[length - 1]) <= '\r' &&
+         (line[length - 1] == '\r' || line[length - 1] == '\n')) {
+    --length;
+  }
   if (length == 0) return false;
-  line = line.substr(0, length);
+  line = std::string_view(line.data(), length);
   return true;
 }
 

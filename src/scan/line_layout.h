@@ -3,8 +3,10 @@
 #ifndef QUILLMET_SCAN_LINE_LAYOUT_H_
 #define QUILLMET_SCAN_LINE_LAYOUT_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace quillmet {
@@ -62,18 +64,26 @@ struct LineTime {
 inline LineTime readLineTime(std::string_view line) {
   LineTime time;
   // The usual "hh:mm:ss" followed by something other than a digit reads
-  // as the general rule below reads it, in fewer steps.
-  const auto digit = [&line](std::size_t column) {
-    return static_cast<unsigned>(static_cast<unsigned char>(line[column])) - unsigned{'0'};
-  };
-  if (line.size() >= 9 && digit(0) <= 9 && digit(1) <= 9 && digit(2) > 9 && digit(3) <= 9 &&
-      digit(4) <= 9 && digit(5) > 9 && digit(6) <= 9 && digit(7) <= 9 && digit(8) > 9) {
-    const unsigned hour = digit(0) * 10 + digit(1);
-    time.timeLine = hour <= 23;
-    time.hour = time.timeLine ? static_cast<int>(hour) : 0;
-    time.offset =
-        static_cast<std::int32_t>((digit(3) * 10 + digit(4)) * 60 + digit(6) * 10 + digit(7));
-    return time;
+  // as the general rule below reads it, in fewer steps: the eight bytes
+  // as one word, whose bytes less those of "00:00:00" are all at most 9,
+  // and 0 at the colons.
+  if (std::endian::native == std::endian::little && line.size() >= 9 &&
+      !isDecimalDigit(line[8])) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data(), sizeof word);
+    const std::uint64_t digits = word ^ 0x30303A30303A3030u;
+    constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0u;
+    if (((digits | (digits + 0x0606060606060606u)) & kHighHalves) == 0 &&
+        (digits & 0x0000FF0000FF0000u) == 0) {
+      const auto at = [digits](int column) {
+        return static_cast<unsigned>(digits >> (8 * column)) & 0xFFu;
+      };
+      const unsigned hour = at(0) * 10 + at(1);
+      time.timeLine = hour <= 23;
+      time.hour = time.timeLine ? static_cast<int>(hour) : 0;
+      time.offset = static_cast<std::int32_t>((at(3) * 10 + at(4)) * 60 + at(6) * 10 + at(7));
+      return time;
+    }
   }
   time.timeLine = isTimeLine(line);
   time.hour = lineHour(line);
