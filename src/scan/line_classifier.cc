@@ -1,6 +1,7 @@
 #include "scan/line_classifier.h"
 
 #include "scan/call_address.h"
+#include "scan/line_split.h"
 
 namespace quillmet {
 
@@ -76,6 +77,34 @@ unsigned classifyLine(const CategoryMatcher& matcher, std::string_view line,
     mailerStringsOf(fields[kCategoryRemoteMailer], *mailer);
   }
   return needs;
+}
+
+ClassifiedPieces classifyPieces(const CategoryMatcher& matcher, const char* bytes,
+                                std::size_t size, const RecordRoom& room) {
+  ClassifiedPieces done;
+  std::size_t valueCount = 0;
+  std::size_t mailerCount = 0;
+  while (done.end < size && done.records < room.recordCapacity) {
+    std::size_t textLength = 0;
+    const std::size_t length = pieceAt(bytes + done.end, size - done.end, textLength);
+    if (length == 0) break;
+    LineRecord& record = room.records[done.records];
+    const unsigned needs =
+        classifyLine(matcher, std::string_view(bytes + done.end, textLength), length, record,
+                     valueCount < room.valuesCapacity ? &room.values[valueCount] : nullptr,
+                     mailerCount < room.mailerCapacity ? &room.mailers[mailerCount] : nullptr);
+    const bool withValues = (needs & kNeedsValues) != 0;
+    const bool withMailer = (needs & kNeedsMailer) != 0;
+    if ((withValues && valueCount == room.valuesCapacity) ||
+        (withMailer && mailerCount == room.mailerCapacity)) {
+      break;
+    }
+    if (withValues) record.values = static_cast<std::uint16_t>(valueCount++);
+    if (withMailer) record.mailer = static_cast<std::uint16_t>(mailerCount++);
+    ++done.records;
+    done.end += length;
+  }
+  return done;
 }
 
 }  // namespace quillmet

@@ -78,6 +78,30 @@ unsigned classifyLine(const CategoryMatcher& matcher, std::string_view line,
                       std::size_t pieceLength, LineRecord& record, LineValues* values,
                       MailerStrings* mailer);
 
+// Room for the records of a run of pieces and for their values.
+struct RecordRoom {
+  LineRecord* records = nullptr;
+  std::size_t recordCapacity = 0;
+  LineValues* values = nullptr;
+  std::size_t valuesCapacity = 0;
+  MailerStrings* mailers = nullptr;
+  std::size_t mailerCapacity = 0;
+};
+
+// How many records classifyPieces wrote, and where their pieces end.
+struct ClassifiedPieces {
+  std::size_t records = 0;
+  std::size_t end = 0;
+};
+
+// Cuts the bytes, which begin a piece, into pieces and classifies them in
+// order into the room's records, values and mailer strings, as many as it
+// holds; a piece that the bytes end before is left, as is the rest of them
+// once the room runs out. A record's values and mailer indexes are those
+// of the room.
+ClassifiedPieces classifyPieces(const CategoryMatcher& matcher, const char* bytes,
+                                std::size_t size, const RecordRoom& room);
+
 }  // namespace quillmet
 
 #endif  // QUILLMET_SCAN_LINE_CLASSIFIER_H_

@@ -239,44 +239,15 @@ void LinePrefetcher::cut(Slot& slot, std::int64_t got) {
 }
 
 void LinePrefetcher::classify(Slot& slot) const {
+  Chunk& chunk = slot.chunk;
   const RecordRoom room{slot.records.get(), recordCapacity_, slot.values.get(),
                         valuesCapacity_,    slot.mailers.get(), mailerCapacity_};
-  classifyPieces(matcher_, room, slot.chunk);
-}
-
-void classifyPieces(const CategoryMatcher& matcher, const RecordRoom& room,
-                    LinePrefetcher::Chunk& chunk) {
-  std::size_t position = 0;
-  std::size_t count = 0;
-  std::size_t valueCount = 0;
-  std::size_t mailerCount = 0;
-  while (position < chunk.cut && count < room.recordCapacity) {
-    std::size_t textLength = 0;
-    const std::size_t length = pieceAt(chunk.bytes + position, chunk.cut - position, textLength);
-    if (length == 0) break;
-    const std::string_view line(chunk.bytes + position, textLength);
-    LineRecord& record = room.records[count];
-    const unsigned needs =
-        classifyLine(matcher, line, length, record,
-                     valueCount < room.valuesCapacity ? &room.values[valueCount] : nullptr,
-                     mailerCount < room.mailerCapacity ? &room.mailers[mailerCount] : nullptr);
-    // The rest of the chunk goes unclassified once the room runs out.
-    const bool withValues = (needs & kNeedsValues) != 0;
-    const bool withMailer = (needs & kNeedsMailer) != 0;
-    if ((withValues && valueCount == room.valuesCapacity) ||
-        (withMailer && mailerCount == room.mailerCapacity)) {
-      break;
-    }
-    ++count;
-    if (withValues) record.values = static_cast<std::uint16_t>(valueCount++);
-    if (withMailer) record.mailer = static_cast<std::uint16_t>(mailerCount++);
-    position += length;
-  }
+  const ClassifiedPieces classified = classifyPieces(matcher_, chunk.bytes, chunk.cut, room);
   chunk.records = room.records;
-  chunk.recordCount = count;
+  chunk.recordCount = classified.records;
   chunk.values = room.values;
   chunk.mailers = room.mailers;
-  chunk.classifiedEnd = position;
+  chunk.classifiedEnd = classified.end;
 }
 
 }  // namespace quillmet

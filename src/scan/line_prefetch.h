@@ -181,24 +181,6 @@ class LinePrefetcher {
   Slot* taken_ = nullptr;         // the scan's
 };
 
-// Room for the records of a chunk's pieces and for their values.
-struct RecordRoom {
-  LineRecord* records = nullptr;
-  std::size_t recordCapacity = 0;
-  LineValues* values = nullptr;
-  std::size_t valuesCapacity = 0;
-  MailerStrings* mailers = nullptr;
-  std::size_t mailerCapacity = 0;
-};
-
-// Cuts the chunk's bytes up to its cut into pieces and classifies them in
-// order, as many as the room holds with their values: the chunk's records,
-// values and mailer strings become the room's, and classifiedEnd is where
-// the pieces with a record end. Whoever reads the chunk classifies the
-// rest itself.
-void classifyPieces(const CategoryMatcher& matcher, const RecordRoom& room,
-                    LinePrefetcher::Chunk& chunk);
-
 }  // namespace quillmet
 
 #endif  // QUILLMET_SCAN_LINE_PREFETCH_H_

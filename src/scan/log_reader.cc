@@ -161,12 +161,12 @@ bool LogReader::startPrefetch(const CategoryMatcher& matcher, const PrefetchOpti
 // as far as its room goes; the lines come from their records then, as
 // from a chunk the threads read ahead.
 void LogReader::classifyAhead() {
-  ownChunk_.bytes = data_ + next_;
-  ownChunk_.cut = end_ - next_;
-  classifyPieces(*matcher_, ownRoom_, ownChunk_);
+  const ClassifiedPieces classified = classifyPieces(*matcher_, data_ + next_, end_ - next_, ownRoom_);
+  ownChunk_.values = ownRoom_.values;
+  ownChunk_.mailers = ownRoom_.mailers;
   chunk_ = &ownChunk_;
-  record_ = ownChunk_.records;
-  recordsEnd_ = record_ + ownChunk_.recordCount;
+  record_ = ownRoom_.records;
+  recordsEnd_ = record_ + classified.records;
   threadRecords_ = 0;
 }
 

@@ -192,7 +192,8 @@ class LogReader {
   std::uint64_t threadRecords_ = 0;  // 1 while the records are the threads', 0 for the reader's
 
   // Classifying ahead without threads: the records of the whole pieces
-  // from the read position on, in the reader's own room.
+  // from the read position on, in the reader's own room, whose values the
+  // current chunk then names.
   LinePrefetcher::Chunk ownChunk_;
   RecordRoom ownRoom_;
   std::unique_ptr<LineRecord[]> ownRecords_;
