@@ -118,26 +118,6 @@ bool matchesCategory(std::string_view& line, const CategoryTable& table,
 
 namespace {
 
-// True when the n bytes at a and at b are the same: a few loads of whole
-// words for the short runs of a template's literals.
-bool sameBytes(const char* a, const char* b, std::size_t n) {
-  for (; n >= 8; a += 8, b += 8, n -= 8) {
-    if (CompiledTemplate::loadWord(a) != CompiledTemplate::loadWord(b)) return false;
-  }
-  if (n >= 4) {
-    std::uint32_t x[2], y[2];
-    std::memcpy(&x[0], a, 4);
-    std::memcpy(&x[1], a + n - 4, 4);
-    std::memcpy(&y[0], b, 4);
-    std::memcpy(&y[1], b + n - 4, 4);
-    return x[0] == y[0] && x[1] == y[1];
-  }
-  for (; n > 0; ++a, ++b, --n) {
-    if (*a != *b) return false;
-  }
-  return true;
-}
-
 // The first occurrence of a literal in the text from a position on; an
 // empty literal is found at the position itself.
 std::size_t findLiteral(std::string_view text, std::string_view literal, std::size_t from) {
@@ -149,7 +129,7 @@ std::size_t findLiteral(std::string_view text, std::string_view literal, std::si
     const std::size_t starts = static_cast<std::size_t>(end - at) - literal.size() + 1;
     at = static_cast<const char*>(std::memchr(at, first, starts));
     if (at == nullptr) return std::string_view::npos;
-    if (sameBytes(at + 1, literal.data() + 1, literal.size() - 1)) {
+    if (CompiledTemplate::sameBytes(at + 1, literal.data() + 1, literal.size() - 1)) {
       return static_cast<std::size_t>(at - text.data());
     }
     ++at;
@@ -231,7 +211,7 @@ bool CompiledTemplate::beginsWithLeadingLiteral(std::string_view text) const {
     return false;
   }
   return leading_.size() <= sizeof head_ ||
-         sameBytes(text.data() + sizeof head_, leading_.data() + sizeof head_,
+         CompiledTemplate::sameBytes(text.data() + sizeof head_, leading_.data() + sizeof head_,
                    leading_.size() - sizeof head_);
 }
 
@@ -279,7 +259,7 @@ bool CompiledTemplate::matchRest(std::string_view text, const Write& write) cons
     if (i + 1 == placeholders_.size()) {
       const std::size_t rest = text.size() - x;
       if (rest < literal.size() ||
-          !sameBytes(text.data() + text.size() - literal.size(), literal.data(),
+          !CompiledTemplate::sameBytes(text.data() + text.size() - literal.size(), literal.data(),
                      literal.size())) {
         return false;
       }
@@ -372,39 +352,11 @@ CategoryMatcher::CategoryMatcher(const CategoryTable& table, std::uint32_t ident
   }
 }
 
-std::size_t CategoryMatcher::deepestNode(std::string_view text) const {
-  std::size_t node = 0;
-  while (!text.empty()) {
-    const std::size_t next = nodes_[node].childByFirstByte[static_cast<unsigned char>(text.front())];
-    if (next == 0) break;
-    const Node& child = nodes_[next];
-    const std::size_t length = child.label.size();
-    if (length > text.size()) break;
-    if (text.size() >= sizeof child.head) {
-      if (((CompiledTemplate::loadWord(text.data()) ^ child.head) & child.headMask) != 0 ||
-          (length > sizeof child.head &&
-           !sameBytes(child.label.data() + sizeof child.head, text.data() + sizeof child.head,
-                      length - sizeof child.head))) {
-        break;
-      }
-    } else if (!sameBytes(child.label.data() + 1, text.data() + 1, length - 1)) {
-      break;  // the first byte chose the child
-    }
-    text.remove_prefix(length);
-    node = next;
-  }
-  return node;
-}
-
-std::uint32_t CategoryMatcher::matchingCategoriesOfText(std::string_view text,
-                                                        std::uint32_t wanted,
-                                                        std::uint32_t withFields,
-                                                        CategoryFields* fields) const {
-  const Node& reached = nodes_[deepestNode(text)];
+std::uint32_t CategoryMatcher::matchCandidates(const Node& reached, std::string_view text,
+                                              std::uint32_t open, std::uint32_t withFields,
+                                              CategoryFields* fields) const {
   std::uint32_t found = 0;
   std::uint32_t captured = 0;  // the categories whose first template the walk matched with fields
-  std::uint32_t open = reached.categoriesInReach & wanted;
-  if (open == 0) return 0;
   for (const Candidate& candidate : reached.inReach) {
     const std::uint32_t bit = 1u << candidate.category;
     if ((open & bit) == 0) continue;

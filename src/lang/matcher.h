@@ -111,6 +111,25 @@ class CompiledTemplate {
     std::memcpy(&word, bytes, sizeof word);
     return word;
   }
+  // True when the n bytes at a and at b are the same: a few loads of whole
+  // words for the short runs of a template's literals.
+  static bool sameBytes(const char* a, const char* b, std::size_t n) {
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+      if (loadWord(a) != loadWord(b)) return false;
+    }
+    if (n >= 4) {
+      std::uint32_t x[2], y[2];
+      std::memcpy(&x[0], a, 4);
+      std::memcpy(&x[1], a + n - 4, 4);
+      std::memcpy(&y[0], b, 4);
+      std::memcpy(&y[1], b + n - 4, 4);
+      return x[0] == y[0] && x[1] == y[1];
+    }
+    for (; n > 0; ++a, ++b, --n) {
+      if (*a != *b) return false;
+    }
+    return true;
+  }
 
   std::string_view leadingLiteral() const { return leading_; }
 
@@ -199,9 +218,14 @@ class CategoryMatcher {
   // first template, as matchFirstTemplate takes them, also when another of
   // its templates is the one that matched. Those of the other categories
   // are not to be read.
+  // It runs for every line of a log, and so is written out here.
   std::uint32_t matchingCategoriesOfText(std::string_view text, std::uint32_t wanted,
                                          std::uint32_t withFields,
-                                         CategoryFields* fields) const;
+                                         CategoryFields* fields) const {
+    const Node& reached = nodes_[deepestNode(text)];
+    const std::uint32_t open = reached.categoriesInReach & wanted;
+    return open != 0 ? matchCandidates(reached, text, open, withFields, fields) : 0;
+  }
 
   // matchTemplate with the category's first template, which the values of
   // a line are taken from, for one or several fields, or all of them;
@@ -242,7 +266,35 @@ class CategoryMatcher {
     std::uint64_t head = 0;
     std::uint64_t headMask = 0;
   };
-  std::size_t deepestNode(std::string_view text) const;
+  std::size_t deepestNode(std::string_view text) const {
+    std::size_t node = 0;
+    while (!text.empty()) {
+      const std::size_t next =
+          nodes_[node].childByFirstByte[static_cast<unsigned char>(text.front())];
+      if (next == 0) break;
+      const Node& child = nodes_[next];
+      const std::size_t length = child.label.size();
+      if (length > text.size()) break;
+      if (text.size() >= sizeof child.head) {
+        if (((CompiledTemplate::loadWord(text.data()) ^ child.head) & child.headMask) != 0 ||
+            (length > sizeof child.head &&
+             !CompiledTemplate::sameBytes(child.label.data() + sizeof child.head,
+                                          text.data() + sizeof child.head,
+                                          length - sizeof child.head))) {
+          break;
+        }
+      } else if (!CompiledTemplate::sameBytes(child.label.data() + 1, text.data() + 1,
+                                              length - 1)) {
+        break;  // the first byte chose the child
+      }
+      text.remove_prefix(length);
+      node = next;
+    }
+    return node;
+  }
+  // The test of the candidates in reach of a walk, of the open categories.
+  std::uint32_t matchCandidates(const Node& reached, std::string_view text, std::uint32_t open,
+                                std::uint32_t withFields, CategoryFields* fields) const;
 
   std::array<std::vector<CompiledTemplate>, kCategoryCount> templates_;  // as in the table
   std::vector<Node> nodes_;  // nodes_[0] is the root

@@ -32,51 +32,78 @@ void setTime(std::string_view line, std::uint32_t categories, LineRecord& record
   record.offset = time.offset;
 }
 
+// What classifying a line finds besides its record.
+struct LineFacts {
+  std::uint32_t categories = 0;
+  bool connect = false;
+  unsigned needs = 0;  // the value slots the line needs
+};
+
+// Fills the record of the line and finds the fields of the categories that
+// have values, which takeValues takes out where the line needs them.
+QUILLMET_ALWAYS_INLINE LineFacts classifyRecord(const CategoryMatcher& matcher,
+                                                std::string_view line, std::size_t pieceLength,
+                                                LineRecord& record, CategoryFields& fields) {
+  LineFacts facts;
+  // A line reads the same with its line end or without, but for the
+  // category tests, which find nothing in a line of line ends alone.
+  if (cutLineEnd(line)) {
+    facts.categories = matcher.matchingCategoriesOfText(messageText(line), kTestedCategories,
+                                                        kCategoriesWithFields, &fields);
+  }
+  facts.connect = isConnectLine(line);
+  record = LineRecord();
+  record.pieceLength = static_cast<std::uint8_t>(pieceLength);
+  record.textLength = static_cast<std::uint8_t>(line.size());
+  record.categories = static_cast<std::uint16_t>(facts.categories);
+  if (facts.connect) record.flags |= LineRecord::kConnect;
+  if (!line.empty() && line.front() == kDaySeparatorMark.front()) record.flags |= LineRecord::kMark;
+  setTime(line, facts.categories, record);
+  if ((facts.categories & (1u << kCategoryRemoteAddress | 1u << kCategorySessionTraffic)) != 0 ||
+      facts.connect ||
+      (facts.categories & matcher.identifiedCategories() & kLinkCategories) != 0) {
+    facts.needs |= kNeedsValues;
+  }
+  if ((facts.categories & 1u << kCategoryRemoteMailer) != 0) facts.needs |= kNeedsMailer;
+  return facts;
+}
+
+// The values of a line that needs some, into those of the slots given.
+void takeValues(const CategoryMatcher& matcher, std::string_view line, const LineFacts& facts,
+                const CategoryFields& fields, LineValues* values, MailerStrings* mailer) {
+  if ((facts.needs & kNeedsValues) != 0 && values != nullptr) {
+    *values = LineValues();
+    if (facts.categories & 1u << kCategoryRemoteAddress) {
+      values->address = remoteAddressOf(fields[kCategoryRemoteAddress]);
+    }
+    if (facts.categories & 1u << kCategorySessionTraffic) {
+      byteCountsOf(fields[kCategorySessionTraffic], values->bytesSent, values->bytesReceived);
+    }
+    if (facts.connect) {
+      cutLineEnd(line);
+      values->connectSpeed = connectSpeedOf(line);
+    }
+    const std::uint32_t identified =
+        facts.categories & matcher.identifiedCategories() & kLinkCategories;
+    if (identified != 0) {
+      cutLineEnd(line);
+      takeLinkValues(matcher, identified, messageText(line), *values);
+    }
+  }
+  if ((facts.needs & kNeedsMailer) != 0 && mailer != nullptr) {
+    mailerStringsOf(fields[kCategoryRemoteMailer], *mailer);
+  }
+}
+
 }  // namespace
 
 unsigned classifyLine(const CategoryMatcher& matcher, std::string_view line,
                       std::size_t pieceLength, LineRecord& record, LineValues* values,
                       MailerStrings* mailer) {
-  // A line reads the same with its line end or without, but for the
-  // category tests, which find nothing in a line of line ends alone.
-  const bool hasText = cutLineEnd(line);
-  const std::string_view text = messageText(line);
   CategoryFields fields;
-  const std::uint32_t categories =
-      hasText ? matcher.matchingCategoriesOfText(text, kTestedCategories, kCategoriesWithFields,
-                                                 &fields)
-              : 0;
-  const std::uint32_t identified = categories & matcher.identifiedCategories() & kLinkCategories;
-  const bool connect = isConnectLine(line);
-  record = LineRecord();
-  record.pieceLength = static_cast<std::uint8_t>(pieceLength);
-  record.textLength = static_cast<std::uint8_t>(line.size());
-  record.categories = static_cast<std::uint16_t>(categories);
-  if (connect) record.flags |= LineRecord::kConnect;
-  if (!line.empty() && line.front() == kDaySeparatorMark.front()) record.flags |= LineRecord::kMark;
-  setTime(line, categories, record);
-
-  unsigned needs = 0;
-  if ((categories & (1u << kCategoryRemoteAddress | 1u << kCategorySessionTraffic)) != 0 ||
-      connect || identified != 0) {
-    needs |= kNeedsValues;
-  }
-  if ((categories & 1u << kCategoryRemoteMailer) != 0) needs |= kNeedsMailer;
-  if ((needs & kNeedsValues) != 0 && values != nullptr) {
-    *values = LineValues();
-    if (categories & 1u << kCategoryRemoteAddress) {
-      values->address = remoteAddressOf(fields[kCategoryRemoteAddress]);
-    }
-    if (categories & 1u << kCategorySessionTraffic) {
-      byteCountsOf(fields[kCategorySessionTraffic], values->bytesSent, values->bytesReceived);
-    }
-    if (connect) values->connectSpeed = connectSpeedOf(line);
-    if (identified != 0) takeLinkValues(matcher, identified, text, *values);
-  }
-  if ((needs & kNeedsMailer) != 0 && mailer != nullptr) {
-    mailerStringsOf(fields[kCategoryRemoteMailer], *mailer);
-  }
-  return needs;
+  const LineFacts facts = classifyRecord(matcher, line, pieceLength, record, fields);
+  if (facts.needs != 0) takeValues(matcher, line, facts, fields, values, mailer);
+  return facts.needs;
 }
 
 ClassifiedPieces classifyPieces(const CategoryMatcher& matcher, const char* bytes,
@@ -88,19 +115,23 @@ ClassifiedPieces classifyPieces(const CategoryMatcher& matcher, const char* byte
     std::size_t textLength = 0;
     const std::size_t length = pieceAt(bytes + done.end, size - done.end, textLength);
     if (length == 0) break;
+    const std::string_view line(bytes + done.end, textLength);
     LineRecord& record = room.records[done.records];
-    const unsigned needs =
-        classifyLine(matcher, std::string_view(bytes + done.end, textLength), length, record,
-                     valueCount < room.valuesCapacity ? &room.values[valueCount] : nullptr,
-                     mailerCount < room.mailerCapacity ? &room.mailers[mailerCount] : nullptr);
-    const bool withValues = (needs & kNeedsValues) != 0;
-    const bool withMailer = (needs & kNeedsMailer) != 0;
-    if ((withValues && valueCount == room.valuesCapacity) ||
-        (withMailer && mailerCount == room.mailerCapacity)) {
-      break;
+    CategoryFields fields;
+    const LineFacts facts = classifyRecord(matcher, line, length, record, fields);
+    if (facts.needs != 0) {
+      // The rest goes unclassified once the room for values runs out.
+      const bool withValues = (facts.needs & kNeedsValues) != 0;
+      const bool withMailer = (facts.needs & kNeedsMailer) != 0;
+      if ((withValues && valueCount == room.valuesCapacity) ||
+          (withMailer && mailerCount == room.mailerCapacity)) {
+        break;
+      }
+      takeValues(matcher, line, facts, fields, withValues ? &room.values[valueCount] : nullptr,
+                 withMailer ? &room.mailers[mailerCount] : nullptr);
+      if (withValues) record.values = static_cast<std::uint16_t>(valueCount++);
+      if (withMailer) record.mailer = static_cast<std::uint16_t>(mailerCount++);
     }
-    if (withValues) record.values = static_cast<std::uint16_t>(valueCount++);
-    if (withMailer) record.mailer = static_cast<std::uint16_t>(mailerCount++);
     ++done.records;
     done.end += length;
   }
