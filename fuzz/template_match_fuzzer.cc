@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (((found >> category) & 1u) != 0) {
       MatchFields own;
       matcher.matchFirstTemplate(category, messageText(walked), own);
-      check(walkFields[category].byNumber == own.byNumber);
+      check(walkFields[category] == own);
       // A buffer's text ends at a NUL byte of the field.
       const std::string_view held = own[fieldNumber].substr(0, capacity == 0 ? 0 : capacity - 1);
       check(capacity == 0 || held.substr(0, held.find('\0')) == direct.text());

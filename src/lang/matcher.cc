@@ -154,7 +154,7 @@ struct IntoBuffers {
 struct IntoSpans {
   MatchFields& fields;
   void operator()(char number, std::string_view value) const {
-    fields.byNumber[static_cast<std::size_t>(number - '0')] = value;
+    fields.set(static_cast<unsigned>(number - '0'), value);
   }
 };
 
@@ -228,7 +228,7 @@ bool CompiledTemplate::match(std::string_view text, std::span<const FieldRequest
 }
 
 bool CompiledTemplate::match(std::string_view text, MatchFields& fields) const {
-  fields = MatchFields();
+  fields.clear();
   return beginsWithLeadingLiteral(text) && matchRest(text, IntoSpans{fields});
 }
 
@@ -398,7 +398,7 @@ bool CategoryMatcher::matchFirstTemplate(int category, std::string_view text,
 
 bool CategoryMatcher::matchFirstTemplate(int category, std::string_view text,
                                          MatchFields& fields) const {
-  fields = MatchFields();
+  fields.clear();
   if (category < 0 || category >= kCategoryCount) return false;
   const std::vector<CompiledTemplate>& templates = templates_[static_cast<std::size_t>(category)];
   return !templates.empty() && templates.front().match(text, fields);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -56,13 +57,35 @@ bool matchesCategory(std::string_view& line, const CategoryTable& table,
 // '0'..'9': a field the match did not reach, or whose number the template
 // does not have, is empty, and of a number that comes twice the later
 // field counts. A field buffer of a given capacity would hold the first
-// capacity - 1 bytes of it.
-struct MatchFields {
-  std::array<std::string_view, 10> byNumber;
-
+// capacity - 1 bytes of it. Only the numbers set are written, so that
+// emptying them is one store.
+class MatchFields {
+ public:
   std::string_view operator[](char number) const {
-    return byNumber[static_cast<std::size_t>(number - '0')];
+    const unsigned index = static_cast<unsigned>(number - '0');
+    return ((present_ >> index) & 1u) != 0
+               ? std::string_view(spans_[index].data, spans_[index].size)
+               : std::string_view();
   }
+  void set(unsigned index, std::string_view field) {
+    spans_[index] = {field.data(), field.size()};
+    present_ = static_cast<std::uint16_t>(present_ | 1u << index);
+  }
+  void clear() { present_ = 0; }
+  bool operator==(const MatchFields& other) const {
+    for (char number = '0'; number <= '9'; ++number) {
+      if ((*this)[number] != other[number]) return false;
+    }
+    return true;
+  }
+
+ private:
+  struct Span {
+    const char* data;
+    std::size_t size;
+  };
+  std::uint16_t present_ = 0;  // a bit for each number set
+  Span spans_[10];
 };
 
 // Where one field of a match goes: the placeholder number, and a buffer
@@ -100,7 +123,7 @@ class CompiledTemplate {
   bool matchAfterLeadingLiteral(std::string_view text, MatchFields& fields) const {
     if (shape_ == Shape::literalOnly) return text.size() == leading_.size();
     if (shape_ == Shape::oneLastField) {
-      fields.byNumber[lastFieldIndex_] = text.substr(leading_.size());
+      fields.set(lastFieldIndex_, text.substr(leading_.size()));
       return true;
     }
     return matchRestIntoFields(text, fields);
@@ -171,9 +194,8 @@ class CategoryFields {
   }
   // Empties the fields of the category and hands them out to be filled.
   MatchFields& start(int category) {
-    Slot& slot = slots_[static_cast<std::size_t>(category)];
-    slot.fields = MatchFields();
-    return slot.fields;
+    return *::new (static_cast<void*>(&slots_[static_cast<std::size_t>(category)].fields))
+        MatchFields;
   }
 
  private:

@@ -16,35 +16,33 @@ AddressUpdate remoteAddressOf(const MatchFields& fields) {
   // The fields as parseFtnAddress stores them: the point becomes 0 first,
   // and the numbers read before a mismatch stay. An address with a domain
   // suffix is stored in full although the parse reports a mismatch at the
-  // suffix, so the result is not looked at.
+  // suffix, so the result is not looked at. The end of the field reads as
+  // the terminator of its buffer.
   AddressUpdate update;
   update.fields = AddressUpdate::kPoint;
-  std::size_t at = 0;
-  // The end of the field reads as the terminator of its buffer.
-  const auto peek = [&address, &at] { return at < address.size() ? address[at] : '\0'; };
-  const auto number = [&](std::int16_t& into) {
-    if (peek() < '0' || peek() > '9') return false;
+  const char* at = address.data();
+  const char* const end = at + address.size();
+  const auto number = [&at, end](std::int16_t& into) {
+    if (at == end || !isDecimalDigit(*at)) return false;
     std::uint16_t value = 0;
-    while (peek() >= '0' && peek() <= '9') {
-      value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(address[at++] - '0'));
+    for (; at != end && isDecimalDigit(*at); ++at) {
+      value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*at - '0'));
     }
     into = static_cast<std::int16_t>(value);
     return true;
   };
+  const auto separator = [&at, end](char c) {
+    if (at == end || *at != c) return false;
+    ++at;
+    return true;
+  };
   if (!number(update.address.zone)) return update;
   update.fields |= AddressUpdate::kZone;
-  if (peek() != ':') return update;
-  ++at;
-  if (!number(update.address.net)) return update;
+  if (!separator(':') || !number(update.address.net)) return update;
   update.fields |= AddressUpdate::kNet;
-  if (peek() != '/') return update;
-  ++at;
-  if (!number(update.address.node)) return update;
+  if (!separator('/') || !number(update.address.node)) return update;
   update.fields |= AddressUpdate::kNode;
-  if (peek() == '.') {
-    ++at;
-    number(update.address.point);
-  }
+  if (separator('.')) number(update.address.point);
   return update;
 }
 
@@ -55,9 +53,21 @@ void mailerStringsOf(const MatchFields& fields, MailerStrings& strings) {
   setMailerString(strings.info, fields['3']);
 }
 
+// A count as readDecimal64 reads it; one that begins with a digit, as a
+// count mostly does, has neither blanks nor a sign to pass over.
+std::int64_t byteCount(std::string_view field) {
+  if (field.empty() || !isDecimalDigit(field.front())) return readDecimal64(field);
+  std::uint64_t value = 0;
+  for (const char c : field) {
+    if (!isDecimalDigit(c)) break;
+    value = value * 10u + static_cast<std::uint64_t>(c - '0');
+  }
+  return static_cast<std::int64_t>(value);
+}
+
 void byteCountsOf(const MatchFields& fields, std::int64_t& sent, std::int64_t& received) {
-  sent = readDecimal64(heldBy(kByteCountFieldSize, fields['1']));
-  received = readDecimal64(heldBy(kByteCountFieldSize, fields['2']));
+  sent = byteCount(heldBy(kByteCountFieldSize, fields['1']));
+  received = byteCount(heldBy(kByteCountFieldSize, fields['2']));
 }
 
 }  // namespace quillmet

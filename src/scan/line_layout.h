@@ -20,12 +20,15 @@ inline bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 // optional sign, digits, wrapping at 32 bits; 0 without digits.
 std::int32_t readDecimalSlowly(std::string_view text);
 inline std::int32_t readDecimal(std::string_view text) {
-  // Time fields are two digits and a colon or a blank: the common case.
-  if (text.size() >= 3 && isDecimalDigit(text[0]) && isDecimalDigit(text[1]) &&
-      !isDecimalDigit(text[2])) {
-    return (text[0] - '0') * 10 + (text[1] - '0');
+  // Digits after nothing but blanks, the common case, need no sign.
+  std::size_t at = 0;
+  while (at < text.size() && text[at] == ' ') ++at;
+  if (at == text.size() || !isDecimalDigit(text[at])) return readDecimalSlowly(text);
+  std::uint32_t value = 0;
+  for (; at < text.size() && isDecimalDigit(text[at]); ++at) {
+    value = value * 10u + static_cast<std::uint32_t>(text[at] - '0');
   }
-  return readDecimalSlowly(text);
+  return static_cast<std::int32_t>(value);
 }
 // The same reading of a byte count, wrapping at 64 bits.
 std::int64_t readDecimal64(std::string_view text);

@@ -162,7 +162,7 @@ TEST(CompiledTemplate, SpansHoldTheFieldsTheBuffersWould) {
     const std::string text = draw.textAfter(templateText, kTextAlphabet, 6);
     const CompiledTemplate compiled(templateText);
     MatchFields spans;
-    spans.byNumber.fill("junk");
+    for (unsigned index = 0; index < 10; ++index) spans.set(index, "junk");
     const bool matched = compiled.match(text, spans);
     ASSERT_EQ(matched, matchTemplate(templateText, text)) << templateText << " / " << text;
     const bool beginsAsTemplate = text.starts_with(compiled.leadingLiteral());
