@@ -352,36 +352,12 @@ CategoryMatcher::CategoryMatcher(const CategoryTable& table, std::uint32_t ident
   }
 }
 
-std::uint32_t CategoryMatcher::matchCandidates(const Node& reached, std::string_view text,
-                                              std::uint32_t open, std::uint32_t withFields,
-                                              CategoryFields* fields) const {
-  std::uint32_t found = 0;
-  std::uint32_t captured = 0;  // the categories whose first template the walk matched with fields
-  for (const Candidate& candidate : reached.inReach) {
-    const std::uint32_t bit = 1u << candidate.category;
-    if ((open & bit) == 0) continue;
-    bool matched = false;
-    if (candidate.first && (withFields & bit) != 0) {
-      matched =
-          candidate.compiled->matchAfterLeadingLiteral(text, fields->start(candidate.category));
-      captured |= bit;
-    } else {
-      matched = candidate.compiled->matchAfterLeadingLiteral(text);
-    }
-    if (matched) {
-      found |= bit;
-      open &= ~bit;
-      if (open == 0) break;
-    }
-  }
-  // Another template of the category matched before the walk came to the
-  // first one, or the text does not begin as the first one does.
-  for (std::uint32_t missing = found & withFields & ~captured; missing != 0;
-       missing &= missing - 1) {
+void CategoryMatcher::takeMissingFields(std::string_view text, std::uint32_t missing,
+                                        CategoryFields* fields) const {
+  for (; missing != 0; missing &= missing - 1) {
     const int category = std::countr_zero(missing);
     matchFirstTemplate(category, text, fields->start(category));
   }
-  return found;
 }
 
 bool CategoryMatcher::matchFirstTemplate(int category, std::string_view text,

@@ -316,7 +316,34 @@ class CategoryMatcher {
   }
   // The test of the candidates in reach of a walk, of the open categories.
   std::uint32_t matchCandidates(const Node& reached, std::string_view text, std::uint32_t open,
-                                std::uint32_t withFields, CategoryFields* fields) const;
+                                std::uint32_t withFields, CategoryFields* fields) const {
+    std::uint32_t found = 0;
+    std::uint32_t captured = 0;  // the categories whose first template was matched with fields
+    for (const Candidate& candidate : reached.inReach) {
+      const std::uint32_t bit = 1u << candidate.category;
+      if ((open & bit) == 0) continue;
+      bool matched = false;
+      if (candidate.first && (withFields & bit) != 0) {
+        matched =
+            candidate.compiled->matchAfterLeadingLiteral(text, fields->start(candidate.category));
+        captured |= bit;
+      } else {
+        matched = candidate.compiled->matchAfterLeadingLiteral(text);
+      }
+      if (matched) {
+        found |= bit;
+        open &= ~bit;
+        if (open == 0) break;
+      }
+    }
+    // Another template of the category matched before the walk came to
+    // the first one, or the text does not begin as the first one does.
+    const std::uint32_t missing = found & withFields & ~captured;
+    if (missing != 0) takeMissingFields(text, missing, fields);
+    return found;
+  }
+  void takeMissingFields(std::string_view text, std::uint32_t missing,
+                         CategoryFields* fields) const;
 
   std::array<std::vector<CompiledTemplate>, kCategoryCount> templates_;  // as in the table
   std::vector<Node> nodes_;  // nodes_[0] is the root
