@@ -37,7 +37,9 @@ inline std::string_view messageText(std::string_view line) {
 // the line left as it is, when nothing else is left of it.
 inline bool cutLineEnd(std::string_view& line) {
   std::size_t length = line.size();
-  // Most bytes lie above both line-end bytes, which one comparison tells.
+  // Most lines end in one line feed; most bytes lie above both line-end
+  // bytes, which one comparison tells.
+  if (length > 0 && line[length - 1] == '\n') --length;
   while (length > 0 && static_cast<unsigned char>(line[length - 1]) <= '\r' &&
          (line[length - 1] == '\r' || line[length - 1] == '\n')) {
     --length;

@@ -1,5 +1,6 @@
 #include "scan/line_classifier.h"
 
+#include "platform/byte_search.h"
 #include "scan/call_address.h"
 #include "scan/line_split.h"
 

@@ -161,7 +161,8 @@ bool LogReader::startPrefetch(const CategoryMatcher& matcher, const PrefetchOpti
 // as far as its room goes; the lines come from their records then, as
 // from a chunk the threads read ahead.
 void LogReader::classifyAhead() {
-  const ClassifiedPieces classified = classifyPieces(*matcher_, data_ + next_, end_ - next_, ownRoom_);
+  const ClassifiedPieces classified =
+      classifyPieces(*matcher_, data_ + next_, end_ - next_, ownRoom_);
   ownChunk_.values = ownRoom_.values;
   ownChunk_.mailers = ownRoom_.mailers;
   chunk_ = &ownChunk_;

@@ -8,6 +8,7 @@
 
 #include "scan/field_extraction.h"
 #include "scan/line_classifier.h"
+#include "scan/line_split.h"
 #include "support/scan_fixture.h"
 
 namespace quillmet {
@@ -220,6 +221,81 @@ TEST(LineClassifier, LeavesTheSlotsItIsNotGivenAlone) {
     LineRecord alone;
     EXPECT_EQ(classifyLine(matcher, line, line.size(), alone, nullptr, nullptr), c.needs);
     EXPECT_EQ(std::memcmp(&given, &alone, sizeof given), 0);
+  }
+}
+
+// A run of pieces classified together gives each piece the record and
+// values that classifying it alone gives, up to where the room runs out.
+TEST(LineClassifier, PiecesOfARunAsEachAlone) {
+  const CategoryMatcher matcher(testing::englishCategories());
+  using namespace std::string_literals;
+  const std::string bytes = "10:00:00  MDM CONNECT 28800/ARQ\n"
+                            "10:00:01  Handshake started\r\n"
+                            "10:00:02  Remote address 1:2/3\n"
+                            "10:00:03  Remote uses X 1 (y)\n"
+                            "    Sending 1.pkt, 200 bytes\n"
+                            "10:00:04  Sent 10\0 bytes\n"s +
+                            std::string(300, 'x') + "\n" +
+                            "10:00:05  Session ended normally\n"
+                            "10:00:06  Sent 10 bytes, received 20 bytes\n"
+                            "10:00:07  cut short";
+  struct Case {
+    std::size_t records, values, mailers;
+  };
+  const Case rooms[] = {{100, 100, 100}, {3, 100, 100}, {100, 1, 100}, {100, 100, 0}};
+  for (const Case& room : rooms) {
+    SCOPED_TRACE(room.records * 10000 + room.values * 100 + room.mailers);
+    std::vector<LineRecord> records(room.records);
+    std::vector<LineValues> values(room.values);
+    std::vector<MailerStrings> mailers(room.mailers + 1);
+    const RecordRoom given{records.data(), room.records, values.data(),
+                           room.values,    mailers.data(), room.mailers};
+    const ClassifiedPieces classified =
+        classifyPieces(matcher, bytes.data(), bytes.size(), given);
+    std::size_t at = 0;
+    std::size_t count = 0;
+    bool roomRanOut = false;
+    for (;; ++count) {
+      std::size_t textLength = 0;
+      const std::size_t length = pieceAt(bytes.data() + at, bytes.size() - at, textLength);
+      if (length == 0) break;
+      LineRecord alone;
+      LineValues aloneValues;
+      MailerStrings aloneMailer;
+      const unsigned needs = classifyLine(matcher, std::string_view(bytes.data() + at, textLength),
+                                          length, alone, &aloneValues, &aloneMailer);
+      if (count == classified.records) {
+        roomRanOut = count == room.records || needs != 0;
+        break;
+      }
+      const LineRecord& record = records[count];
+      EXPECT_EQ(record.pieceLength, alone.pieceLength) << "piece " << count;
+      EXPECT_EQ(record.textLength, alone.textLength) << "piece " << count;
+      EXPECT_EQ(record.categories, alone.categories) << "piece " << count;
+      EXPECT_EQ(record.flags, alone.flags) << "piece " << count;
+      EXPECT_EQ(record.hour, alone.hour) << "piece " << count;
+      EXPECT_EQ(record.offset, alone.offset) << "piece " << count;
+      EXPECT_EQ(record.values != LineRecord::kNone, (needs & kNeedsValues) != 0);
+      EXPECT_EQ(record.mailer != LineRecord::kNone, (needs & kNeedsMailer) != 0);
+      if ((needs & kNeedsValues) != 0) {
+        const LineValues& taken = values[record.values];
+        EXPECT_EQ(taken.connectSpeed, aloneValues.connectSpeed) << "piece " << count;
+        EXPECT_EQ(taken.bytesSent, aloneValues.bytesSent) << "piece " << count;
+        EXPECT_EQ(taken.bytesReceived, aloneValues.bytesReceived) << "piece " << count;
+        EXPECT_EQ(taken.address.fields, aloneValues.address.fields) << "piece " << count;
+      }
+      if ((needs & kNeedsMailer) != 0) {
+        EXPECT_EQ(std::memcmp(&mailers[record.mailer], &aloneMailer, sizeof aloneMailer), 0);
+      }
+      at += length;
+    }
+    EXPECT_EQ(classified.end, at);
+    if (room.records == 100 && room.values == 100 && room.mailers == 100) {
+      EXPECT_EQ(count, 10u) << "every whole piece, the long line in two";
+      EXPECT_FALSE(roomRanOut);
+    } else {
+      EXPECT_TRUE(roomRanOut) << "the room ran out before the last whole piece";
+    }
   }
 }
 
