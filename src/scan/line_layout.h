@@ -78,13 +78,15 @@ inline LineTime readLineTime(std::string_view line) {
     constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0u;
     if (((digits | (digits + 0x0606060606060606u)) & kHighHalves) == 0 &&
         (digits & 0x0000FF0000FF0000u) == 0) {
-      const auto at = [digits](int column) {
-        return static_cast<unsigned>(digits >> (8 * column)) & 0xFFu;
+      // Byte i becomes ten times digit i and digit i + 1, without a carry.
+      const std::uint64_t pairs = digits * 10u + (digits >> 8);
+      const auto pairAt = [pairs](int column) {
+        return static_cast<unsigned>(pairs >> (8 * column)) & 0xFFu;
       };
-      const unsigned hour = at(0) * 10 + at(1);
+      const unsigned hour = pairAt(0);
       time.timeLine = hour <= 23;
       time.hour = time.timeLine ? static_cast<int>(hour) : 0;
-      time.offset = static_cast<std::int32_t>((at(3) * 10 + at(4)) * 60 + at(6) * 10 + at(7));
+      time.offset = static_cast<std::int32_t>(pairAt(3) * 60 + pairAt(6));
       return time;
     }
   }
