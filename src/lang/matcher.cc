@@ -244,36 +244,33 @@ bool CompiledTemplate::matchRestIntoFields(std::string_view text, MatchFields& f
 // to begin with; each field is handed to write as soon as it is known.
 template <typename Write>
 bool CompiledTemplate::matchRest(std::string_view text, const Write& write) const {
-  std::size_t x = leading_.size();
-  if (placeholders_.empty()) {
-    return x == text.size();
-  }
-  for (std::size_t i = 0; i < placeholders_.size(); ++i) {
-    const Placeholder& placeholder = placeholders_[i];
+  const char* at = text.data() + leading_.size();
+  const char* const end = text.data() + text.size();
+  if (placeholders_.empty()) return at == end;
+  const Placeholder* placeholder = placeholders_.data();
+  const Placeholder* const last = placeholder + placeholders_.size() - 1;
+  for (;; ++placeholder) {
     // The text ends at a placeholder: the fields left are empty, and the
     // template may hold nothing but placeholders from here on.
-    if (x == text.size()) {
-      return placeholder.restIsPlaceholdersOnly;
-    }
-    const std::string_view literal = placeholder.literal;
-    if (i + 1 == placeholders_.size()) {
-      const std::size_t rest = text.size() - x;
+    if (at == end) return placeholder->restIsPlaceholdersOnly;
+    const std::string_view literal = placeholder->literal;
+    const std::size_t rest = static_cast<std::size_t>(end - at);
+    if (placeholder == last) {
+      // The last placeholder takes everything up to the trailing literal,
+      // which must end the text.
       if (rest < literal.size() ||
-          !CompiledTemplate::sameBytes(text.data() + text.size() - literal.size(), literal.data(),
-                     literal.size())) {
+          !sameBytes(end - literal.size(), literal.data(), literal.size())) {
         return false;
       }
-      write(placeholder.number, text.substr(x, rest - literal.size()));
+      write(placeholder->number, std::string_view(at, rest - literal.size()));
       return true;
     }
-    const std::size_t found = findLiteral(text, literal, x);
-    if (found == std::string_view::npos) {
-      return false;
-    }
-    write(placeholder.number, text.substr(x, found - x));
-    x = found + literal.size();
+    // An inner placeholder ends at the first occurrence of its literal.
+    const std::size_t found = findLiteral(std::string_view(at, rest), literal, 0);
+    if (found == std::string_view::npos) return false;
+    write(placeholder->number, std::string_view(at, found));
+    at += found + literal.size();
   }
-  return false;  // not reached: the last placeholder decides
 }
 
 CategoryMatcher::CategoryMatcher(const CategoryTable& table, std::uint32_t identified)
