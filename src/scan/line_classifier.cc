@@ -70,8 +70,9 @@ QUILLMET_ALWAYS_INLINE LineFacts classifyRecord(const CategoryMatcher& matcher,
 }
 
 // The values of a line that needs some, into those of the slots given.
-void takeValues(const CategoryMatcher& matcher, std::string_view line, const LineFacts& facts,
-                const CategoryFields& fields, LineValues* values, MailerStrings* mailer) {
+QUILLMET_ALWAYS_INLINE void takeValues(const CategoryMatcher& matcher, std::string_view line,
+                                       const LineFacts& facts, const CategoryFields& fields,
+                                       LineValues* values, MailerStrings* mailer) {
   if ((facts.needs & kNeedsValues) != 0 && values != nullptr) {
     *values = LineValues();
     if (facts.categories & 1u << kCategoryRemoteAddress) {
