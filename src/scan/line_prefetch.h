@@ -34,7 +34,8 @@
 // - Classifying reads only the shared CategoryMatcher, through its const
 //   calls that leave it unchanged (matchingCategoriesOfText,
 //   matchFirstTemplate, firstMatchingTemplate), and the chunk's own bytes;
-//   it writes only the slot's records and the fields on its own stack.
+//   it writes only the slot's records and values, and the fields on its
+//   own stack.
 // - The last chunk is the one whose block was short: the file had no more
 //   to give then. Blocks claimed after it are dropped unread.
 #ifndef QUILLMET_SCAN_LINE_PREFETCH_H_
