@@ -1,5 +1,7 @@
 #include "scan/field_extraction.h"
 
+#include <cstring>
+
 namespace quillmet {
 
 namespace {
@@ -7,6 +9,24 @@ namespace {
 // The beginning of a field that a buffer of the capacity holds.
 std::string_view heldBy(std::size_t capacity, std::string_view field) {
   return field.substr(0, capacity - 1);
+}
+
+// setMailerString in a few moves of whole words: the buffer is zeroed,
+// then the string's bytes are copied in words that may overlap, read and
+// written only within the string.
+void storeMailerString(char (&field)[kMailerStringSize], std::string_view text) {
+  const std::size_t length = text.size() < kMailerStringSize ? text.size() : kMailerStringSize - 1;
+  std::memset(field, 0, sizeof field);
+  const char* from = text.data();
+  if (length >= 8) {
+    for (std::size_t at = 0; at + 8 <= length; at += 8) std::memcpy(field + at, from + at, 8);
+    std::memcpy(field + length - 8, from + length - 8, 8);
+  } else if (length >= 4) {
+    std::memcpy(field, from, 4);
+    std::memcpy(field + length - 4, from + length - 4, 4);
+  } else {
+    for (std::size_t at = 0; at < length; ++at) field[at] = from[at];
+  }
 }
 
 }  // namespace
@@ -48,9 +68,9 @@ AddressUpdate remoteAddressOf(const MatchFields& fields) {
 
 void mailerStringsOf(const MatchFields& fields, MailerStrings& strings) {
   // Zeros after each string keep the buffers whole to copy.
-  setMailerString(strings.name, fields['1']);
-  setMailerString(strings.version, fields['2']);
-  setMailerString(strings.info, fields['3']);
+  storeMailerString(strings.name, fields['1']);
+  storeMailerString(strings.version, fields['2']);
+  storeMailerString(strings.info, fields['3']);
 }
 
 // A count as readDecimal64 reads it; one that begins with a digit, as a

@@ -81,6 +81,11 @@ TEST(LineClassifier, ValuesComeFromTheFirstTemplateWhicheverMatched) {
       {"Remote uses " + std::string(40, 'A') + " " + std::string(40, 'B') + " (" +
            std::string(40, 'C') + ")",
        kCategoryRemoteMailer, true},
+      // Strings of every length up to the buffer's, word by word.
+      {"Remote uses X 12 (abc)", kCategoryRemoteMailer, true},
+      {"Remote uses abcdefgh 1.0.0.0 (abcdefghijklmnop)", kCategoryRemoteMailer, true},
+      {"Remote uses abcdefghijklmnopq " + std::string(30, 'v') + " (" + std::string(31, 'i') + ")",
+       kCategoryRemoteMailer, true},
       {"Remote uses Argus 3.195", kCategoryRemoteMailer, false},
       {"Remote uses Argus", kCategoryRemoteMailer, false},
       {"Remote address 2:5020/1036.57@fidonet", kCategoryRemoteAddress, true},
