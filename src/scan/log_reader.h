@@ -66,16 +66,20 @@ class LogReader {
     line_ = std::string_view(data_ + next_, current_->textLength);
     next_ += current_->pieceLength;
     consumed_ += current_->pieceLength;
-    ++linesReadAhead_;
+    linesReadAhead_ += threadRecords_;
     ++lineCount_;
     return true;
   }
-  // Passes over the lines the threads classified, as reading them one by
-  // one and doing nothing with them would, up to the first that matches
-  // one of the categories or has one of the flags. With the progress shown
-  // it stops where the percentage may grow. Lines read alone are not
-  // passed over.
+  // Passes over the lines classified ahead, as reading them one by one and
+  // doing nothing with them would, up to the first that matches one of the
+  // categories or has one of the flags. With the progress shown it stops
+  // where the percentage may grow. Without threads the reader classifies
+  // the whole pieces it holds ahead for this.
   void passOver(std::uint16_t categories, std::uint8_t flags, bool watchProgress) {
+    // Lines kept or read again come one by one, never classified ahead.
+    if (record_ == recordsEnd_ && !prefetcher_ && ownRoom_.records != nullptr && !replayActive()) {
+      classifyAhead();
+    }
     std::uint16_t seen = 0;
     const std::int64_t stop = watchProgress && progressOnTerminal_ ? nextProgressCheck_ : INT64_MAX;
     while (record_ != recordsEnd_ && (record_->categories & categories) == 0 &&
@@ -84,7 +88,7 @@ class LogReader {
       next_ += record_->pieceLength;
       consumed_ += record_->pieceLength;
       ++record_;
-      ++linesReadAhead_;
+      linesReadAhead_ += threadRecords_;
       ++lineCount_;
     }
     passedOverCategories_ |= seen;
@@ -197,6 +201,7 @@ class LogReader {
   bool readLineSlowly();
   void takeLine(std::size_t pieceLength, std::size_t textLength);
   void classifyOwnLine(std::size_t pieceLength);
+  void classifyAhead();
   bool refill();
   bool nextChunk();
   void stopPrefetch();
@@ -255,6 +260,16 @@ class LogReader {
   const LineRecord* record_ = nullptr;
   const LineRecord* recordsEnd_ = nullptr;
   std::uint64_t linesReadAhead_ = 0;
+  std::uint64_t threadRecords_ = 0;  // 1 while the records are the threads', 0 for the reader's
+
+  // Classifying ahead without threads: the records of the whole pieces
+  // from the read position on, in the reader's own room, whose values the
+  // current chunk then names.
+  LinePrefetcher::Chunk ownChunk_;
+  RecordRoom ownRoom_;
+  std::unique_ptr<LineRecord[]> ownRecords_;
+  std::unique_ptr<LineValues[]> ownRecordValues_;
+  std::unique_ptr<MailerStrings[]> ownRecordMailers_;
   std::uint64_t lineCount_ = 0;
   std::uint16_t passedOverCategories_ = 0;
 
