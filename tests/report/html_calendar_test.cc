@@ -24,6 +24,8 @@
 namespace quillmet {
 namespace {
 
+using testing::pageOf;
+
 using testing::CapturedReport;
 using testing::DayFixture;
 using testing::LocalZone;
@@ -78,12 +80,6 @@ struct LongPeriod {
     return report;
   }
 };
-
-std::string pageOf(const DayReport& day) {
-  CapturedReport report;
-  writeHtmlReport(report.out, day);
-  return report.text();
-}
 
 nlohmann::json dailyRowsOf(const DayReport& day) {
   CapturedReport report;

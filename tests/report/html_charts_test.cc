@@ -24,17 +24,13 @@
 namespace quillmet {
 namespace {
 
+using testing::pageOf;
+
 using testing::CapturedReport;
 using testing::DayFixture;
 using testing::PageCheck;
 using testing::number;
 using testing::outsideItsViewBox;
-
-std::string pageOf(const DayReport& day) {
-  CapturedReport report;
-  writeHtmlReport(report.out, day);
-  return report.text();
-}
 
 std::string jsonOf(const DayReport& day) {
   CapturedReport report;

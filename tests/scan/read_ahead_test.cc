@@ -19,19 +19,10 @@
 namespace quillmet {
 namespace {
 
+using testing::stationCategories;
+
 using testing::ScanOutcome;
 using testing::ScanSetup;
-
-const CategoryTable& stationCategories() {
-  static const CategoryTable table = [] {
-    CategoryTable loaded;
-    const LoadResult result =
-        loadLanguageFile(testing::englishLanguageFile().c_str(), loaded);
-    EXPECT_EQ(result.status, LoadStatus::ok);
-    return loaded;
-  }();
-  return table;
-}
 
 std::string describe(const ScanOutcome& outcome) {
   std::ostringstream out;

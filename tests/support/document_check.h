@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/day_report.h"
 #include "support/utf8_check.h"
 
 namespace quillmet::testing {
@@ -37,6 +38,9 @@ struct PageCheck {
   nlohmann::json contents;
 };
 PageCheck checkPage(const std::string& page);
+
+// The HTML page of the day, as the program writes it.
+std::string pageOf(const DayReport& day);
 
 // What the page's summary (PageCheck's contents["summary"]) shows that
 // the JSON document of the same day does not hold: "" when its busy time,
