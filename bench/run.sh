@@ -17,13 +17,23 @@
 #      on two (E1, E2): the days of the period are scanned side by side.
 # It also measures the peak resident memory of A, B, P and E, and that of
 # --days 30 on E's log.
+# The store and the rotated logs, on a year's log of a small station
+# (366 days of 64 KiB):
+#   S-save   the year saved into a new store (--days 366 --store);
+#   S-year   the year reported from the store (--from/--to, no log);
+#   S-month  a month (31 days) reported from the store, against
+#   S-day    a day's log scanned: the 10 MiB single-day log of B;
+#   F        the year as 52 weekly gzip'd files in one run (--log x52, in
+#            the shell's glob order), against
+#   F-zcat   zcat of the same files into wc -l.
+# QUILLMET_BENCH_ONLY=store runs these rows alone, QUILLMET_BENCH_ONLY=E
+# row E alone.
 #
 #   bench/run.sh [SCRATCH_DIR]
 #
 # SCRATCH_DIR (default /tmp/quillmet-bench, or $QUILLMET_BENCH_DIR) holds the
 # logs while the benchmark runs, and the reports, hyperfine's JSON files and
-# the summary afterwards. QUILLMET_BENCH_ROWS=E measures row E alone.
-# QUILLMET_BENCH_RUNS sets the runs per command on
+# the summary afterwards. QUILLMET_BENCH_RUNS sets the runs per command on
 # the 1 GiB logs (default 10), QUILLMET_BENCH_SMALL_RUNS on the 10 MiB logs
 # (default 20: their runs are short and vary more); QUILLMET_BENCH_KEEP=1
 # keeps the logs.
@@ -55,7 +65,6 @@ period_arg=21.03.00
 year_size=1098M
 year_start=01.01.2025
 year_last=01.01.26
-rows=${QUILLMET_BENCH_ROWS:-ABCDPGE}
 
 install_missing() {
   local missing=()
@@ -166,7 +175,7 @@ measure() {
 
 # Row E: --days 366 over a year's log, the days scanned side by side.
 measure_year() {
-  local year="$scratch/year.log" report="$scratch/report-E.txt"
+  local year="$scratch/station-year.log" report="$scratch/report-E.txt"
   "$loggen" --size "$year_size" --seed 1 --start "$year_start" --days 366 -o "$year"
   "$quillmet" --days 366 "$year" "$language" "$year_last" >"$report"
   grep -q "Daily summary for 1 Jan 2025 - 1 Jan 2026" "$report" ||
@@ -282,25 +291,97 @@ for index, name in enumerate(("A", "B", "P")):
 PYTHON
 }
 
+# The year's log, its 52 weekly files (year.log.1.gz the newest, as
+# logrotate names them) and the store rows.
+measure_store() {
+  local year="$scratch/year.log" weekly="$scratch/weekly" store="$scratch/year.qms"
+  local day_log="$scratch/single-10M.log" first=2000-03-01 last=2001-03-01
+  "$loggen" --size $((366 * day_bytes)) --seed 2 --start "$start_date" --days 366 -o "$year"
+  [ -f "$day_log" ] ||
+    "$loggen" --size $((10 * 1024 * 1024)) --seed 1 --start "$single_date" --single-day -o "$day_log"
+  rm -rf "$weekly" && mkdir -p "$weekly"
+  # Day separators begin with the byte 0xC4, their date at column 13; a
+  # mailer restarted within a day writes its date again. Every seventh new
+  # date starts a week; the 52nd takes the year's last two days too.
+  LC_ALL=C awk -v dir="$weekly" '
+    /^\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4/ {
+      date = substr($0, 13, 11)
+      if (date != last && days++ % 7 == 0 && week < 52) week++
+      last = date
+    }
+    { print > (dir "/week-" (week == 0 ? 1 : week)) }' "$year"
+  local weeks
+  weeks=$(ls "$weekly" | wc -l)
+  for w in $(seq 1 "$weeks"); do
+    gzip -c "$weekly/week-$w" > "$weekly/year.log.$((weeks - w + 1)).gz"
+    rm "$weekly/week-$w"
+  done
+  local logs=""
+  for file in "$weekly"/year.log.*.gz; do logs="$logs --log $file"; done
+  # Each run must give the reports it is timed for.
+  rm -f "$store"
+  "$quillmet" --days 366 --store "$store" "$year" "$language" "$last" > "$scratch/report-S-scan.txt"
+  "$quillmet" --store "$store" --from "$first" --to "$last" > "$scratch/report-S-year.txt"
+  cmp -s "$scratch/report-S-scan.txt" "$scratch/report-S-year.txt" ||
+    { echo "bench: the year from the store differs from the year from the log" >&2; exit 1; }
+  # shellcheck disable=SC2086
+  "$quillmet" --days 366 $logs "$language" "$last" > "$scratch/report-F.txt"
+  cmp -s "$scratch/report-S-scan.txt" "$scratch/report-F.txt" ||
+    { echo "bench: the weekly files' reports differ from the year's log's" >&2; exit 1; }
+  echo "== store: a year of $((366 * day_bytes)) bytes, $weeks weekly files"
+  hyperfine --style basic --warmup 1 --runs "$small_runs" --export-json "$scratch/hyperfine-store.json" \
+    --prepare "rm -f $scratch/save.qms" \
+    -n S-save "$quillmet --days 366 --store $scratch/save.qms $year $language $last > /dev/null"
+  hyperfine --style basic --warmup 1 --runs "$small_runs" --export-json "$scratch/hyperfine-store-read.json" \
+    -n S-year "$quillmet --store $store --from $first --to $last > /dev/null" \
+    -n S-month "$quillmet --store $store --from 2000-12-01 --to 2000-12-31 > /dev/null" \
+    -n S-day "$quillmet $day_log $language $single_arg > /dev/null" \
+    -n F "$quillmet --days 366 $logs $language $last > /dev/null" \
+    -n F-zcat "zcat $weekly/year.log.*.gz | wc -l > /dev/null"
+  python3 - "$scratch" <<'PYTHON' | tee "$scratch/summary-store.txt"
+import json, sys
+scratch = sys.argv[1]
+median = {}
+for name in ("hyperfine-store.json", "hyperfine-store-read.json"):
+    for r in json.load(open(f"{scratch}/{name}"))["results"]:
+        median[r["command"]] = r["median"]
+ok = lambda good: "ok" if good else "MISSED"
+print()
+print("Store and rotated logs, medians in seconds; target: S-month <= S-day")
+print(f"  S-save   a year saved into a new store   {median['S-save']:9.4f}")
+print(f"  S-year   the year from the store         {median['S-year']:9.4f}")
+print(f"  S-month  a month from the store          {median['S-month']:9.4f}   "
+      f"S-month/S-day {median['S-month'] / median['S-day']:5.2f} {ok(median['S-month'] <= median['S-day'])}")
+print(f"  S-day    a day's log (10 MiB) scanned    {median['S-day']:9.4f}")
+print(f"  F        52 weekly gzip'd files, --log   {median['F']:9.4f}   F/F-zcat {median['F'] / median['F-zcat']:5.2f}")
+print(f"  F-zcat   zcat of them into wc -l         {median['F-zcat']:9.4f}")
+PYTHON
+  if [ "${QUILLMET_BENCH_KEEP:-0}" != 1 ]; then rm -rf "$year" "$weekly" "$store" "$scratch/save.qms"; fi
+}
+
 main() {
   install_missing
   build_release
   check_disk
+  if [ "${QUILLMET_BENCH_ONLY:-}" = store ]; then
+    measure_store
+    echo "results in $scratch"
+    return
+  fi
   rm -f "$scratch/rss.txt" "$scratch/summary.txt"
-  if [ "$rows" != E ]; then
+  if [ "${QUILLMET_BENCH_ONLY:-}" != E ]; then
     generate $((10 * 1024 * 1024)) 10M
     measure 10M $((10 * 1024 * 1024)) "$small_runs"
     generate $((1024 * 1024 * 1024)) 1G
     measure 1G $((1024 * 1024 * 1024)) "$runs"
     summarise
+    measure_store
   fi
-  if [[ "$rows" == *E* ]]; then
-    measure_year
-    summarise_year
-  fi
+  measure_year
+  summarise_year
   if [ "${QUILLMET_BENCH_KEEP:-0}" != 1 ]; then
     rm -f "$scratch"/multi-*.log "$scratch"/single-*.log "$scratch"/period-*.log "$scratch"/single-*.log.gz
-    rm -f "$scratch/year.log"
+    rm -f "$scratch/station-year.log"
   fi
   echo "results in $scratch"
 }

@@ -4,6 +4,7 @@
 // other way than by saying why. Where they decompress without a failure,
 // the lines and the scan of the compressed log must be those of its
 // decompressed bytes read as a plain log, as for a terminal and for a file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -163,8 +164,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fromStream.append(buffer.data(), got);
       if (got < buffer.size() || fromStream.size() > plain.size()) break;
     }
-    check(fromStream == plain);
     check((input->failure() != nullptr) == decompressFailed);
+    // Up to damage, the decompressor may hand out more or less of the good
+    // bytes before it, as the size of the reads lets it; never other bytes.
+    if (decompressFailed) {
+      const std::size_t shorter = std::min(fromStream.size(), plain.size());
+      check(fromStream.compare(0, shorter, plain, 0, shorter) == 0);
+    } else {
+      check(fromStream == plain);
+    }
     input.reset();
     std::fclose(stream);
   }

@@ -58,3 +58,35 @@ mkdir -p "$corpus"/link_lists
 printf '# links\n2:5020/52\n2:5020/52.7@fidonet\nbad\n1:234/56\n\0;S list\r\nZone,2,Europe,x,x,x,300\r\nHost,5020,Net_5020,x,x,x,300\r\nHub,52,Hub_52,x,x,x,300\r\n,7,Node_7,x,x,x,300\r\nZone,1,North,x,x,x,300\r\nRegion,10,R,x,x,x,300\r\nHost,234,N,x,x,x,300\r\n,56,Fifty_Six,x,x,x,300,CM\r\nbroken\r\n\x1a' \
   > "$corpus"/link_lists/seed-lists
 printf '1:1/1\n\0,1,Before_A_Zone,x,x,x,300\n' > "$corpus"/link_lists/seed-no-zone
+# A store file: small pages, two days with a row in every table, and the
+# same cut short and with a value no save writes.
+mkdir -p "$corpus"/store_file
+store_seed() {
+  local name=$1 extra=$2
+  rm -f "$corpus"/store_file/seed-"$name"
+  {
+    echo "PRAGMA page_size = 512;"
+    cat doc/quillmet-store.sql
+    cat <<'SQL'
+INSERT INTO days VALUES (1, '2026-12-19', 1797638400, 1797724800, 0, -1, '19 Dec 2026',
+  '20 Dec 2026', 1, 0, 3, 2, 1, 5000, 7000, 600, 12000, 87, '1044000', '12000');
+INSERT INTO days VALUES (2, '2026-12-20', 1797724800, 1797811200, 0, 2, '20 Dec 2026',
+  '21 Dec 2026', 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, '-170141183460469231731687303715884105728', '0');
+WITH RECURSIVE h(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM h WHERE n < 23)
+  INSERT INTO hours SELECT d, n, 60, 120, 0, 30, 3600 FROM h, (SELECT 1 AS d UNION SELECT 2);
+INSERT INTO traffic VALUES (1, 0, 2, 5020, 52, 0, 5000, 7000, 100, 300, 33600, 2, 87,
+  '1044000', '12000', 'Argus', '3.210', 'registered');
+INSERT INTO traffic VALUES (1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, '0', '0', '', '', '');
+INSERT INTO session_ends VALUES (1, 0, 26, 'Session with %1 ended');
+INSERT INTO session_ends VALUES (1, 1, 27, 'Session aborted');
+INSERT INTO links VALUES (1, 0, 2, 5020, 52, 0, 3, 2, 1, 1, 0);
+INSERT INTO link_endings VALUES (1, 0, 0, 1);
+INSERT INTO link_endings VALUES (1, 0, 1, 1);
+SQL
+    echo "$extra"
+  } | sqlite3 "$corpus"/store_file/seed-"$name"
+}
+store_seed two-days ""
+store_seed bad-hour "UPDATE hours SET hour = 24 WHERE hour = 23 AND day_id = 1;"
+store_seed wide-ending "UPDATE link_endings SET session_end = 4000000000 WHERE session_end = 1;"
+head -c 3000 "$corpus"/store_file/seed-two-days > "$corpus"/store_file/seed-cut

@@ -9,7 +9,7 @@ seconds=$2
 shift 2
 source=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(language_file template_match whole_run compressed_log link_lists)
+[ ${#targets[@]} -gt 0 ] || targets=(language_file template_match whole_run compressed_log link_lists store_file)
 
 status=0
 for target in "${targets[@]}"; do

@@ -94,6 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const CategoryMatcher matcher(table);
   const std::string line = "01:02:03  " + text;
   std::string_view walked = line;
+  // One walk over every category, with the fields of each first template.
+  CategoryFields walkFields;
+  const std::uint32_t found =
+      cutLineEnd(walked) ? matcher.matchingCategoriesOfText(messageText(walked), 0x7FF, 0x7FF,
+                                                            &walkFields)
+                         : 0;
+  walked = line;
   for (int category = 0; category < kCategoryCount; ++category) {
     std::string_view plain = line;
     check(matcher.matches(walked, category) == matchesCategory(plain, table, category));
@@ -110,6 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         matchTemplate(templates.front(), messageText(walked), fieldNumber, direct.bytes.get(), capacity);
     check(firstMatched == expected);
     check(extracted.text() == direct.text());
+    check(((found >> category) & 1u) == (matchesCategory(plain, table, category) ? 1u : 0u));
+    if (((found >> category) & 1u) != 0) {
+      MatchFields own;
+      matcher.matchFirstTemplate(category, messageText(walked), own);
+      check(walkFields[category] == own);
+      // A buffer's text ends at a NUL byte of the field.
+      const std::string_view held = own[fieldNumber].substr(0, capacity == 0 ? 0 : capacity - 1);
+      check(capacity == 0 || held.substr(0, held.find('\0')) == direct.text());
+    }
     // Which template the text is: the first of the category that matches.
     int firstMatching = -1;
     for (std::size_t i = 0; i < templates.size() && firstMatching < 0; ++i) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what Quillmet needs, but only what is missing.
-#   bash scripts/setup.sh          building the program: cmake, make, g++, zlib
+#   bash scripts/setup.sh          building the program: cmake, make, g++, zlib, SQLite
 #   bash scripts/setup.sh --test   and the test suite and CI: GoogleTest, tmux,
 #                                  groff, man, lintian, clang and its libFuzzer
 set -euo pipefail
@@ -19,8 +19,12 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 [ -f /usr/include/zlib.h ] || missing+=(zlib1g-dev)
 # and, faster, through ISA-L's igzip where Debian has it.
 [ -f /usr/include/isa-l/igzip_lib.h ] || missing+=(libisal-dev)
+# The store of days is a SQLite 3 database.
+[ -f /usr/include/sqlite3.h ] || missing+=(libsqlite3-dev)
 if [ -n "$test_tools" ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  # The store's tests read what it wrote with the sqlite3 shell.
+  command -v sqlite3 >/dev/null 2>&1 || missing+=(sqlite3)
   # The terminal tests drive the program on a real terminal.
   command -v tmux >/dev/null 2>&1 || missing+=(tmux)
   # The tests of local days run in named time zones.

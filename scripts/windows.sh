@@ -39,7 +39,70 @@ if [ ! -f /usr/x86_64-w64-mingw32/lib/libz.a ]; then
     exit 0
   fi
 fi
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# SQLite, linked into the program for the store of days: the amalgamation
+# made from Debian's own source package, at the version of the Linux
+# library, compiled by MinGW into build-windows, where later runs find it.
+sqlite_version=$(dpkg-query -W -f='${source:Version}' libsqlite3-0 2>/dev/null || true)
+sqlite_dir=$source_dir/build-windows/sqlite3-${sqlite_version:-none}
+# The source needs a deb-src line: one for each deb line of the mirrors the
+# machine uses, in a file of its own.
+add_source_lines() {
+  local lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list)
+  local stanzas=(/etc/apt/sources.list.d/*.sources)
+  if grep -qsE '^deb-src |^Types:.*deb-src' "${lists[@]}" "${stanzas[@]}"; then
+    return 0
+  fi
+  local file lines stanza_text
+  lines=$(for file in "${lists[@]}"; do
+    [ ! -f "$file" ] || sed -n 's/^deb /deb-src /p' "$file"
+  done)
+  stanza_text=$(for file in "${stanzas[@]}"; do
+    [ ! -f "$file" ] || { sed 's/^Types: *deb$/Types: deb-src/' "$file"; echo; }
+  done)
+  [ -z "$lines" ] ||
+    echo "$lines" | $sudo tee /etc/apt/sources.list.d/quillmet-deb-src.list >/dev/null
+  [ -z "$stanza_text" ] ||
+    echo "$stanza_text" | $sudo tee /etc/apt/sources.list.d/quillmet-deb-src.sources >/dev/null
+  $sudo apt-get update -q >/dev/null
+}
+build_sqlite() {
+  [ -n "$sqlite_version" ] || { echo "windows: libsqlite3-0 is not installed"; return 1; }
+  [ -f "$sqlite_dir/libsqlite3.a" ] && [ -f "$sqlite_dir/sqlite3.h" ] && return 0
+  command -v tclsh >/dev/null 2>&1 || install tcl || return 1
+  command -v dpkg-source >/dev/null 2>&1 || install dpkg-dev || return 1
+  add_source_lines || return 1
+  local work
+  work=$(mktemp -d "${TMPDIR:-/tmp}/quillmet-sqlite-XXXXXX")
+  echo "windows: building SQLite $sqlite_version from Debian's source package"
+  if ! (cd "$work" && apt-get source -q "sqlite3=$sqlite_version" >source.log 2>&1); then
+    tail -n 5 "$work/source.log"
+    rm -rf "$work"
+    return 1
+  fi
+  local tree
+  tree=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'sqlite3-*' | head -n 1)
+  # The amalgamation is made by the source tree's own tools, on this machine.
+  if ! (cd "$tree" && ./configure -q >"$work/configure.log" 2>&1 &&
+        make sqlite3.c >"$work/make.log" 2>&1); then
+    tail -n 5 "$work/configure.log" "$work/make.log" 2>/dev/null
+    rm -rf "$work"
+    return 1
+  fi
+  mkdir -p "$sqlite_dir"
+  x86_64-w64-mingw32-gcc -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION \
+    -c "$tree/sqlite3.c" -o "$work/sqlite3.o" &&
+    x86_64-w64-mingw32-ar rcs "$sqlite_dir/libsqlite3.a" "$work/sqlite3.o" &&
+    cp "$tree/sqlite3.h" "$sqlite_dir/sqlite3.h"
+  local status=$?
+  rm -rf "$work"
+  return $status
+}
+if ! build_sqlite; then
+  echo "windows: FAILED: SQLite cannot be built for the Windows program"
+  exit 1
+fi
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DSQLite3_INCLUDE_DIR="$sqlite_dir" -DSQLite3_LIBRARY="$sqlite_dir/libsqlite3.a"
 cmake --build build-windows -j4
 
 wine=$(find_wine) || { install wine64 || true; wine=$(find_wine); } || {
@@ -117,6 +180,13 @@ echo "windows: lngwrite.exe dumps the compiled file, and compiles the dump from 
 "$wine" build-windows/lngwrite.exe --dump - < examples/english.lng | cmp - "$scratch/dump.txt"
 "$wine" build-windows/lngwrite.exe - "$scratch/again.lng" < "$scratch/dump.txt"
 cmp examples/english.lng "$scratch/again.lng"
+rm -rf "$scratch"
+
+echo "windows: the store of days on Windows' files and locks"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillmet-store-XXXXXX")
+"$wine" build-windows/store_check.exe "Z:$scratch" |
+  tr -d '\r' | tee "$scratch/check.txt"
+grep -qx "store check: ok" "$scratch/check.txt" || { echo "windows: FAILED: the store check"; exit 1; }
 rm -rf "$scratch"
 
 if command -v tmux >/dev/null 2>&1; then

@@ -52,6 +52,17 @@ class EfficiencyMean {
   // line at all among them).
   std::int16_t value() const;
 
+  // The two sums as they are, so that a mean kept elsewhere (a store of
+  // days) comes back exactly.
+  UnsignedInt128 weightedSum() const { return weightedSum_; }
+  UnsignedInt128 byteSum() const { return bytes_; }
+  static EfficiencyMean fromSums(UnsignedInt128 weightedSum, UnsignedInt128 byteSum) {
+    EfficiencyMean mean;
+    mean.weightedSum_ = weightedSum;
+    mean.bytes_ = byteSum;
+    return mean;
+  }
+
  private:
   UnsignedInt128 weightedSum_ = 0;
   UnsignedInt128 bytes_ = 0;

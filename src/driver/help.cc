@@ -8,6 +8,8 @@ namespace {
 
 constexpr const char kSynopsis[] =
     "Usage: quillmet [OPTION]... [--] LOGFILE LNG-FILE [DAY] [/SHOW-LIST]\n"
+    "       quillmet [OPTION]... --log FILE... LNG-FILE [DAY] [/SHOW-LIST]\n"
+    "       quillmet [OPTION]... --store FILE --from DATE [--to DATE] [/SHOW-LIST]\n"
     "Work-load and traffic statistics from a FidoNet mailer's log.\n"
     "\n"
     "Options, before the file names:\n";
@@ -19,7 +21,8 @@ constexpr const char kEndOfOptionsSummary[] = "end the options: a LOGFILE may be
 constexpr const char kArguments[] =
     "\n"
     "  LOGFILE     the mailer's log, - for standard input; a log compressed\n"
-    "              with gzip is read decompressed\n"
+    "              with gzip is read decompressed; several logs (--log) are\n"
+    "              read as one, in the order of their first days\n"
     "  LNG-FILE    the mailer's compiled language file\n"
     "  DAY         dd.mm.yy, dd.mm.yyyy or yyyy-mm-dd: that day, 0:00 to 24:00\n"
     "              /y: yesterday, 0:00 to 24:00\n"
@@ -36,9 +39,10 @@ constexpr const char kArguments[] =
     "\n"
     "Exit status: 0 success; 1 a wrong command line, or no memory left;\n"
     "2 a file that cannot be opened or read; 3 not a valid language file;\n"
-    "4 the reports could not be written.\n"
+    "4 the reports could not be written; 5 the store cannot be used.\n"
     "\n"
     "Example: quillmet --days 7 mailer.log english.lng /y /gwtcm\n"
+    "         quillmet --store station.qms --from 2026-12-01 --to 2026-12-31\n"
     "More in the manual page, quillmet(1).\n";
 
 // The options' names, with their values, in one column.

@@ -1,9 +1,14 @@
 #include "driver/options.h"
 
+#include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 #include "day/day_window.h"
 #include "day/period.h"
+#include "platform/civil_date.h"
+#include "platform/platform.h"
 
 namespace quillmet {
 
@@ -47,6 +52,54 @@ bool setPath(RunOptions& options, const char* value) {
   return true;
 }
 
+bool addLog(RunOptions& options, const char* value) {
+  if (*value == '\0') return false;
+  options.logPaths.push_back(value);
+  return true;
+}
+
+// The days from 1 Jan 1970 to a date of the period, written as a day
+// argument writes a date (not /y); false for any other text.
+bool periodDate(const char* value, std::int64_t& day) {
+  std::int64_t windowEnd = 0;
+  bool explicitDate = false;
+  if (namesYesterday(value) || !windowEndFromArgument(value, 0, windowEnd, explicitDate) ||
+      !explicitDate) {
+    return false;
+  }
+  const std::tm date = localTimeOf(computeDayWindow(windowEnd, true).startTime);
+  day = daysFromCivil(date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
+  return true;
+}
+
+// Once both ends are known: the last must not come before the first, and
+// the period is no longer than the longest.
+// --to alone is one day; --from alone runs up to yesterday, which only the
+// run's clock knows.
+bool measurePeriod(RunOptions& options) {
+  if (options.fromDate == nullptr) {
+    if (options.toDate != nullptr) options.periodDays = 1;
+    return true;
+  }
+  if (options.toDate == nullptr) return true;
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  if (!periodDate(options.fromDate, first) || !periodDate(options.toDate, last)) return false;
+  const std::int64_t days = last - first + 1;
+  if (days < 1 || days > kMostPeriodDays) return false;
+  options.periodDays = static_cast<int>(days);
+  return true;
+}
+
+template <const char* RunOptions::*end>
+bool setPeriodEnd(RunOptions& options, const char* value) {
+  std::int64_t day = 0;
+  if (!periodDate(value, day)) return false;
+  options.*end = value;
+  options.periodDays = 0;
+  return measurePeriod(options);
+}
+
 constexpr OptionSpec kProgramOptions[] = {
     {"--days", true, false, setDays, "N", "the N days (1 to 366) that end with DAY"},
     {"--links", false, false, setFlag<&RunOptions::showLinks>, nullptr,
@@ -59,6 +112,14 @@ constexpr OptionSpec kProgramOptions[] = {
      "the addresses that should hold sessions (a link report)"},
     {"--nodelist", true, false, setPath<&RunOptions::nodelistPath>, "FILE",
      "names of the systems, for the documents"},
+    {"--store", true, false, setPath<&RunOptions::storePath>, "FILE",
+     "a SQLite store: keeps the days scanned, reports periods"},
+    {"--from", true, false, setPeriodEnd<&RunOptions::fromDate>, "DATE",
+     "the first day of a period; up to yesterday without --to"},
+    {"--to", true, false, setPeriodEnd<&RunOptions::toDate>, "DATE",
+     "the last day of a period; that day alone without --from"},
+    {"--log", true, false, addLog, "FILE",
+     "a log, as often as given: rotated logs, read as one log"},
     {"--help", false, true, setFlag<&RunOptions::showHelp>, nullptr, "show this help and exit"},
     {"--version", false, true, setFlag<&RunOptions::showVersion>, nullptr,
      "show the version and exit"},
@@ -112,7 +173,29 @@ bool isOption(const char* argument) {
   return argument[0] == '-' && argument[1] == '-' && argument[2] != '\0';
 }
 
+// A period from the store alone: no log, no language file, at most a
+// show-list.
+bool readsTheStoreAlone(int count, const char* const* arguments, const RunOptions& options) {
+  if (options.storePath == nullptr || !options.logPaths.empty()) return false;
+  if (options.fromDate == nullptr && options.toDate == nullptr) return false;
+  return count == 0 || (count == 1 && arguments[0][0] == '/');
+}
+
 void takePositional(int count, const char* const* arguments, CommandLine& commandLine) {
+  if (readsTheStoreAlone(count, arguments, commandLine.options)) {
+    commandLine.fromStoreAlone = true;
+    if (count == 1) commandLine.showList = arguments[0];
+    return;
+  }
+  // A --log in the place of the first argument.
+  const std::vector<const char*>& logs = commandLine.options.logPaths;
+  std::vector<const char*> withLog;
+  if (!logs.empty()) {
+    withLog.push_back(logs.front());
+    withLog.insert(withLog.end(), arguments, arguments + count);
+    arguments = withLog.data();
+    ++count;
+  }
   commandLine.positionalCount = count;
   if (count > 0) commandLine.logPath = arguments[0];
   if (count > 1) commandLine.languagePath = arguments[1];
@@ -246,6 +329,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv,
     const OptionSpec* option = nullptr;
     index = readOption(argc, argv, index, table, commandLine, option);
     if (index < 0 || option->answersAlone) return commandLine;
+  }
+  // A period is named by its dates or by its length, not both.
+  const RunOptions& options = commandLine.options;
+  if (options.days != 0 && (options.fromDate != nullptr || options.toDate != nullptr)) {
+    commandLine.error = OptionError::conflictingOptions;
+    commandLine.faultyOption = "--days";
+    commandLine.faultyValue = options.fromDate != nullptr ? "--from" : "--to";
+    return commandLine;
   }
   takePositional(index < argc ? argc - index : 0, argv + index, commandLine);
   noteLateOptions(argc, argv, index, afterDoubleDash, table, commandLine);

@@ -1,6 +1,7 @@
 // The command line: long options first, then the positional arguments.
 //
 //   quillmet [--option[=value] | --option value]... [--] logfile lng-file [day] [/show-list]
+//   quillmet --store FILE --from DATE [--to DATE] [--option...] [/show-list]
 //
 // An option is one entry of a table: its name, whether it takes a value, and
 // the function that puts it into RunOptions. A new option is a new field of
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace quillmet {
 
@@ -29,6 +31,18 @@ struct RunOptions {
   bool showLinks = false;  // the link report after the others
   const char* expectPath = nullptr;    // --expect: the list of expected links
   const char* nodelistPath = nullptr;  // --nodelist: names for the addresses
+  // --store FILE: the store of days the run saves its days into.
+  const char* storePath = nullptr;
+  // --from DATE --to DATE: the period from the first date to the last, both
+  // included, as dd.mm.yy or yyyy-mm-dd; periodDays is its length in days
+  // (1..366): 1 for --to alone, 0 for --from alone, which runs up to
+  // yesterday.
+  const char* fromDate = nullptr;
+  const char* toDate = nullptr;
+  int periodDays = 0;
+  // --log FILE, as often as given: the logs to read, in that order. With
+  // them, the log is no positional argument.
+  std::vector<const char*> logPaths;
 };
 
 struct OptionSpec {
@@ -63,6 +77,7 @@ enum class OptionError {
   missingValue,     // the last argument is an option that takes a value
   unexpectedValue,  // "--name=value" for an option without a value
   badValue,         // a value the option does not take
+  conflictingOptions,  // two options that cannot go together; faultyValue names the other
 };
 
 struct CommandLine {
@@ -73,6 +88,11 @@ struct CommandLine {
 
   // The positional arguments, nullptr where there are fewer. A show-list in
   // the place of the day stands for the default day with that show-list.
+  // The first --log stands for the log file, which the positional
+  // arguments then leave out, and counts as one of them.
+  // fromStoreAlone: --store with --from or --to and no log: the period
+  // comes from the store, and the one positional argument is a show-list.
+  bool fromStoreAlone = false;
   int positionalCount = 0;
   const char* logPath = nullptr;
   const char* languagePath = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,8 +21,10 @@
 #include "day/traffic_records.h"
 #include "driver/help.h"
 #include "driver/options.h"
+#include "driver/stored_days.h"
 #include "lang/language_file.h"
 #include "nodelist/nodelist_reader.h"
+#include "platform/civil_date.h"
 #include "report/csv_report.h"
 #include "report/day_report.h"
 #include "report/html_report.h"
@@ -31,9 +34,11 @@
 #include "report/report_output.h"
 #include "report/reports.h"
 #include "scan/link_tracking.h"
+#include "scan/log_chain.h"
 #include "scan/log_reader.h"
 #include "scan/period_scan.h"
 #include "scan/scan.h"
+#include "store/store.h"
 
 namespace quillmet {
 
@@ -98,6 +103,10 @@ int reportOptionError(const CommandLine& commandLine) {
       break;
     case OptionError::badValue:
       reportProblem("quillmet: option %.*s does not take the value %s\n", length, name,
+                    commandLine.faultyValue);
+      break;
+    case OptionError::conflictingOptions:
+      reportProblem("quillmet: option %.*s cannot go with %s\n", length, name,
                     commandLine.faultyValue);
       break;
     case OptionError::none:
@@ -304,14 +313,15 @@ void warnAboutAnEmptyReport(const ScanContext& scan) {
 
 // The period of the run's one day, for the daily summary that --days 1 and
 // the letter d ask for.
-Period oneDayPeriod(const ScanContext& scan, const HourTable& hours) {
+Period oneDayPeriod(const DayWindow& window, bool found, const HourTable& hours,
+                    const DayActivity& activity) {
   Period day;
   day.days.resize(1);
-  day.days[0].window = scan.in.window;
-  day.days[0].found = scan.found.windowFirstLine != 0;
+  day.days[0].window = window;
+  day.days[0].found = found;
   day.days[0].hours = hours;
-  day.days[0].activity = scan.cursor.activity;
-  std::snprintf(day.title, sizeof day.title, "%s", scan.in.window.startDateText);
+  day.days[0].activity = activity;
+  std::snprintf(day.title, sizeof day.title, "%s", window.startDateText);
   return day;
 }
 
@@ -347,6 +357,17 @@ void writeBanner(Console& console) {
 int openInputs(const CommandLine& commandLine, CategoryTable& categories, LogReader& reader) {
   const LoadResult loaded = loadLanguageFile(commandLine.languagePath, categories);
   if (loaded.status != LoadStatus::ok) return reportLoadFailure(loaded, commandLine.languagePath);
+  const std::vector<const char*>& logs = commandLine.options.logPaths;
+  if (logs.size() > 1) {
+    auto chain = std::make_unique<LogChain>();
+    if (!chain->open(logs)) {
+      const char* reason = chain->failure();
+      reportProblem("cannot open log-file: %s\n", reason != nullptr ? reason : "");
+      return kExitCannotOpen;
+    }
+    reader.openChain(std::move(chain));
+    return kExitSuccess;
+  }
   if (!reader.open(commandLine.logPath)) {
     reportSystemError("cannot open log-file", errno);
     return kExitCannotOpen;
@@ -354,14 +375,60 @@ int openInputs(const CommandLine& commandLine, CategoryTable& categories, LogRea
   return kExitSuccess;
 }
 
-// The day from the day argument and the reports from the show-list; false
-// for a day argument that names no day.
-bool chooseDayAndReports(const CommandLine& commandLine, std::time_t now, DayWindow& window,
-                         ShowOptions& options) {
+// The days a run covers: its last day, as a day argument names it, and
+// their count as --days gives it (0 without).
+struct RunDays {
+  const char* dayArgument = nullptr;
+  int days = 0;
+};
+
+// The days from 1 Jan 1970 to the local date of a day argument's day.
+std::int64_t civilDayOf(const char* dayArgument, std::time_t now) {
   std::int64_t windowEnd = 0;
   bool explicitDate = false;
-  const int days = commandLine.options.days;
-  if (!windowEndFromArgument(commandLine.dayArgument, now, windowEnd, explicitDate,
+  windowEndFromArgument(dayArgument, now, windowEnd, explicitDate);
+  const std::tm date = localTimeOf(computeDayWindow(windowEnd, true).startTime);
+  return daysFromCivil(date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
+}
+
+// The day argument and --days, or the period of --from and --to, which
+// take the day argument's place. False, with the fault named, for a
+// period that cannot be.
+bool chooseRunDays(const CommandLine& commandLine, std::time_t now, RunDays& runDays) {
+  const RunOptions& runOptions = commandLine.options;
+  if (runOptions.fromDate == nullptr && runOptions.toDate == nullptr) {
+    runDays = {commandLine.dayArgument, runOptions.days};
+    return true;
+  }
+  const char* periodOption = runOptions.fromDate != nullptr ? "--from" : "--to";
+  if (commandLine.dayArgument != nullptr) {
+    reportProblem("quillmet: option %s cannot go with the day %s\n", periodOption,
+                  commandLine.dayArgument);
+    return false;
+  }
+  if (runOptions.toDate != nullptr) {
+    runDays = {runOptions.toDate, runOptions.periodDays};
+    return true;
+  }
+  // From the day --from names up to yesterday.
+  const char* yesterday = "/y";
+  const std::int64_t days = civilDayOf(yesterday, now) - civilDayOf(runOptions.fromDate, now) + 1;
+  if (days < 1 || days > kMostPeriodDays) {
+    reportProblem("quillmet: option --from does not take the value %s\n", runOptions.fromDate);
+    return false;
+  }
+  runDays = {yesterday, static_cast<int>(days)};
+  return true;
+}
+
+// The day from the day argument and the reports from the show-list; false
+// for a day argument that names no day.
+bool chooseDayAndReports(const CommandLine& commandLine, const RunDays& runDays, std::time_t now,
+                         DayWindow& window, ShowOptions& options) {
+  std::int64_t windowEnd = 0;
+  bool explicitDate = false;
+  const int days = runDays.days;
+  if (!windowEndFromArgument(runDays.dayArgument, now, windowEnd, explicitDate,
                              std::max(days, 1))) {
     return false;
   }
@@ -417,7 +484,8 @@ int scanTheLog(ScanContext& scan, HourTable& hours, std::optional<Period>& perio
   return kExitSuccess;
 }
 
-// The stores the scan filled, as the reports and documents read them.
+// The stores the scan, or the store of days, filled, as the reports and
+// documents read them.
 struct ScannedRun {
   const RunOptions& runOptions;
   Console& console;
@@ -427,26 +495,33 @@ struct ScannedRun {
   const HourTable& hours;
   TrafficRecordList& records;
   const LinkRecordList& links;
+  // Of a run of one day, for its daily summary.
+  bool dayFound;
+  const DayActivity& activity;
   // The link report's part, with its expected links, when it is shown.
   bool showLinks;
   const ExpectedLinks* expected;
+  // The last contacts over every day of the store, where there is one.
+  const LinkRecordList* history;
   std::int64_t now;
 };
 
 // Sorts the traffic records and writes the reports, or the document, that
 // the options ask for; returns the exit code.
-int writeReports(const ScannedRun& run, const ScanContext& scan, std::optional<Period>& period) {
+int writeReports(const ScannedRun& run, std::optional<Period>& period) {
   const RunOptions& runOptions = run.runOptions;
   const ShowOptions& options = run.options;
   const SortOrder& order = sortOrderFor(options.sortKey);
   sortRecords(run.records, order.compare);
-  if (!period && options.showDaily) period = oneDayPeriod(scan, run.hours);
+  if (!period && options.showDaily) {
+    period = oneDayPeriod(run.window, run.dayFound, run.hours, run.activity);
+  }
 
   LinkFigures linkFigures;
   const LinkFigures* linkReport = nullptr;
   // The metrics read the link figures without the link report.
   if (run.showLinks || runOptions.format == OutputFormat::openmetrics) {
-    if (!computeLinkFigures(run.links, run.categories, linkFigures, run.expected)) {
+    if (!computeLinkFigures(run.links, run.categories, linkFigures, run.expected, run.history)) {
       return reportCannotStore();
     }
     if (run.showLinks) linkReport = &linkFigures;
@@ -482,6 +557,248 @@ int writeReports(const ScannedRun& run, const ScanContext& scan, std::optional<P
   return finishOutput();
 }
 
+// A failed store ends the run with its message, which names the file.
+int reportStoreFailure(const StoreResult& result) {
+  reportProblem("%s\n", result.message.c_str());
+  return kExitStoreFailure;
+}
+
+// The last contacts of the run's addresses as the store knows them, over
+// every day it holds up to the run's last day: the days before the run's
+// are part of them.
+void takeStoredContacts(LinkRecordList& links, LinkRecordList& history) {
+  std::vector<FtnAddress> addresses;
+  addresses.reserve(links.count());
+  links.forEach([&addresses](const LinkRecord& record) { addresses.push_back(record.address); });
+  for (const FtnAddress& address : addresses) {
+    const std::size_t before = history.count();
+    const LinkRecord* stored = history.recordFor(address);
+    LinkRecord* record = links.recordFor(address);
+    if (stored == nullptr || record == nullptr || history.count() != before) continue;
+    record->lastSessionTime = stored->lastSessionTime;
+    record->lastFailedCallTime = stored->lastFailedCallTime;
+    record->failureStreak = stored->failureStreak;
+  }
+}
+
+// Reads the history of the store's last contacts up to the run's last day
+// and gives the run's records theirs; returns the exit code.
+int readStoredContacts(Store& store, const DayWindow& lastDay, LinkRecordList& links,
+                       LinkRecordList& history) {
+  const StoreResult result = store.lastContacts(storeDayKey(lastDay), history);
+  if (!result.ok()) return reportStoreFailure(result);
+  try {
+    takeStoredContacts(links, history);
+  } catch (const std::bad_alloc&) {
+    return reportCannotStore();
+  }
+  return kExitSuccess;
+}
+
+// Whether the log went on past a day of the scan: to a later day of the
+// period that it held, or to the line or separator that ended the window
+// of the last day scanned.
+bool logShowedTheEnd(const ScanContext& scan, const std::optional<Period>& period,
+                     std::size_t day) {
+  if (period) {
+    for (std::size_t later = day + 1; later < period->days.size(); ++later) {
+      if (period->days[later].found) return true;
+    }
+    if (static_cast<int>(day) != scan.cursor.day) return false;
+  }
+  return scan.cursor.windowEndDay >= 0 || scan.cursor.nextDayOpened;
+}
+
+// The days the scan filled, each as a run of it alone finds it. Throws
+// std::bad_alloc.
+std::vector<DayData> scannedDays(const ScanContext& scan, const std::optional<Period>& period,
+                                 const LinkRecordList& links, std::int64_t now) {
+  std::vector<DayData> days;
+  const std::vector<SessionEndMessage> sessionEnds = sessionEndMessages(scan.in.categories);
+  const auto add = [&](const DayWindow& window, bool found, const HourTable& hours,
+                       const DayActivity& activity, const TrafficRecordList& traffic,
+                       const LinkRecordList& dayLinks, bool showedTheEnd) {
+    DayData& day = days.emplace_back();
+    day.window = window;
+    day.found = found;
+    day.partial = isPartialDay(window, now, showedTheEnd);
+    day.hours = hours;
+    day.activity = activity;
+    day.traffic = traffic;
+    day.traffic.oneDay = true;
+    day.links = dayLinks;
+    day.sessionEnds = sessionEnds;
+  };
+  if (!period) {
+    add(scan.in.window, scan.found.windowFirstLine != 0, *scan.cursor.hours, scan.cursor.activity,
+        scan.found.traffic, links, logShowedTheEnd(scan, period, 0));
+    return days;
+  }
+  days.reserve(period->days.size());
+  for (std::size_t i = 0; i < period->days.size(); ++i) {
+    const PeriodDay& day = period->days[i];
+    add(day.window, day.found, day.hours, day.activity, day.traffic, day.links,
+        logShowedTheEnd(scan, period, i));
+  }
+  return days;
+}
+
+// Saves the calendar days the run scanned into the store, in one
+// transaction; returns the exit code.
+int saveScannedDays(const char* path, const ScanContext& scan,
+                    const std::optional<Period>& period, const LinkRecordList& links,
+                    std::int64_t now) {
+  if (!scan.in.window.explicitDate) {
+    reportProblem("quillmet: warning: the last 24 hours are no calendar day; nothing is saved"
+                  " in the store\n");
+    return kExitSuccess;
+  }
+  std::vector<DayData> days;
+  try {
+    days = scannedDays(scan, period, links, now);
+  } catch (const std::bad_alloc&) {
+    return reportCannotStore();
+  }
+  Store store;
+  StoreResult result = store.open(path, Store::Access::readWrite);
+  if (result.ok()) result = store.saveDays(days);
+  return result.ok() ? kExitSuccess : reportStoreFailure(result);
+}
+
+// Reads the list of expected links the options name, if any; false when
+// the run ends, with its exit code.
+bool readExpectedLinksOption(const RunOptions& runOptions, std::optional<ExpectedLinks>& expected,
+                             int& exitCode) {
+  if (runOptions.expectPath == nullptr) return true;
+  try {
+    if (readExpectedLinks(runOptions.expectPath, expected.emplace())) return true;
+    exitCode = kExitCannotOpen;
+  } catch (const std::bad_alloc&) {
+    exitCode = reportCannotStore();
+  }
+  return false;
+}
+
+// Names the days of the period that the store lacks, in one warning; the
+// daily summary shows them as days without a log.
+void warnAboutMissingDays(const char* path, const LoadedPeriod& loaded) {
+  std::string list;
+  std::size_t missing = 0;
+  for (const LoadedDay& day : loaded.days) {
+    if (!day.missing) continue;
+    if (missing++ > 0) list += ", ";
+    list += storeDayKey(day.day.window);
+  }
+  if (missing == 0) return;
+  reportProblem("quillmet: warning: the store %s holds no %s of %s\n", path,
+                missing == 1 ? "day" : "days", list.c_str());
+}
+
+// The windows of the period's days, the oldest first.
+std::vector<DayWindow> periodWindows(const DayWindow& lastDay, int days) {
+  std::vector<DayWindow> windows;
+  if (days <= 1) {
+    windows.push_back(lastDay);
+    return windows;
+  }
+  for (const PeriodDay& day : makePeriod(lastDay, days).days) windows.push_back(day.window);
+  return windows;
+}
+
+// The run's stores, filled from the days read from the store.
+struct StoredRun {
+  std::optional<Period> period;
+  HourTable hours;
+  TrafficRecordList records;
+  LinkRecordList links;
+  LinkRecordList history;  // the last contacts over every day stored
+  DayActivity activity;
+  bool dayFound = false;
+};
+
+// Makes the loaded days the run's: one day as a run of it alone, several
+// as a period; a day the store lacks is offline all day, as the scan
+// leaves it. False when a record cannot be stored. Throws std::bad_alloc.
+bool takeLoadedDays(LoadedPeriod& loaded, int days, DayWindow& window, StoredRun& stored) {
+  for (LoadedDay& loadedDay : loaded.days) {
+    if (!loadedDay.missing) continue;
+    DayData& day = loadedDay.day;
+    day.hours.markAllOffline();
+    if (day.window.repeatedHour >= 0) day.hours.fitIntoOneHour(day.window.repeatedHour);
+  }
+  if (days <= 1) {
+    DayData& day = loaded.days.front().day;
+    window = day.window;
+    stored.dayFound = day.found;
+    stored.hours = day.hours;
+    stored.activity = day.activity;
+    stored.records = std::move(day.traffic);
+    stored.links = std::move(day.links);
+    return true;
+  }
+  Period& period = stored.period.emplace(makePeriod(window, days));
+  for (std::size_t i = 0; i < period.days.size(); ++i) {
+    PeriodDay& to = period.days[i];
+    DayData& from = loaded.days[i].day;
+    to.window = from.window;
+    to.found = from.found;
+    to.hours = from.hours;
+    to.activity = from.activity;
+    to.traffic = std::move(from.traffic);
+    to.links = std::move(from.links);
+  }
+  stored.records.oneDay = false;
+  return sumPeriodDays(period, stored.records, &stored.links);
+}
+
+// Reads the days of the run from the store into its stores; returns the
+// exit code. Throws std::bad_alloc.
+int readFromStore(const RunOptions& runOptions, int days, bool wantsContacts, DayWindow& window,
+                  LoadedPeriod& loaded, StoredRun& stored) {
+  Store store;
+  StoreResult result = store.open(runOptions.storePath, Store::Access::readOnly);
+  if (result.ok()) result = store.loadDays(periodWindows(window, days), loaded);
+  if (!result.ok()) return reportStoreFailure(result);
+  warnAboutMissingDays(runOptions.storePath, loaded);
+  if (!takeLoadedDays(loaded, days, window, stored)) return reportCannotStore();
+  if (!wantsContacts) return kExitSuccess;
+  return readStoredContacts(store, window, stored.links, stored.history);
+}
+
+// The reports of a period, or of one day, from the days the store holds,
+// as a run over a log that holds those days prints them.
+int reportFromStore(const CommandLine& commandLine, std::time_t now, Console& console) {
+  const RunOptions& runOptions = commandLine.options;
+  RunDays runDays;
+  DayWindow window;
+  ShowOptions options;
+  if (!chooseRunDays(commandLine, now, runDays) ||
+      !chooseDayAndReports(commandLine, runDays, now, window, options)) {
+    return usage();
+  }
+  const bool showLinks = runOptions.showLinks || runOptions.expectPath != nullptr;
+  std::optional<ExpectedLinks> expected;
+  int exitCode = kExitSuccess;
+  if (!readExpectedLinksOption(runOptions, expected, exitCode)) return exitCode;
+
+  LoadedPeriod loaded;
+  StoredRun stored;
+  try {
+    const bool wantsContacts = showLinks || runOptions.format == OutputFormat::openmetrics;
+    exitCode = readFromStore(runOptions, runDays.days, wantsContacts, window, loaded, stored);
+  } catch (const std::bad_alloc&) {
+    return reportCannotStore();
+  }
+  if (exitCode != kExitSuccess) return exitCode;
+  const CategoryTable categories = sessionEndCategories(loaded.sessionEnds);
+  const ScannedRun run{runOptions,      console,         categories,
+                       window,          options,         stored.hours,
+                       stored.records,  stored.links,    stored.dayFound,
+                       stored.activity, showLinks,       expected ? &*expected : nullptr,
+                       &stored.history, static_cast<std::int64_t>(now)};
+  return writeReports(run, stored.period);
+}
+
 }  // namespace
 
 int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& processConsole) {
@@ -495,6 +812,7 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   Console& console = textReports ? processConsole : documentConsole;
   if (textReports) writeBanner(console);
   if (commandLine.error != OptionError::none) return reportOptionError(commandLine);
+  if (commandLine.fromStoreAlone) return reportFromStore(commandLine, now, console);
   if (commandLine.positionalCount < 2) return usage();
   if (commandLine.hasLateOptions) warnAboutLateOptions(commandLine);
 
@@ -503,23 +821,23 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   const int opened = openInputs(commandLine, categories, reader);
   if (opened != kExitSuccess) return opened;
 
+  RunDays runDays;
   DayWindow window;
   ShowOptions options;
-  if (!chooseDayAndReports(commandLine, now, window, options)) return usage();
-  // The link records are kept for the link report, whose part the expected
-  // links are, and for the metrics of each address.
-  const bool showLinks = runOptions.showLinks || runOptions.expectPath != nullptr;
-  const bool trackLinks = showLinks || runOptions.format == OutputFormat::openmetrics;
-  std::optional<ExpectedLinks> expected;
-  if (runOptions.expectPath != nullptr) {
-    try {
-      if (!readExpectedLinks(runOptions.expectPath, expected.emplace())) return kExitCannotOpen;
-    } catch (const std::bad_alloc&) {
-      return reportCannotStore();
-    }
+  if (!chooseRunDays(commandLine, now, runDays) ||
+      !chooseDayAndReports(commandLine, runDays, now, window, options)) {
+    return usage();
   }
+  // The link records are kept for the link report, whose part the expected
+  // links are, for the metrics of each address, and for the store.
+  const bool showLinks = runOptions.showLinks || runOptions.expectPath != nullptr;
+  const bool trackLinks = showLinks || runOptions.format == OutputFormat::openmetrics ||
+                          runOptions.storePath != nullptr;
+  std::optional<ExpectedLinks> expected;
+  int exitCode = kExitSuccess;
+  if (!readExpectedLinksOption(runOptions, expected, exitCode)) return exitCode;
   std::optional<Period> period;
-  if (!preparePeriod(window, runOptions.days, period)) return reportCannotStore();
+  if (!preparePeriod(window, runDays.days, period)) return reportCannotStore();
 
   HourTable hours;
   TrafficRecordList records;
@@ -533,11 +851,38 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   const int scanned = scanTheLog(scan, hours, period);
   if (scanned != kExitSuccess) return scanned;
   warnAboutAnEmptyReport(scan);
+  // The days are saved before any report is written: a run whose store
+  // fails prints none.
+  LinkRecordList history;
+  const bool keepsHistory = runOptions.storePath != nullptr && window.explicitDate;
+  if (runOptions.storePath != nullptr) {
+    const int saved = saveScannedDays(runOptions.storePath, scan, period, links,
+                                      static_cast<std::int64_t>(now));
+    if (saved != kExitSuccess) return saved;
+  }
+  if (keepsHistory && (showLinks || runOptions.format == OutputFormat::openmetrics)) {
+    Store store;
+    const StoreResult reading = store.open(runOptions.storePath, Store::Access::readOnly);
+    if (!reading.ok()) return reportStoreFailure(reading);
+    const int read = readStoredContacts(store, window, links, history);
+    if (read != kExitSuccess) return read;
+  }
 
-  const ScannedRun run{runOptions, console,   categories, window,
-                       options,    hours,     records,    links,
-                       showLinks,  expected ? &*expected : nullptr, static_cast<std::int64_t>(now)};
-  return writeReports(run, scan, period);
+  const ScannedRun run{runOptions,
+                       console,
+                       categories,
+                       window,
+                       options,
+                       hours,
+                       records,
+                       links,
+                       scan.found.windowFirstLine != 0,
+                       scan.cursor.activity,
+                       showLinks,
+                       expected ? &*expected : nullptr,
+                       keepsHistory ? &history : nullptr,
+                       static_cast<std::int64_t>(now)};
+  return writeReports(run, period);
 }
 
 }  // namespace quillmet

@@ -1,6 +1,7 @@
 #include "lang/matcher.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace quillmet {
@@ -96,17 +97,6 @@ bool matchTemplate(std::string_view templateText, std::string_view text,
   return t == templateText.size();
 }
 
-std::string_view messageText(std::string_view line) {
-  constexpr std::size_t kMessageColumn = 10;
-  return line.size() > kMessageColumn ? line.substr(kMessageColumn)
-                                      : std::string_view();
-}
-
-namespace {
-
-// Cuts trailing carriage returns and line feeds off the line; false, with
-// the line as it was, when nothing else is left of it.
-}  // namespace
 
 bool matchesCategory(std::string_view& line, const CategoryTable& table,
                      int category) {
@@ -139,13 +129,34 @@ std::size_t findLiteral(std::string_view text, std::string_view literal, std::si
     const std::size_t starts = static_cast<std::size_t>(end - at) - literal.size() + 1;
     at = static_cast<const char*>(std::memchr(at, first, starts));
     if (at == nullptr) return std::string_view::npos;
-    if (std::memcmp(at + 1, literal.data() + 1, literal.size() - 1) == 0) {
+    if (CompiledTemplate::sameBytes(at + 1, literal.data() + 1, literal.size() - 1)) {
       return static_cast<std::size_t>(at - text.data());
     }
     ++at;
   }
   return std::string_view::npos;
 }
+
+// Where a match puts its fields: nowhere, into buffers, or as spans.
+struct NoFields {
+  void operator()(char, std::string_view) const {}
+};
+
+struct IntoBuffers {
+  std::span<const FieldRequest> fields;
+  void operator()(char number, std::string_view value) const {
+    for (const FieldRequest& field : fields) {
+      if (field.number == number) writeField(value, field.buffer, field.capacity);
+    }
+  }
+};
+
+struct IntoSpans {
+  MatchFields& fields;
+  void operator()(char number, std::string_view value) const {
+    fields.set(static_cast<unsigned>(number - '0'), value);
+  }
+};
 
 }  // namespace
 
@@ -174,6 +185,12 @@ CompiledTemplate::CompiledTemplate(std::string_view templateText) {
   std::memset(ones, 0xFF, headLength);
   head_ = loadWord(bytes);
   headMask_ = loadWord(ones);
+  if (placeholders_.empty()) {
+    shape_ = Shape::literalOnly;
+  } else if (placeholders_.size() == 1 && placeholders_.front().literal.empty()) {
+    shape_ = Shape::oneLastField;
+    lastFieldIndex_ = static_cast<std::uint8_t>(placeholders_.front().number - '0');
+  }
 }
 
 bool CompiledTemplate::match(std::string_view text, char fieldNumber, char* buffer,
@@ -185,73 +202,75 @@ bool CompiledTemplate::match(std::string_view text, char fieldNumber, char* buff
   return match(text, std::span<const FieldRequest>(&field, 1));
 }
 
+// A text that begins otherwise fails within the leading literal, before
+// any field is known.
+bool CompiledTemplate::beginsWithLeadingLiteral(std::string_view text) const {
+  if (text.size() < leading_.size()) return false;
+  if (text.size() >= sizeof head_ ? (loadWord(text.data()) & headMask_) != head_
+                                  : text.substr(0, leading_.size()) != leading_) {
+    return false;
+  }
+  return leading_.size() <= sizeof head_ ||
+         CompiledTemplate::sameBytes(text.data() + sizeof head_, leading_.data() + sizeof head_,
+                   leading_.size() - sizeof head_);
+}
+
 bool CompiledTemplate::match(std::string_view text, std::span<const FieldRequest> fields) const {
   bool wantField = false;
   for (const FieldRequest& field : fields) {
     if (field.capacity > 0) field.buffer[0] = '\0';
     wantField = wantField || field.number != 0;
   }
-  // A text that begins otherwise fails within the leading literal, before
-  // any field is known. One too short for the ordinary characters fails
-  // too, but maybe after some fields, which a caller asking for one sees.
-  if (text.size() < leading_.size() || (!wantField && text.size() < minimumLength_)) {
-    return false;
-  }
-  if (text.size() >= sizeof head_ ? (loadWord(text.data()) & headMask_) != head_
-                                  : text.substr(0, leading_.size()) != leading_) {
-    return false;
-  }
-  if (leading_.size() > sizeof head_ &&
-      std::memcmp(text.data() + sizeof head_, leading_.data() + sizeof head_,
-                  leading_.size() - sizeof head_) != 0) {
-    return false;
-  }
-  return matchRest(text, fields, wantField);
+  // One too short for the ordinary characters fails too, but maybe after
+  // some fields, which a caller asking for one sees.
+  if (!wantField) return beginsWithLeadingLiteral(text) && matchAfterLeadingLiteral(text);
+  return beginsWithLeadingLiteral(text) && matchRest(text, IntoBuffers{fields});
 }
 
-bool CompiledTemplate::matchAfterLeadingLiteral(std::string_view text) const {
-  return text.size() >= minimumLength_ && matchRest(text, {}, false);
+bool CompiledTemplate::match(std::string_view text, MatchFields& fields) const {
+  fields.clear();
+  return beginsWithLeadingLiteral(text) && matchRest(text, IntoSpans{fields});
+}
+
+bool CompiledTemplate::matchRestWithoutFields(std::string_view text) const {
+  return text.size() >= minimumLength_ && matchRest(text, NoFields());
+}
+
+bool CompiledTemplate::matchRestIntoFields(std::string_view text, MatchFields& fields) const {
+  return matchRest(text, IntoSpans{fields});
 }
 
 // The part of a match after the leading literal, which the text is known
-// to begin with.
-bool CompiledTemplate::matchRest(std::string_view text, std::span<const FieldRequest> fields,
-                                 bool wantField) const {
-  const auto write = [fields](char number, std::string_view value) {
-    for (const FieldRequest& field : fields) {
-      if (field.number == number) writeField(value, field.buffer, field.capacity);
-    }
-  };
-  std::size_t x = leading_.size();
-  if (placeholders_.empty()) {
-    return x == text.size();
-  }
-  for (std::size_t i = 0; i < placeholders_.size(); ++i) {
-    const Placeholder& placeholder = placeholders_[i];
+// to begin with; each field is handed to write as soon as it is known.
+template <typename Write>
+bool CompiledTemplate::matchRest(std::string_view text, const Write& write) const {
+  const char* at = text.data() + leading_.size();
+  const char* const end = text.data() + text.size();
+  if (placeholders_.empty()) return at == end;
+  const Placeholder* placeholder = placeholders_.data();
+  const Placeholder* const last = placeholder + placeholders_.size() - 1;
+  for (;; ++placeholder) {
     // The text ends at a placeholder: the fields left are empty, and the
     // template may hold nothing but placeholders from here on.
-    if (x == text.size()) {
-      return placeholder.restIsPlaceholdersOnly;
-    }
-    const std::string_view literal = placeholder.literal;
-    if (i + 1 == placeholders_.size()) {
-      const std::size_t rest = text.size() - x;
+    if (at == end) return placeholder->restIsPlaceholdersOnly;
+    const std::string_view literal = placeholder->literal;
+    const std::size_t rest = static_cast<std::size_t>(end - at);
+    if (placeholder == last) {
+      // The last placeholder takes everything up to the trailing literal,
+      // which must end the text.
       if (rest < literal.size() ||
-          std::memcmp(text.data() + text.size() - literal.size(), literal.data(),
-                      literal.size()) != 0) {
+          !sameBytes(end - literal.size(), literal.data(), literal.size())) {
         return false;
       }
-      if (wantField) write(placeholder.number, text.substr(x, rest - literal.size()));
+      write(placeholder->number, std::string_view(at, rest - literal.size()));
       return true;
     }
-    const std::size_t found = findLiteral(text, literal, x);
-    if (found == std::string_view::npos) {
-      return false;
-    }
-    if (wantField) write(placeholder.number, text.substr(x, found - x));
-    x = found + literal.size();
+    // An inner placeholder ends at the first occurrence of its literal.
+    const std::size_t found = findLiteral(std::string_view(at, rest), literal, 0);
+    if (found == std::string_view::npos) return false;
+    write(placeholder->number, std::string_view(at, found));
+    at += found + literal.size();
   }
-  return false;  // not reached: the last placeholder decides
 }
 
 CategoryMatcher::CategoryMatcher(const CategoryTable& table, std::uint32_t identified)
@@ -295,10 +314,17 @@ CategoryMatcher::CategoryMatcher(const CategoryTable& table, std::uint32_t ident
         rest.remove_prefix(common);
         node = next;
       }
-      nodes_[node].complete.push_back({category, &entry});
+      nodes_[node].complete.push_back({category, &entry, &entry == compiled.data()});
     }
   }
   for (Node& node : nodes_) {
+    const std::size_t headLength = std::min(node.label.size(), sizeof node.head);
+    char bytes[sizeof node.head] = {};
+    char ones[sizeof node.headMask] = {};
+    std::memcpy(bytes, node.label.data(), headLength);
+    std::memset(ones, 0xFF, headLength);
+    node.head = CompiledTemplate::loadWord(bytes);
+    node.headMask = CompiledTemplate::loadWord(ones);
     for (const std::size_t child : node.children) {
       node.childByFirstByte[static_cast<unsigned char>(nodes_[child].label.front())] =
           static_cast<std::uint16_t>(child);
@@ -323,38 +349,12 @@ CategoryMatcher::CategoryMatcher(const CategoryTable& table, std::uint32_t ident
   }
 }
 
-std::size_t CategoryMatcher::deepestNode(std::string_view text) const {
-  std::size_t node = 0;
-  while (!text.empty()) {
-    const std::size_t next = nodes_[node].childByFirstByte[static_cast<unsigned char>(text.front())];
-    if (next == 0) break;
-    const std::string& label = nodes_[next].label;
-    if (label.size() > text.size()) break;
-    std::size_t same = 1;  // the first byte chose the child
-    while (same < label.size() && label[same] == text[same]) ++same;
-    if (same < label.size()) break;
-    text.remove_prefix(label.size());
-    node = next;
+void CategoryMatcher::takeMissingFields(std::string_view text, std::uint32_t missing,
+                                        CategoryFields* fields) const {
+  for (; missing != 0; missing &= missing - 1) {
+    const int category = std::countr_zero(missing);
+    matchFirstTemplate(category, text, fields->start(category));
   }
-  return node;
-}
-
-std::uint32_t CategoryMatcher::matchingCategories(std::string_view line,
-                                                 std::uint32_t wanted) const {
-  if (!cutLineEnd(line)) return 0;
-  const std::string_view text = messageText(line);
-  const Node& reached = nodes_[deepestNode(text)];
-  std::uint32_t found = 0;
-  std::uint32_t open = reached.categoriesInReach & wanted;
-  for (const Candidate& candidate : reached.inReach) {
-    const std::uint32_t bit = 1u << candidate.category;
-    if ((open & bit) != 0 && candidate.compiled->matchAfterLeadingLiteral(text)) {
-      found |= bit;
-      open &= ~bit;
-      if (open == 0) break;
-    }
-  }
-  return found;
 }
 
 bool CategoryMatcher::matchFirstTemplate(int category, std::string_view text,
@@ -365,6 +365,14 @@ bool CategoryMatcher::matchFirstTemplate(int category, std::string_view text,
   if (category < 0 || category >= kCategoryCount) {
     return false;
   }
+  const std::vector<CompiledTemplate>& templates = templates_[static_cast<std::size_t>(category)];
+  return !templates.empty() && templates.front().match(text, fields);
+}
+
+bool CategoryMatcher::matchFirstTemplate(int category, std::string_view text,
+                                         MatchFields& fields) const {
+  fields.clear();
+  if (category < 0 || category >= kCategoryCount) return false;
   const std::vector<CompiledTemplate>& templates = templates_[static_cast<std::size_t>(category)];
   return !templates.empty() && templates.front().match(text, fields);
 }

@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -22,6 +24,7 @@ bool sameLetters(std::string_view a, std::string_view b) {
 }
 
 Keyword keywordOf(std::string_view field) {
+  if (field.empty()) return Keyword::node;  // most lines of a nodelist
   // A hub is a node of its net, as are the nodes that are private, held or
   // down.
   for (const char* node : {"", "Hub", "Pvt", "Hold", "Down"}) {
@@ -127,19 +130,31 @@ class LineAssembler {
  public:
   explicit LineAssembler(NodelistParser& parser) : parser_(parser) {}
 
+  // Lines whole in the bytes go to the parser where they stand; only a
+  // line that runs on into the next block is copied.
   void feed(std::string_view bytes) {
-    while (!bytes.empty()) {
+    if (!pending_.empty() || carrying_) {
       const std::size_t end = bytes.find('\n');
       append(bytes.substr(0, end));
       if (end == std::string_view::npos) return;
       parser_.readLine(pending_);
       pending_.clear();
+      carrying_ = false;
       bytes.remove_prefix(end + 1);
     }
+    for (;;) {
+      const std::size_t end = bytes.find('\n');
+      if (end == std::string_view::npos) break;
+      parser_.readLine(bytes.substr(0, std::min(end, kLongestLine)));
+      bytes.remove_prefix(end + 1);
+    }
+    append(bytes);
+    carrying_ = !bytes.empty();
   }
   void finish() {
     if (!pending_.empty()) parser_.readLine(pending_);
     pending_.clear();
+    carrying_ = false;
   }
 
  private:
@@ -151,12 +166,59 @@ class LineAssembler {
 
   NodelistParser& parser_;
   std::string pending_;
+  bool carrying_ = false;  // a line began in the bytes fed last
 };
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A plain nodelist is read straight into the block, without the copy that
+// zlib's reading of a file that is not compressed makes; a compressed one
+// is left to zlib. errno tells why a file cannot be opened or read.
+enum class PlainRead { compressed, done, cannotOpen, cannotRead };
+
+PlainRead readPlainNodelist(const char* path, LineAssembler& lines, char* block) {
+  errno = 0;
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  if (!file) return PlainRead::cannotOpen;
+  std::size_t read = std::fread(block, 1, kReadSize, file.get());
+  if (read >= 2 && static_cast<unsigned char>(block[0]) == 0x1F &&
+      static_cast<unsigned char>(block[1]) == 0x8B) {
+    return PlainRead::compressed;
+  }
+  while (read > 0) {
+    lines.feed(std::string_view(block, read));
+    read = std::fread(block, 1, kReadSize, file.get());
+  }
+  return std::ferror(file.get()) != 0 ? PlainRead::cannotRead : PlainRead::done;
+}
 
 }  // namespace
 
 NodelistResult readNodelist(const char* path, SystemNames& names) {
   NodelistResult result;
+  NodelistParser parser(names);
+  const std::unique_ptr<char[]> block(new char[kReadSize]);
+  {
+    LineAssembler lines(parser);
+    switch (readPlainNodelist(path, lines, block.get())) {
+      case PlainRead::cannotOpen:
+        result.status = NodelistStatus::cannotOpen;
+        result.reason = std::strerror(errno != 0 ? errno : ENOMEM);
+        return result;
+      case PlainRead::cannotRead:
+        result.status = NodelistStatus::cannotRead;
+        result.reason = std::strerror(errno != 0 ? errno : EIO);
+        return result;
+      case PlainRead::done:
+        lines.finish();
+        result.skippedLines = parser.skippedLines();
+        return result;
+      case PlainRead::compressed:
+        break;
+    }
+  }
   errno = 0;
   const std::unique_ptr<gzFile_s, GzipFileCloser> file(gzopen(path, "rb"));
   if (!file) {
@@ -165,9 +227,7 @@ NodelistResult readNodelist(const char* path, SystemNames& names) {
     return result;
   }
   gzbuffer(file.get(), kReadSize);
-  NodelistParser parser(names);
   LineAssembler lines(parser);
-  const std::unique_ptr<char[]> block(new char[kReadSize]);
   for (;;) {
     const int read = gzread(file.get(), block.get(), kReadSize);
     if (read < 0) {

@@ -10,6 +10,16 @@
 #include <emmintrin.h>
 #endif
 
+// Has the compiler write a function out where it is called: for the steps
+// of the loop that every line of a log goes through.
+#if defined(__GNUC__)
+#define QUILLMET_ALWAYS_INLINE __attribute__((always_inline)) inline
+#elif defined(_MSC_VER)
+#define QUILLMET_ALWAYS_INLINE __forceinline
+#else
+#define QUILLMET_ALWAYS_INLINE inline
+#endif
+
 namespace quillmet {
 
 // The first line feed among the bytes, or nullptr; nulFirst tells whether a

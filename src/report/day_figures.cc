@@ -238,6 +238,7 @@ DailySummary computeDailySummary(const Period& period) {
   for (const PeriodDay& day : period.days) {
     DailyRow row;
     row.dateText = day.window.startDateText;
+    row.startTime = day.window.startTime;
     row.noLog = !day.found;
     row.outgoingCalls = day.activity.outgoingCalls;
     row.incomingSessions = day.activity.incomingSessions;

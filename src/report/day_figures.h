@@ -97,6 +97,9 @@ WorkloadTable computeWorkloadTable(const WorkloadTotals& totals, int days);
 // One row of the daily summary, or its total row.
 struct DailyRow {
   const char* dateText = "";
+  // Where the day's window begins, a time on the row's date; 0 for the
+  // total row.
+  std::int64_t startTime = 0;
   bool noLog = false;  // the log holds no line of the day
   std::int64_t outgoingCalls = 0;
   std::int64_t incomingSessions = 0;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
 #include "report/html_parts.h"
 #include "report/html_report.h"
@@ -141,16 +142,10 @@ std::int64_t dayBytes(const DailyRow& row) {
   return std::max<std::int64_t>(addWrapping(row.bytesReceived, row.bytesSent), 0);
 }
 
-}  // namespace
-
-void writeDailyChart(ReportOutput& out, const DailySummary& summary) {
-  std::int64_t most = 1;
-  for (const DailyRow& row : summary.days) most = std::max(most, dayBytes(row));
-  const int width = kPlotLeft + static_cast<int>(summary.days.size()) * kDailyColumnWidth + 12;
-  const int base = kPlotTop + kDailyPlotHeight;
-  out.print("<figure>\n<svg class=\"chart\" viewBox=\"0 0 %d %d\" role=\"img\" "
-            "aria-label=\"Bytes and busy share of each day\">\n<g class=\"grid\">",
-            width, base + 36);
+// The lines of the scale and its shares, which both the bars of the bytes
+// and those of the busy share are drawn to.
+void writeDailyScale(ReportOutput& out, int width, int base) {
+  out.print("<g class=\"grid\">");
   for (int quarter = 0; quarter <= 4; ++quarter) {
     const int y = base - quarter * kDailyPlotHeight / 4;
     out.print("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>", kPlotLeft, y, width - 12, y);
@@ -160,13 +155,36 @@ void writeDailyChart(ReportOutput& out, const DailySummary& summary) {
     out.print("<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%d%%</text>", kPlotLeft - 6,
               base - quarter * kDailyPlotHeight / 4 + 4, quarter * 25);
   }
+}
+
+void writeDailyAxis(ReportOutput& out, int width, int base, const char* unit) {
+  out.print("<line class=\"axis\" x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>\n</svg>\n"
+            "<figcaption><ul class=\"legend\"><li><span class=\"swatch k-in\"></span>Bytes, of "
+            "the busiest %s's</li><li><span class=\"swatch k-off\"></span>Busy</li></ul>"
+            "</figcaption>\n</figure>\n",
+            kPlotLeft, base, width - 12, base, unit);
+}
+
+// The height of a bar of `bytes` of the most; up to 160 times a count of
+// 63 bits: in 128.
+int bytesBarHeight(std::int64_t bytes, std::int64_t most) {
+  return static_cast<int>(static_cast<Int128>(bytes) * kDailyPlotHeight / most);
+}
+
+void writeDaysChart(ReportOutput& out, const DailySummary& summary) {
+  std::int64_t most = 1;
+  for (const DailyRow& row : summary.days) most = std::max(most, dayBytes(row));
+  const int width = kPlotLeft + static_cast<int>(summary.days.size()) * kDailyColumnWidth + 12;
+  const int base = kPlotTop + kDailyPlotHeight;
+  out.print("<figure>\n<svg class=\"chart\" viewBox=\"0 0 %d %d\" role=\"img\" "
+            "aria-label=\"Bytes and busy share of each day\">\n",
+            width, base + 36);
+  writeDailyScale(out, width, base);
   for (std::size_t day = 0; day < summary.days.size(); ++day) {
     const DailyRow& row = summary.days[day];
     const int x = kPlotLeft + static_cast<int>(day) * kDailyColumnWidth + 3;
     const std::int64_t bytes = dayBytes(row);
-    // Up to 160 times a count of 63 bits: in 128.
-    const int bytesHeight =
-        static_cast<int>(static_cast<Int128>(bytes) * kDailyPlotHeight / most);
+    const int bytesHeight = bytesBarHeight(bytes, most);
     const int busyHeight = std::clamp(row.busyShare, 0, 100) * kDailyPlotHeight / 100;
     out.print("<rect class=\"k-in\" x=\"%d\" y=\"%d\" width=\"13\" height=\"%d\"><title>",
               x, base - bytesHeight, bytesHeight);
@@ -182,11 +200,94 @@ void writeDailyChart(ReportOutput& out, const DailySummary& summary) {
     out.print("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">%.2s</text>\n",
               x + 12, base + 22, row.dateText);
   }
-  out.print("<line class=\"axis\" x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>\n</svg>\n"
-            "<figcaption><ul class=\"legend\"><li><span class=\"swatch k-in\"></span>Bytes, of "
-            "the busiest day's</li><li><span class=\"swatch k-off\"></span>Busy</li></ul>"
-            "</figcaption>\n</figure>\n",
-            kPlotLeft, base, width - 12, base);
+  writeDailyAxis(out, width, base, "day");
+}
+
+// The weekly chart: a column a week, as wide as a day's while the weeks
+// fit the width of a month's daily chart, and narrower for more, down to
+// room for two digits under each. Its width is also the chart's own, so
+// that a few weeks are not blown up to the page's width.
+constexpr int kWeekColumnsWidth = static_cast<int>(kMostDailyColumns) * kDailyColumnWidth;
+constexpr int kNarrowestWeekColumn = 17;
+// The month under a column takes the room of two: "Sep" in the larger text
+// of narrow screens.
+constexpr std::size_t kMonthLabelWeeks = 2;
+
+std::int64_t weekBytes(const PeriodWeek& week) {
+  return std::max<std::int64_t>(addWrapping(week.bytesReceived, week.bytesSent), 0);
+}
+
+// "6 Jan 2025 to 12 Jan 2025", or the one day of a week that the period
+// holds only one day of.
+void writeWeekDates(ReportOutput& out, const DailySummary& summary, const PeriodWeek& week) {
+  writeHtmlText(out, summary.days[week.firstDay].dateText);
+  if (week.dayCount < 2) return;
+  out.print(" to ");
+  writeHtmlText(out, summary.days[week.firstDay + week.dayCount - 1].dateText);
+}
+
+void writeWeeksChart(ReportOutput& out, const DailySummary& summary) {
+  const std::vector<PeriodWeek> weeks = weeksOf(summary);
+  const int count = static_cast<int>(weeks.size());
+  const int column = std::clamp(kWeekColumnsWidth / std::max(count, 1), kNarrowestWeekColumn,
+                                kDailyColumnWidth);
+  const int bytesWidth = (column - 4) * 3 / 5;
+  const int busyWidth = column - 5 - bytesWidth;
+  const int width = kPlotLeft + count * column + 12;
+  const int base = kPlotTop + kDailyPlotHeight;
+  std::int64_t most = 1;
+  for (const PeriodWeek& week : weeks) most = std::max(most, weekBytes(week));
+  const std::vector<bool> naming = weeksNamingTheirMonth(weeks, kMonthLabelWeeks);
+  out.print("<figure>\n<svg class=\"chart weeks\" width=\"%d\" viewBox=\"0 0 %d %d\" "
+            "role=\"img\" aria-label=\"Bytes and busy share of each week\">\n",
+            width, width, base + 40);
+  writeDailyScale(out, width, base);
+  for (int i = 0; i < count; ++i) {
+    const PeriodWeek& week = weeks[static_cast<std::size_t>(i)];
+    const int x = kPlotLeft + i * column + 2;
+    const std::int64_t bytes = weekBytes(week);
+    const int bytesHeight = bytesBarHeight(bytes, most);
+    const int busyHeight = std::clamp(week.busyShare, 0, 100) * kDailyPlotHeight / 100;
+    out.print("<rect class=\"k-in\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" "
+              "data-bytes=\"%lld\"><title>",
+              x, base - bytesHeight, bytesWidth, bytesHeight, static_cast<long long>(bytes));
+    writeWeekDates(out, summary, week);
+    out.print(": ");
+    writeByteSize(out, bytes);
+    out.print("</title></rect><rect class=\"k-off\" x=\"%d\" y=\"%d\" width=\"%d\" "
+              "height=\"%d\" data-busy=\"%ld\" data-days=\"%zu\"><title>",
+              x + bytesWidth + 1, base - busyHeight, busyWidth, busyHeight,
+              static_cast<long>(week.busyShare), week.dayCount);
+    writeWeekDates(out, summary, week);
+    const std::size_t logged = week.dayCount - static_cast<std::size_t>(week.daysWithoutLog);
+    if (logged == 0) {
+      out.print(": no log");
+    } else {
+      out.print(": busy %ld%%, the mean of %zu day%s", static_cast<long>(week.busyShare), logged,
+                logged == 1 ? "" : "s");
+      if (week.daysWithoutLog > 0) out.print(" with a log");
+    }
+    const int middle = x + (column - 4) / 2;
+    out.print("</title></rect><text class=\"day-of-month\" x=\"%d\" y=\"%d\" "
+              "text-anchor=\"middle\">%ld</text>",
+              middle, base + 16, static_cast<long>(week.firstDate.day));
+    if (naming[static_cast<std::size_t>(i)]) {
+      out.print("<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">%s</text>", middle, base + 32,
+                monthAbbreviation(week.firstDate.month));
+    }
+    out.print("\n");
+  }
+  writeDailyAxis(out, width, base, "week");
+}
+
+}  // namespace
+
+void writeDailyChart(ReportOutput& out, const DailySummary& summary) {
+  if (summary.days.size() > kMostDailyColumns) {
+    writeWeeksChart(out, summary);
+  } else {
+    writeDaysChart(out, summary);
+  }
 }
 
 }  // namespace quillmet::html

@@ -1,8 +1,12 @@
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <iterator>
+#include <vector>
 
 #include "day/traffic_records.h"
+#include "platform/civil_date.h"
+#include "platform/platform.h"
 #include "report/cp437.h"
 #include "report/html_parts.h"
 #include "report/html_report.h"
@@ -99,6 +103,88 @@ void writeNumberCell(ReportOutput& out, std::int64_t value) {
   out.print("<td class=\"num\" data-sort=\"%lld\">", static_cast<long long>(value));
   writeGrouped(out, value);
   out.print("</td>");
+}
+
+CalendarDate calendarDateOf(std::int64_t time) {
+  const std::tm local = localTimeOf(time);
+  CalendarDate date;
+  date.year = local.tm_year + 1900;
+  date.month = local.tm_mon + 1;
+  date.day = local.tm_mday;
+  // 1 Jan 1970 was a Thursday, the fourth day of its week; the days count
+  // back from it before 1970, so the week is the quotient rounded down.
+  const std::int64_t fromMonday = daysFromCivil(date.year, date.month, date.day) + 3;
+  date.week = fromMonday >= 0 ? fromMonday / 7 : (fromMonday - 6) / 7;
+  date.weekday = static_cast<int>(fromMonday - date.week * 7);
+  return date;
+}
+
+const char* monthAbbreviation(std::int32_t month) {
+  constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  return month >= 1 && month <= 12 ? kMonths[month - 1] : "???";
+}
+
+const char* weekdayAbbreviation(int weekday) {
+  constexpr const char* kWeekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+  return weekday >= 0 && weekday < 7 ? kWeekdays[weekday] : "???";
+}
+
+void writeIsoDate(ReportOutput& out, const CalendarDate& date) {
+  out.print("%04ld-%02ld-%02ld", static_cast<long>(date.year), static_cast<long>(date.month),
+            static_cast<long>(date.day));
+}
+
+std::vector<PeriodWeek> weeksOf(const DailySummary& summary) {
+  std::vector<PeriodWeek> weeks;
+  // A day without a log reads as offline all day; it would say nothing of
+  // how busy the station was in its week.
+  std::int64_t loggedShares = 0;
+  const auto closeWeek = [&weeks, &loggedShares] {
+    if (weeks.empty()) return;
+    PeriodWeek& week = weeks.back();
+    const auto logged = static_cast<std::int64_t>(week.dayCount) - week.daysWithoutLog;
+    week.busyShare = logged > 0 ? static_cast<std::int32_t>(loggedShares / logged) : 0;
+    loggedShares = 0;
+  };
+  for (std::size_t i = 0; i < summary.days.size(); ++i) {
+    const DailyRow& row = summary.days[i];
+    const CalendarDate date = calendarDateOf(row.startTime);
+    if (weeks.empty() || date.week != weeks.back().firstDate.week) {
+      closeWeek();
+      PeriodWeek& week = weeks.emplace_back();
+      week.firstDay = i;
+      week.firstDate = date;
+    }
+    PeriodWeek& week = weeks.back();
+    ++week.dayCount;
+    week.bytesReceived = addWrapping(week.bytesReceived, row.bytesReceived);
+    week.bytesSent = addWrapping(week.bytesSent, row.bytesSent);
+    if (row.noLog) {
+      ++week.daysWithoutLog;
+    } else {
+      loggedShares += row.busyShare;
+    }
+  }
+  closeWeek();
+  return weeks;
+}
+
+std::vector<bool> weeksNamingTheirMonth(const std::vector<PeriodWeek>& weeks, std::size_t room) {
+  std::vector<bool> naming(weeks.size(), false);
+  std::size_t previous = weeks.size();
+  for (std::size_t i = 0; i < weeks.size(); ++i) {
+    const CalendarDate& date = weeks[i].firstDate;
+    if (i > 0 && date.month == weeks[i - 1].firstDate.month &&
+        date.year == weeks[i - 1].firstDate.year) {
+      continue;
+    }
+    // The month before has only a few days here; the new one takes the room.
+    if (previous < weeks.size() && i - previous < room) naming[previous] = false;
+    naming[i] = true;
+    previous = i;
+  }
+  return naming;
 }
 
 }  // namespace html

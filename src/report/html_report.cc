@@ -18,6 +18,17 @@ HourColumns columnsOf(const DayReport& day) {
   return day.period != nullptr ? periodColumns(*day.period) : dayColumns(day.hours);
 }
 
+// The daily summary of a period too long for a column a day.
+bool drawsWeeks(const DayReport& day) {
+  return day.options.showDaily && day.period != nullptr &&
+         day.period->days.size() > html::kMostDailyColumns;
+}
+
+bool drawsCalendar(const DayReport& day) {
+  return day.options.showDaily && day.period != nullptr &&
+         day.period->days.size() > html::kMostDaysWithoutCalendar;
+}
+
 void writeHead(ReportOutput& out, const DayReport& day) {
   out.print("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -25,6 +36,7 @@ void writeHead(ReportOutput& out, const DayReport& day) {
             "<title>Station statistics for %s</title>\n<style>",
             day.programVersion, day.title());
   out.write(html::kStyle);
+  if (drawsWeeks(day)) out.write(html::kLongPeriodStyle);
   out.print("</style>\n</head>\n<body>\n");
 }
 
@@ -122,9 +134,9 @@ void writeHtmlReport(ReportOutput& out, const DayReport& day) {
   if (day.options.showTraffic) writeTrafficSection(out, day);
   if (day.options.showMailers) writeMailerSection(out, day);
   if (day.options.showDaily && day.period != nullptr) writeDailySection(out, day);
-  // Each further section, such as a calendar of the year, comes here in the
-  // order of the text reports, drawn in a file of its own as the link
-  // section is.
+  // Each further section comes here in the order of the text reports, drawn
+  // in a file of its own as the calendar and the link section are.
+  if (drawsCalendar(day)) html::writeCalendarSection(out, computeDailySummary(*day.period));
   if (day.links != nullptr) html::writeLinksSection(out, day, *day.links);
   out.print("</main>\n<footer>Written by quillmet %s from the mailer's log.</footer>\n<script>",
             day.programVersion);

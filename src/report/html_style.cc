@@ -103,6 +103,42 @@ footer { padding-bottom: 2rem; color: var(--muted); font-size: .85rem; }
 }
 )css";
 
+// The weekly chart and the calendar of a long period. Their charts are
+// never drawn wider than their own units, and on narrow screens name only
+// the months. The calendar's shades mix the accent into the colour of
+// free time by tenths of the busy share; a printed page shows the table of
+// the days instead, the shades lighter behind its text.
+const std::string_view kLongPeriodStyle = R"css(
+svg.chart.weeks, svg.calendar { display: block; width: auto; max-width: 100%; height: auto; }
+svg.calendar text { fill: var(--muted); font-size: 12px; font-family: inherit; }
+.busy0 { --busy: 0%; } .busy1 { --busy: 10%; } .busy2 { --busy: 20%; } .busy3 { --busy: 30%; }
+.busy4 { --busy: 40%; } .busy5 { --busy: 50%; } .busy6 { --busy: 60%; } .busy7 { --busy: 70%; }
+.busy8 { --busy: 80%; } .busy9 { --busy: 90%; } .busy10 { --busy: 100%; }
+svg.calendar rect, .calendar-key .swatch { --shade: color-mix(in srgb, var(--accent) var(--busy), var(--free)); }
+svg.calendar rect { fill: var(--shade); }
+svg.calendar rect.no-log { fill: none; stroke: var(--muted); stroke-width: 1; stroke-dasharray: 3 2; }
+.calendar-key .swatch { margin: 0; border-radius: 0; background: var(--shade); }
+.calendar-key .busy0 { margin-left: .45rem; }
+.calendar-key .busy10 { margin-right: .45rem; }
+.swatch.no-log { border: 1px dashed var(--muted); }
+.calendar-print { display: none; }
+table.calendar td { min-width: 4.5rem; }
+table.calendar td[data-date] { background: color-mix(in srgb, var(--accent) calc(var(--busy) / 2), var(--paper)); }
+table.calendar td.no-log { background: none; color: var(--muted); font-style: italic; }
+table.calendar small { display: block; color: var(--muted); }
+@media (max-width: 40rem) {
+  svg.calendar text { font-size: 26px; }
+  svg.calendar .weekday, svg.chart .day-of-month { display: none; }
+}
+@media print {
+  svg.calendar, .calendar-key { display: none; }
+  .calendar-print { display: block; }
+  table.calendar { font-size: 8pt; }
+  table.calendar th, table.calendar td { padding: .15rem .3rem; }
+  table.calendar tr { break-inside: avoid; }
+}
+)css";
+
 // Lets a click on a column heading of the traffic table sort its rows,
 // the second click the other way round. Without it the table keeps the
 // order of the sort key.

@@ -377,7 +377,8 @@ void formatContactTime(std::int64_t time, char (&text)[kContactTimeSize]) {
 }
 
 bool computeLinkFigures(const LinkRecordList& records, const CategoryTable& categories,
-                        LinkFigures& figures, const ExpectedLinks* expected) {
+                        LinkFigures& figures, const ExpectedLinks* expected,
+                        const LinkRecordList* history) {
   // The figures are what printing needs; without the memory for them
   // nothing can be printed.
   try {
@@ -414,7 +415,13 @@ bool computeLinkFigures(const LinkRecordList& records, const CategoryTable& cate
             figures.records.begin(), figures.records.end(),
             [&address](const LinkRecord* record) { return record->address == address; });
         const LinkRecord* record = found != figures.records.end() ? *found : nullptr;
-        if (record == nullptr || record->sessions() == 0) figures.missing.push_back({address, record});
+        if (record != nullptr && record->sessions() != 0) continue;
+        if (record == nullptr && history != nullptr) {
+          history->forEach([&](const LinkRecord& earlier) {
+            if (earlier.address == address) record = &earlier;
+          });
+        }
+        figures.missing.push_back({address, record});
       }
     }
   } catch (const std::bad_alloc&) {

@@ -28,7 +28,7 @@ struct EndReason {
 };
 
 // An expected link that held no session in the days read, and its record
-// there (nullptr: the days read never name it).
+// there, or else in the history (nullptr: neither names it).
 struct MissingLink {
   FtnAddress address;
   const LinkRecord* record = nullptr;
@@ -55,9 +55,12 @@ struct LinkFigures {
   }
 };
 
-// False when there is not memory enough for the figures.
+// False when there is not memory enough for the figures. An expected link
+// that the records do not name takes its last contact from the history,
+// where one is given: the days before the ones read.
 bool computeLinkFigures(const LinkRecordList& records, const CategoryTable& categories,
-                        LinkFigures& figures, const ExpectedLinks* expected = nullptr);
+                        LinkFigures& figures, const ExpectedLinks* expected = nullptr,
+                        const LinkRecordList* history = nullptr);
 
 // Room for "31 Dec 2026 23:59" and its terminator, or "never".
 inline constexpr std::size_t kContactTimeSize = kDateTextSize + 6;

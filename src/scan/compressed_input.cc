@@ -226,7 +226,11 @@ std::size_t GzipInput::read(char* buffer, std::size_t size) {
         break;
     }
   }
-  inputPosition_ = taken_ - static_cast<std::int64_t>(stream.availableIn());
+  // After damage a decompressor may leave a count of input it could not
+  // have kept; the position never goes before the start.
+  const auto available = static_cast<std::int64_t>(
+      std::min<std::size_t>(stream.availableIn(), static_cast<std::size_t>(taken_)));
+  inputPosition_ = taken_ - available;
   return done;
 }
 

@@ -175,8 +175,11 @@ Step connectStep(ScanContext& context) {
   }
   if (line.matches(kCategoryOffline)) {
     context.cursor.offlineState = OfflineState::open;
-    const std::string_view since = context.in.reader.line().substr(0, kTimeFieldLength);
-    context.cursor.offlineSince = ClockTime{lineHour(since), lineOffset(since)};
+    // The stretch begins at the line's "hh:mm:ss" field alone, not at the
+    // line's own time: where digits run on past the field's eight columns
+    // (10:00:123456), the line's time reads them and the stretch does not.
+    const LineTime since = readLineTime(context.in.reader.line().substr(0, kTimeFieldLength));
+    context.cursor.offlineSince = ClockTime{since.hour, since.offset};
   }
   return Step::read;
 }

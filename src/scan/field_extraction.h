@@ -37,14 +37,13 @@ struct AddressUpdate {
   }
 };
 
-// The address of a remote-address line's message text.
-AddressUpdate takeRemoteAddress(const CategoryMatcher& matcher, std::string_view text);
-// The three strings of a remote-mailer line's message text.
-void takeMailerStrings(const CategoryMatcher& matcher, std::string_view text,
-                       MailerStrings& strings);
-// The bytes sent and received of a traffic line's message text.
-void takeByteCounts(const CategoryMatcher& matcher, std::string_view text, std::int64_t& sent,
-                    std::int64_t& received);
+// The values of a line taken from the fields of its category's first
+// template (the fields of a match as the scan's field buffers hold them):
+// the address of a remote-address line, the three strings of a
+// remote-mailer line, the bytes sent and received of a traffic line.
+AddressUpdate remoteAddressOf(const MatchFields& fields);
+void mailerStringsOf(const MatchFields& fields, MailerStrings& strings);
+void byteCountsOf(const MatchFields& fields, std::int64_t& sent, std::int64_t& received);
 
 // The modem's CONNECT line, which begins a session, and the speed on it.
 inline constexpr std::size_t kConnectColumn = 14;

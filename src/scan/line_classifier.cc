@@ -1,28 +1,16 @@
 #include "scan/line_classifier.h"
 
+#include "platform/byte_search.h"
 #include "scan/call_address.h"
+#include "scan/line_split.h"
 
 namespace quillmet {
 
 namespace {
 
-// The time fields of a line in the form "hh:mm:ss" followed by something
-// other than a digit, as lineHour, lineOffset and isTimeLine read them (but
-// for the range of the hour); false for any other line.
-bool readUsualTime(std::string_view line, ClockTime& time) {
-  if (line.size() < 9) return false;
-  const auto digit = [&line](std::size_t column) {
-    return static_cast<unsigned>(static_cast<unsigned char>(line[column])) - unsigned{'0'};
-  };
-  if (digit(0) > 9 || digit(1) > 9 || digit(2) <= 9 || digit(3) > 9 || digit(4) > 9 ||
-      digit(5) <= 9 || digit(6) > 9 || digit(7) > 9 || digit(8) <= 9) {
-    return false;
-  }
-  time.hour = static_cast<int>(digit(0) * 10 + digit(1));
-  time.offset =
-      static_cast<std::int32_t>((digit(3) * 10 + digit(4)) * 60 + digit(6) * 10 + digit(7));
-  return true;
-}
+// The categories whose values are taken from their first template's fields.
+constexpr std::uint32_t kCategoriesWithFields =
+    1u << kCategoryRemoteAddress | 1u << kCategorySessionTraffic | 1u << kCategoryRemoteMailer;
 
 // The values of the categories the matcher identifies that the line matches.
 void takeLinkValues(const CategoryMatcher& matcher, std::uint32_t identified,
@@ -33,62 +21,123 @@ void takeLinkValues(const CategoryMatcher& matcher, std::uint32_t identified,
   if (identified & 1u << kCategorySessionEnd) values.sessionEnd = sessionEndOf(matcher, text);
 }
 
-}  // namespace
-
-LineClass classOfLine(const CategoryMatcher& matcher, std::string_view line) {
-  LineClass found;
-  found.categories = matcher.matchingCategories(line, kTestedCategories);
-  cutLineEnd(line);
-  found.connect = isConnectLine(line);
-  if ((found.categories & (1u << kCategoryRemoteAddress | 1u << kCategorySessionTraffic)) != 0 ||
-      found.connect || (found.categories & matcher.identifiedCategories() & kLinkCategories) != 0) {
-    found.needs |= kNeedsValues;
-  }
-  if ((found.categories & 1u << kCategoryRemoteMailer) != 0) found.needs |= kNeedsMailer;
-  return found;
+// The time fields of the record. Inside a session the time of every line
+// that matches is read, with or without a time; the time of a line that
+// matches nothing and has none is never asked for, and stays 0.
+void setTime(std::string_view line, std::uint32_t categories, LineRecord& record) {
+  if ((line.empty() || !isDecimalDigit(line.front())) && categories == 0) return;
+  const LineTime time = readLineTime(line);
+  if (!time.timeLine && categories == 0) return;
+  if (time.timeLine) record.flags |= LineRecord::kTimeLine;
+  record.hour = static_cast<std::uint8_t>(time.hour);
+  record.offset = time.offset;
 }
 
-void classifyLine(const CategoryMatcher& matcher, std::string_view line, std::size_t pieceLength,
-                  const LineClass& lineClass, LineRecord& record, LineValues* values,
-                  MailerStrings* mailer) {
+// What classifying a line finds besides its record.
+struct LineFacts {
+  std::uint32_t categories = 0;
+  bool connect = false;
+  unsigned needs = 0;  // the value slots the line needs
+};
+
+// Fills the record of the line and finds the fields of the categories that
+// have values, which takeValues takes out where the line needs them.
+QUILLMET_ALWAYS_INLINE LineFacts classifyRecord(const CategoryMatcher& matcher,
+                                                std::string_view line, std::size_t pieceLength,
+                                                LineRecord& record, CategoryFields& fields) {
+  LineFacts facts;
   // A line reads the same with its line end or without, but for the
-  // category tests, which cut it off first.
-  cutLineEnd(line);
+  // category tests, which find nothing in a line of line ends alone.
+  if (cutLineEnd(line)) {
+    facts.categories = matcher.matchingCategoriesOfText(messageText(line), kTestedCategories,
+                                                        kCategoriesWithFields, &fields);
+  }
+  facts.connect = isConnectLine(line);
   record = LineRecord();
   record.pieceLength = static_cast<std::uint8_t>(pieceLength);
   record.textLength = static_cast<std::uint8_t>(line.size());
-  record.categories = static_cast<std::uint16_t>(lineClass.categories);
-  if (lineClass.connect) record.flags |= LineRecord::kConnect;
-  ClockTime time;
-  bool timeLine = false;
-  if (readUsualTime(line, time)) {
-    timeLine = time.hour <= 23;
-    if (!timeLine) time.hour = 0;
-  } else if (isTimeLine(line) || lineClass.categories != 0) {
-    // Inside a session the time of every line that matches is read, with
-    // or without a time; the time of a line that matches nothing and has
-    // none is never asked for.
-    timeLine = isTimeLine(line);
-    time = ClockTime{lineHour(line), lineOffset(line)};
-  }
-  if (timeLine) record.flags |= LineRecord::kTimeLine;
+  record.categories = static_cast<std::uint16_t>(facts.categories);
+  if (facts.connect) record.flags |= LineRecord::kConnect;
   if (!line.empty() && line.front() == kDaySeparatorMark.front()) record.flags |= LineRecord::kMark;
-  record.hour = static_cast<std::uint8_t>(time.hour);
-  record.offset = time.offset;
-  const std::string_view text = messageText(line);
-  if (values != nullptr) {
-    *values = LineValues();
-    if (lineClass.categories & 1u << kCategoryRemoteAddress) {
-      values->address = takeRemoteAddress(matcher, text);
-    }
-    if (lineClass.categories & 1u << kCategorySessionTraffic) {
-      takeByteCounts(matcher, text, values->bytesSent, values->bytesReceived);
-    }
-    if (lineClass.connect) values->connectSpeed = connectSpeedOf(line);
-    const std::uint32_t identified = lineClass.categories & matcher.identifiedCategories();
-    if (identified != 0) takeLinkValues(matcher, identified, text, *values);
+  setTime(line, facts.categories, record);
+  if ((facts.categories & (1u << kCategoryRemoteAddress | 1u << kCategorySessionTraffic)) != 0 ||
+      facts.connect ||
+      (facts.categories & matcher.identifiedCategories() & kLinkCategories) != 0) {
+    facts.needs |= kNeedsValues;
   }
-  if (mailer != nullptr) takeMailerStrings(matcher, text, *mailer);
+  if ((facts.categories & 1u << kCategoryRemoteMailer) != 0) facts.needs |= kNeedsMailer;
+  return facts;
+}
+
+// The values of a line that needs some, into those of the slots given.
+QUILLMET_ALWAYS_INLINE void takeValues(const CategoryMatcher& matcher, std::string_view line,
+                                       const LineFacts& facts, const CategoryFields& fields,
+                                       LineValues* values, MailerStrings* mailer) {
+  if ((facts.needs & kNeedsValues) != 0 && values != nullptr) {
+    *values = LineValues();
+    if (facts.categories & 1u << kCategoryRemoteAddress) {
+      values->address = remoteAddressOf(fields[kCategoryRemoteAddress]);
+    }
+    if (facts.categories & 1u << kCategorySessionTraffic) {
+      byteCountsOf(fields[kCategorySessionTraffic], values->bytesSent, values->bytesReceived);
+    }
+    if (facts.connect) {
+      cutLineEnd(line);
+      values->connectSpeed = connectSpeedOf(line);
+    }
+    const std::uint32_t identified =
+        facts.categories & matcher.identifiedCategories() & kLinkCategories;
+    if (identified != 0) {
+      cutLineEnd(line);
+      takeLinkValues(matcher, identified, messageText(line), *values);
+    }
+  }
+  if ((facts.needs & kNeedsMailer) != 0 && mailer != nullptr) {
+    mailerStringsOf(fields[kCategoryRemoteMailer], *mailer);
+  }
+}
+
+}  // namespace
+
+unsigned classifyLine(const CategoryMatcher& matcher, std::string_view line,
+                      std::size_t pieceLength, LineRecord& record, LineValues* values,
+                      MailerStrings* mailer) {
+  CategoryFields fields;
+  const LineFacts facts = classifyRecord(matcher, line, pieceLength, record, fields);
+  if (facts.needs != 0) takeValues(matcher, line, facts, fields, values, mailer);
+  return facts.needs;
+}
+
+ClassifiedPieces classifyPieces(const CategoryMatcher& matcher, const char* bytes,
+                                std::size_t size, const RecordRoom& room) {
+  ClassifiedPieces done;
+  std::size_t valueCount = 0;
+  std::size_t mailerCount = 0;
+  while (done.end < size && done.records < room.recordCapacity) {
+    std::size_t textLength = 0;
+    const std::size_t length = pieceAt(bytes + done.end, size - done.end, textLength);
+    if (length == 0) break;
+    const std::string_view line(bytes + done.end, textLength);
+    LineRecord& record = room.records[done.records];
+    CategoryFields fields;
+    const LineFacts facts = classifyRecord(matcher, line, length, record, fields);
+    if (facts.needs != 0) {
+      // The rest goes unclassified once the room for values runs out.
+      const bool withValues = (facts.needs & kNeedsValues) != 0;
+      const bool withMailer = (facts.needs & kNeedsMailer) != 0;
+      if ((withValues && valueCount == room.valuesCapacity) ||
+          (withMailer && mailerCount == room.mailerCapacity)) {
+        break;
+      }
+      takeValues(matcher, line, facts, fields, withValues ? &room.values[valueCount] : nullptr,
+                 withMailer ? &room.mailers[mailerCount] : nullptr);
+      if (withValues) record.values = static_cast<std::uint16_t>(valueCount++);
+      if (withMailer) record.mailer = static_cast<std::uint16_t>(mailerCount++);
+    }
+    ++done.records;
+    done.end += length;
+  }
+  return done;
 }
 
 }  // namespace quillmet

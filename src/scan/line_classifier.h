@@ -68,20 +68,39 @@ struct LineRecord {
 // Which value slots a line needs: a bit for values, one for mailer strings.
 inline constexpr unsigned kNeedsValues = 1, kNeedsMailer = 2;
 
-// The categories of the line as read (with its line end), and the value
-// slots it needs.
-struct LineClass {
-  std::uint32_t categories = 0;
-  unsigned needs = 0;
-  bool connect = false;
-};
-LineClass classOfLine(const CategoryMatcher& matcher, std::string_view line);
-
 // Fills the record of the line (its text up to a NUL, with its line end)
-// of the given piece length, and its values into the slots its class needs.
-void classifyLine(const CategoryMatcher& matcher, std::string_view line, std::size_t pieceLength,
-                  const LineClass& lineClass, LineRecord& record, LineValues* values,
-                  MailerStrings* mailer);
+// of the given piece length, and its values into the slots, in one pass:
+// the line end is cut once, and the walk that finds the categories takes
+// out the fields of their first templates. Returns the slots the line
+// needs; a slot given as null is left alone, and a line that needs it is
+// to be classified again with one.
+unsigned classifyLine(const CategoryMatcher& matcher, std::string_view line,
+                      std::size_t pieceLength, LineRecord& record, LineValues* values,
+                      MailerStrings* mailer);
+
+// Room for the records of a run of pieces and for their values.
+struct RecordRoom {
+  LineRecord* records = nullptr;
+  std::size_t recordCapacity = 0;
+  LineValues* values = nullptr;
+  std::size_t valuesCapacity = 0;
+  MailerStrings* mailers = nullptr;
+  std::size_t mailerCapacity = 0;
+};
+
+// How many records classifyPieces wrote, and where their pieces end.
+struct ClassifiedPieces {
+  std::size_t records = 0;
+  std::size_t end = 0;
+};
+
+// Cuts the bytes, which begin a piece, into pieces and classifies them in
+// order into the room's records, values and mailer strings, as many as it
+// holds; a piece that the bytes end before is left, as is the rest of them
+// once the room runs out. A record's values and mailer indexes are those
+// of the room.
+ClassifiedPieces classifyPieces(const CategoryMatcher& matcher, const char* bytes,
+                                std::size_t size, const RecordRoom& room);
 
 }  // namespace quillmet
 

@@ -3,8 +3,10 @@
 #ifndef QUILLMET_SCAN_LINE_LAYOUT_H_
 #define QUILLMET_SCAN_LINE_LAYOUT_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace quillmet {
@@ -18,12 +20,15 @@ inline bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 // optional sign, digits, wrapping at 32 bits; 0 without digits.
 std::int32_t readDecimalSlowly(std::string_view text);
 inline std::int32_t readDecimal(std::string_view text) {
-  // Time fields are two digits and a colon or a blank: the common case.
-  if (text.size() >= 3 && isDecimalDigit(text[0]) && isDecimalDigit(text[1]) &&
-      !isDecimalDigit(text[2])) {
-    return (text[0] - '0') * 10 + (text[1] - '0');
+  // Digits after nothing but blanks, the common case, need no sign.
+  std::size_t at = 0;
+  while (at < text.size() && text[at] == ' ') ++at;
+  if (at == text.size() || !isDecimalDigit(text[at])) return readDecimalSlowly(text);
+  std::uint32_t value = 0;
+  for (; at < text.size() && isDecimalDigit(text[at]); ++at) {
+    value = value * 10u + static_cast<std::uint32_t>(text[at] - '0');
   }
-  return readDecimalSlowly(text);
+  return static_cast<std::int32_t>(value);
 }
 // The same reading of a byte count, wrapping at 64 bits.
 std::int64_t readDecimal64(std::string_view text);
@@ -52,6 +57,45 @@ inline std::int32_t lineOffset(std::string_view line) {
   const auto second = static_cast<std::uint32_t>(readDecimal(fieldAt(line, kSecondColumn)));
   return static_cast<std::int32_t>(minute * 60U + second);
 }
+
+// The time of a line as the scan reads it from its columns 0, 3 and 6.
+struct LineTime {
+  int hour = 0;             // 0 when the field reads outside 0..23
+  std::int32_t offset = 0;  // minute * 60 + second
+  bool timeLine = false;    // isTimeLine
+};
+inline LineTime readLineTime(std::string_view line) {
+  LineTime time;
+  // The usual "hh:mm:ss" followed by something other than a digit reads
+  // as the general rule below reads it, in fewer steps: the eight bytes
+  // as one word, whose bytes less those of "00:00:00" are all at most 9,
+  // and 0 at the colons.
+  if (std::endian::native == std::endian::little && line.size() >= 9 &&
+      !isDecimalDigit(line[8])) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data(), sizeof word);
+    const std::uint64_t digits = word ^ 0x30303A30303A3030u;
+    constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0u;
+    if (((digits | (digits + 0x0606060606060606u)) & kHighHalves) == 0 &&
+        (digits & 0x0000FF0000FF0000u) == 0) {
+      // Byte i becomes ten times digit i and digit i + 1, without a carry.
+      const std::uint64_t pairs = digits * 10u + (digits >> 8);
+      const auto pairAt = [pairs](int column) {
+        return static_cast<unsigned>(pairs >> (8 * column)) & 0xFFu;
+      };
+      const unsigned hour = pairAt(0);
+      time.timeLine = hour <= 23;
+      time.hour = time.timeLine ? static_cast<int>(hour) : 0;
+      time.offset = static_cast<std::int32_t>(pairAt(3) * 60 + pairAt(6));
+      return time;
+    }
+  }
+  time.timeLine = isTimeLine(line);
+  time.hour = lineHour(line);
+  time.offset = lineOffset(line);
+  return time;
+}
+
 // A day separator line begins with ten box-drawing bytes 0xC4.
 inline constexpr std::string_view kDaySeparatorMark =
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";

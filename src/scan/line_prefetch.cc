@@ -251,39 +251,14 @@ void LinePrefetcher::cut(Slot& slot, std::int64_t got, int readError) {
 
 void LinePrefetcher::classify(Slot& slot) const {
   Chunk& chunk = slot.chunk;
-  LineRecord* records = slot.records.get();
-  LineValues* values = slot.values.get();
-  MailerStrings* mailers = slot.mailers.get();
-  std::size_t position = 0;
-  std::size_t count = 0;
-  std::size_t valueCount = 0;
-  std::size_t mailerCount = 0;
-  while (position < chunk.cut && count < recordCapacity_) {
-    std::size_t textLength = 0;
-    const std::size_t length = pieceAt(chunk.bytes + position, chunk.cut - position, textLength);
-    if (length == 0) break;
-    const std::string_view line(chunk.bytes + position, textLength);
-    const LineClass lineClass = classOfLine(matcher_, line);
-    // The rest of the chunk goes unclassified once the room runs out.
-    const bool withValues = (lineClass.needs & kNeedsValues) != 0;
-    const bool withMailer = (lineClass.needs & kNeedsMailer) != 0;
-    if ((withValues && valueCount == valuesCapacity_) ||
-        (withMailer && mailerCount == mailerCapacity_)) {
-      break;
-    }
-    LineRecord& record = records[count++];
-    classifyLine(matcher_, line, length, lineClass, record,
-                 withValues ? &values[valueCount] : nullptr,
-                 withMailer ? &mailers[mailerCount] : nullptr);
-    if (withValues) record.values = static_cast<std::uint16_t>(valueCount++);
-    if (withMailer) record.mailer = static_cast<std::uint16_t>(mailerCount++);
-    position += length;
-  }
-  chunk.records = records;
-  chunk.recordCount = count;
-  chunk.values = values;
-  chunk.mailers = mailers;
-  chunk.classifiedEnd = position;
+  const RecordRoom room{slot.records.get(), recordCapacity_, slot.values.get(),
+                        valuesCapacity_,    slot.mailers.get(), mailerCapacity_};
+  const ClassifiedPieces classified = classifyPieces(matcher_, chunk.bytes, chunk.cut, room);
+  chunk.records = room.records;
+  chunk.recordCount = classified.records;
+  chunk.values = room.values;
+  chunk.mailers = room.mailers;
+  chunk.classifiedEnd = classified.end;
 }
 
 }  // namespace quillmet

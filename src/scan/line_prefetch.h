@@ -41,9 +41,10 @@
 // - The scan's thread takes chunks strictly in block order (nextToTake_),
 //   so it sees the pieces of the file in order, each exactly once.
 // - Classifying reads only the shared CategoryMatcher, through its const
-//   calls that leave it unchanged (matchingCategories, matchFirstTemplate,
-//   firstMatchingTemplate),
-//   and the chunk's own bytes; it writes only the slot's records.
+//   calls that leave it unchanged (matchingCategoriesOfText,
+//   matchFirstTemplate, firstMatchingTemplate), and the chunk's own bytes;
+//   it writes only the slot's records and values, and the fields on its
+//   own stack.
 // - The last chunk is the one whose block was short: the file had no more
 //   to give then, or its read failed (the chunk's readError). Blocks
 //   claimed after it are dropped.

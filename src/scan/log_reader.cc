@@ -93,8 +93,23 @@ void LogReader::setReadSize(std::size_t bytes) {
 
 void LogReader::classifyLines(const CategoryMatcher& matcher, const PrefetchOptions& options) {
   matcher_ = &matcher;
-  // The line read last comes classified too.
+  // The line read last comes classified too, and no line comes from
+  // records of another matcher.
   classifyOwnLine(line_.size());
+  if (!prefetcher_) record_ = recordsEnd_ = nullptr;
+  // Room for classifying ahead alone, where no thread does or once they
+  // are done; it is memory of the scan, whose lack ends it.
+  if (!ownRecords_) {
+    ownRoom_.recordCapacity = std::max<std::size_t>(options.recordCapacity, 1);
+    ownRoom_.valuesCapacity = std::clamp<std::size_t>(options.valuesCapacity, 1, LineRecord::kNone);
+    ownRoom_.mailerCapacity = std::clamp<std::size_t>(options.mailerCapacity, 1, LineRecord::kNone);
+    ownRecords_ = std::make_unique_for_overwrite<LineRecord[]>(ownRoom_.recordCapacity);
+    ownRecordValues_ = std::make_unique_for_overwrite<LineValues[]>(ownRoom_.valuesCapacity);
+    ownRecordMailers_ = std::make_unique_for_overwrite<MailerStrings[]>(ownRoom_.mailerCapacity);
+    ownRoom_.records = ownRecords_.get();
+    ownRoom_.values = ownRecordValues_.get();
+    ownRoom_.mailers = ownRecordMailers_.get();
+  }
   // The threads read files and streams, not what is in memory already.
   if ((source_ != Source::file && source_ != Source::stream) || prefetcher_ || atEnd_ ||
       readFailed() || options.workers == 0) {
@@ -139,6 +154,20 @@ bool LogReader::startPrefetch(const CategoryMatcher& matcher, const PrefetchOpti
   return true;
 }
 
+// Classifies the whole pieces the reader holds from the read position on,
+// as far as its room goes; the lines come from their records then, as
+// from a chunk the threads read ahead.
+void LogReader::classifyAhead() {
+  const ClassifiedPieces classified =
+      classifyPieces(*matcher_, data_ + next_, end_ - next_, ownRoom_);
+  ownChunk_.values = ownRoom_.values;
+  ownChunk_.mailers = ownRoom_.mailers;
+  chunk_ = &ownChunk_;
+  record_ = ownRoom_.records;
+  recordsEnd_ = record_ + classified.records;
+  threadRecords_ = 0;
+}
+
 void LogReader::stopPrefetch() {
   prefetcher_.reset();
   chunk_ = nullptr;
@@ -175,6 +204,7 @@ bool LogReader::nextChunk() {
   end_ = chunk_->cut;
   record_ = chunk_->records;
   recordsEnd_ = record_ + chunk_->recordCount;
+  threadRecords_ = 1;
   fetched_ += static_cast<std::int64_t>(chunk_->fresh);
   if (gzip_) compressedPosition_ = chunk_->inputPosition;
   return true;
@@ -268,6 +298,21 @@ void LogReader::openBuffer(std::string_view bytes) {
   fetched_ = static_cast<std::int64_t>(bytes.size());
 }
 
+void LogReader::openChain(std::unique_ptr<LogChain> chain) {
+  close();
+  reset();
+  if (!buffer_) buffer_.reset(new (std::nothrow) char[kBufferSize]);
+  progressOnTerminal_ = console_.isTerminal(StandardStream::output);
+  data_ = buffer_.get();
+  if (!buffer_) {
+    noteFailure(std::strerror(ENOMEM));
+    atEnd_ = true;
+    return;
+  }
+  chain_ = std::move(chain);
+  source_ = Source::chain;
+}
+
 void LogReader::reset() {
   data_ = nullptr;
   next_ = 0;
@@ -296,6 +341,12 @@ void LogReader::noteReadError(int error) {
 
 // The next bytes of the log, decompressed where it is compressed.
 std::size_t LogReader::readInput(char* destination, std::size_t size) {
+  if (chain_) {
+    const std::int64_t got = chain_->readNext(destination, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    noteFailure(chain_->failure());
+    return 0;
+  }
   if (gzip_) {
     const std::size_t got = gzip_->read(destination, size);
     compressedPosition_ = gzip_->inputPosition();
@@ -311,7 +362,7 @@ std::size_t LogReader::readInput(char* destination, std::size_t size) {
 }
 
 void LogReader::readCompressedRest() {
-  if (!gzip_ || !buffer_) return;
+  if ((!gzip_ && !chain_) || !buffer_) return;
   stopPrefetch();
   atEnd_ = true;
   while (!readFailed() && readInput(buffer_.get(), kBufferSize) == kBufferSize) {
@@ -370,10 +421,7 @@ void LogReader::takeLine(std::size_t pieceLength, std::size_t textLength) {
 }
 
 void LogReader::classifyOwnLine(std::size_t pieceLength) {
-  const LineClass lineClass = classOfLine(*matcher_, line_);
-  classifyLine(*matcher_, line_, pieceLength, lineClass, ownRecord_,
-               (lineClass.needs & kNeedsValues) != 0 ? &ownValues_ : nullptr,
-               (lineClass.needs & kNeedsMailer) != 0 ? &ownMailer_ : nullptr);
+  classifyLine(*matcher_, line_, pieceLength, ownRecord_, &ownValues_, &ownMailer_);
   fromChunk_ = false;
   current_ = &ownRecord_;
   line_ = line_.substr(0, ownRecord_.textLength);
@@ -399,6 +447,11 @@ bool LogReader::holdsPieceAt(std::size_t position) const {
 bool LogReader::readLineStartingWith(std::string_view mark) {
   // Passing over pieces would lose count of the ones read ahead.
   if (!progressOnTerminal_ && !mark.empty() && !prefetcher_ && !replayActive()) {
+    // Those the reader classified ahead itself are read first.
+    while (record_ != recordsEnd_) {
+      if (!readLine()) return false;
+      if (line_.starts_with(mark)) return true;
+    }
     // Only pieces that begin with the mark's first byte can begin with the
     // mark; the pieces between are passed over without being cut out.
     while (!atEnd_) {
@@ -494,6 +547,7 @@ void LogReader::close() {
   sequential_.reset();
   if (gzip_ && gzip_->failure() != nullptr) noteFailure(gzip_->failure());
   gzip_.reset();
+  chain_.reset();
   if (file_ != nullptr && ownsFile_) std::fclose(file_);
   file_ = nullptr;
   ownsFile_ = false;

@@ -17,6 +17,7 @@
 #include "scan/line_classifier.h"
 #include "scan/line_layout.h"
 #include "scan/line_prefetch.h"
+#include "scan/log_chain.h"
 
 namespace quillmet {
 
@@ -54,6 +55,9 @@ class LogReader {
   const char* path() const { return path_; }
   // Whether the progress is shown on the terminal.
   bool showsProgress() const { return progressOnTerminal_; }
+  // Reads several logs as one, in the chain's order; its lines are
+  // classified by the reader itself.
+  void openChain(std::unique_ptr<LogChain> chain);
   // The path that names standard input.
   static constexpr std::string_view kStandardInput = "-";
 
@@ -77,16 +81,20 @@ class LogReader {
     line_ = std::string_view(data_ + next_, current_->textLength);
     next_ += current_->pieceLength;
     consumed_ += current_->pieceLength;
-    ++linesReadAhead_;
+    linesReadAhead_ += threadRecords_;
     ++lineCount_;
     return true;
   }
-  // Passes over the lines the threads classified, as reading them one by
-  // one and doing nothing with them would, up to the first that matches
-  // one of the categories or has one of the flags. With the progress shown
-  // it stops where the percentage may grow. Lines read alone are not
-  // passed over.
+  // Passes over the lines classified ahead, as reading them one by one and
+  // doing nothing with them would, up to the first that matches one of the
+  // categories or has one of the flags. With the progress shown it stops
+  // where the percentage may grow. Without threads the reader classifies
+  // the whole pieces it holds ahead for this.
   void passOver(std::uint16_t categories, std::uint8_t flags, bool watchProgress) {
+    // Lines kept or read again come one by one, never classified ahead.
+    if (record_ == recordsEnd_ && !prefetcher_ && ownRoom_.records != nullptr && !replayActive()) {
+      classifyAhead();
+    }
     std::uint16_t seen = 0;
     const std::int64_t stop = watchProgress && progressOnTerminal_ ? nextProgressCheck_ : INT64_MAX;
     while (record_ != recordsEnd_ && (record_->categories & categories) == 0 &&
@@ -95,7 +103,7 @@ class LogReader {
       next_ += record_->pieceLength;
       consumed_ += record_->pieceLength;
       ++record_;
-      ++linesReadAhead_;
+      linesReadAhead_ += threadRecords_;
       ++lineCount_;
     }
     passedOverCategories_ |= seen;
@@ -164,13 +172,16 @@ class LogReader {
   // The reader's state. Three things tell one way of reading from another;
   // the first two are fixed from open() or openBuffer() to close().
   //
-  // - Where the bytes come from, source_:
+  // - Where the bytes come from, source_ (openChain() sets it too):
   //     none    nothing is open: file_ and gzip_ are null;
   //     file    file_ is a regular file: its length is measured for the
   //             progress, and it can be read at any position;
   //     stream  file_ is read in order only (a pipe, a terminal): no length;
   //     memory  the bytes given to openBuffer(): file_ is null and
-  //             knownLength_ is their size.
+  //             knownLength_ is their size;
+  //     chain   the logs given to openChain(), read one after the other
+  //             through chain_, in order, by the reader alone: file_ and
+  //             gzip_ are null.
   //   ownsFile_ is false for standard input, which the reader never closes.
   // - Compression: gzip_ is set for a log that begins with the gzip magic.
   //   Its bytes then come only through gzip_, decompressed, and the
@@ -197,7 +208,7 @@ class LogReader {
   // - atEnd_ stays set until the next open() or openBuffer().
   // - current_ is &ownRecord_, with ownValues_ and ownMailer_, unless
   //   fromChunk_: then it is a record of chunk_ and its values are chunk_'s.
-  enum class Source : std::uint8_t { none, file, stream, memory };
+  enum class Source : std::uint8_t { none, file, stream, memory, chain };
 
   bool lengthKnown() const { return source_ == Source::file || source_ == Source::memory; }
   bool holdsAllBytes() const { return source_ == Source::memory && !gzip_; }
@@ -205,6 +216,7 @@ class LogReader {
   bool readLineSlowly();
   void takeLine(std::size_t pieceLength, std::size_t textLength);
   void classifyOwnLine(std::size_t pieceLength);
+  void classifyAhead();
   bool refill();
   bool nextChunk();
   void stopPrefetch();
@@ -228,6 +240,7 @@ class LogReader {
   std::FILE* file_ = nullptr;
   bool ownsFile_ = false;           // not standard input
   std::unique_ptr<GzipInput> gzip_;  // the decompressed log, for a compressed one
+  std::unique_ptr<LogChain> chain_;  // the logs read as one, for several
   // The compressed position when the bytes now being read were decompressed.
   std::int64_t compressedPosition_ = 0;
   char failure_[128] = {};
@@ -263,6 +276,16 @@ class LogReader {
   const LineRecord* record_ = nullptr;
   const LineRecord* recordsEnd_ = nullptr;
   std::uint64_t linesReadAhead_ = 0;
+  std::uint64_t threadRecords_ = 0;  // 1 while the records are the threads', 0 for the reader's
+
+  // Classifying ahead without threads: the records of the whole pieces
+  // from the read position on, in the reader's own room, whose values the
+  // current chunk then names.
+  LinePrefetcher::Chunk ownChunk_;
+  RecordRoom ownRoom_;
+  std::unique_ptr<LineRecord[]> ownRecords_;
+  std::unique_ptr<LineValues[]> ownRecordValues_;
+  std::unique_ptr<MailerStrings[]> ownRecordMailers_;
   std::uint64_t lineCount_ = 0;
   std::uint16_t passedOverCategories_ = 0;
 

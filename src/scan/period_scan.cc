@@ -68,6 +68,9 @@ struct DayResult {
   // Lines the one pass reads twice at the end of the day: from the next
   // day's separator that came inside a session on to the day's end.
   std::uint64_t linesReadAgain = 0;
+  // How the day's window ended, in the days of its own scan.
+  int windowEndDay = -1;
+  bool nextDayOpened = false;
 };
 
 // The day's separators in the order of the days, each the first of its
@@ -171,6 +174,8 @@ void PeriodScanner::scanDay(std::size_t index, DayResult& result) const {
     result.windowFirstLine = scan.found.windowFirstLine;
     result.windowLastLine = scan.found.windowLastLine;
     result.anyLineMatched = scan.found.anyLineMatched;
+    result.windowEndDay = scan.cursor.windowEndDay;
+    result.nextDayOpened = scan.cursor.nextDayOpened;
     if (scan.cursor.rescanDay >= 0) {
       result.linesReadAgain = reader.lineCount() - scan.cursor.rescanLine + 1;
     }
@@ -234,6 +239,17 @@ bool PeriodScanner::reduce(std::size_t index, DayResult& result, std::uint64_t& 
     scan.result = ScanResult::cannotStore;
     return false;
   }
+  // The day keeps its records, as the one pass leaves them, for whatever
+  // the run does with each day.
+  day.traffic = std::move(result.day.traffic);
+  day.links = std::move(result.day.links);
+  // Where the one pass stands once it has scanned the day.
+  DayCursor& cursor = context_.cursor;
+  cursor.day = start.day;
+  cursor.windowEndDay = result.windowEndDay < 0    ? -1
+                        : result.windowEndDay == 0 ? start.day
+                                                   : start.nextDay;
+  cursor.nextDayOpened = result.nextDayOpened;
   // The one pass counts on from the lines before the day, and counts
   // again the lines it read twice. On its way to the period's first
   // separator it counts only the pieces that may begin a separator.

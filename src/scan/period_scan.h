@@ -14,10 +14,10 @@
 //   by the reducing thread once it has been handed over under the turn's
 //   mutex (ready), which publishes it.
 // - Workers take days in day order; no worker takes a day more than a fixed
-//   number of days ahead of the first one not yet reduced, so the results
-//   held at once, and the memory they take, do not grow with the period.
+//   number of days ahead of the first one not yet reduced, so the scans'
+//   readers and matchers held at once do not grow with the period.
 // - The reducing thread adds the days' records in day order, each once,
-//   and frees each day's records once added.
+//   and leaves them in their days, as the one pass does.
 #ifndef QUILLMET_SCAN_PERIOD_SCAN_H_
 #define QUILLMET_SCAN_PERIOD_SCAN_H_
 

@@ -12,6 +12,16 @@ the same run, and a screenshot of the page.
   check_page.py boxes DOM           every element of each chart, as the
                                     browser laid it out (chart_boxes.js), lies
                                     inside its chart's viewBox
+  check_page.py calendar DOM JSON MEDIA
+                                    the calendar of a long period, as the
+                                    browser laid it out (calendar_layout.js):
+                                    on a screen, a cell for each of the JSON
+                                    document's days in a row of its weekday
+                                    and a column of its week, darker the
+                                    busier, days without log dashed, all
+                                    within its section, and the table for
+                                    print hidden; in print (MEDIA print),
+                                    the table of the days shown instead
   check_page.py screenshot PNG WIDTH HEIGHT COLOUR...
                                     the PNG has that size and shows each
                                     colour (#rrggbb) on some pixels
@@ -19,6 +29,7 @@ the same run, and a screenshot of the page.
 Exit code 0 when the check passed, 1 with the reasons on standard error.
 """
 
+import datetime
 import json
 import re
 import struct
@@ -223,6 +234,85 @@ def check_boxes(dom_path):
                                 f"outside {chart['viewBox']}")
 
 
+def luminance(colour):
+    """The luminance of a computed CSS colour: rgb(...) or color(srgb ...)."""
+    numbers = [float(part) for part in re.findall(r"[0-9.]+", colour)]
+    if colour.startswith("color(srgb") and len(numbers) >= 3:
+        red, green, blue = (value * 255 for value in numbers[:3])
+    elif colour.startswith("rgb") and len(numbers) >= 3:
+        red, green, blue = numbers[:3]
+    else:
+        problems.append(f"not a colour: {colour!r}")
+        return 0.0
+    return 0.2126 * red + 0.7152 * green + 0.0722 * blue
+
+
+def calendar_layout(dom_path):
+    root = parse_dom(dom_path)
+    found = [element for element in root.iter(XHTML + "pre") if element.get("id") == "calendar-layout"]
+    expect(len(found) == 1, "the page did not measure its calendar")
+    return json.loads(text_of(found[0])) if len(found) == 1 else None
+
+
+def check_calendar_cells(layout, days):
+    cells = layout["cells"]
+    expect(len(cells) == len(days), f"{len(cells)} calendar cells for {len(days)} days")
+    if not cells or len(cells) != len(days):
+        return
+    rows, columns, fills, widths = {}, {}, {}, set()
+    for cell, day in zip(cells, days):
+        date = datetime.datetime.strptime(day["date"], "%d %b %Y").date()
+        expect(cell["date"] == date.isoformat(), f"the cell of {day['date']} is dated {cell['date']}")
+        shade = "no-log" if day["noLog"] else f"busy{(day['busyShare'] + 9) // 10}"
+        expect(cell["shade"] == shade, f"{date}: {cell['shade']}, not {shade}")
+        monday = date - datetime.timedelta(days=date.weekday())
+        rows.setdefault(date.weekday(), set()).add(round(cell["top"], 1))
+        columns.setdefault(monday, set()).add(round(cell["left"], 1))
+        widths.add(round(cell["width"], 1))
+        expect(abs(cell["width"] - cell["height"]) < 0.5, f"{date}: a cell of {cell['width']}x{cell['height']}")
+        if day["noLog"]:
+            expect(cell["fill"] == "none" and cell["dashes"] not in ("none", ""),
+                   f"{date} without log is filled {cell['fill']}, dashed {cell['dashes']}")
+        else:
+            fills.setdefault(cell["shade"], set()).add(cell["fill"])
+    expect(len(widths) == 1 and min(widths) >= 3, f"cells of the widths {sorted(widths)}")
+    # A row a weekday, Monday at the top, and a column a week, the oldest
+    # on the left, further apart than a cell is wide.
+    expect(all(len(tops) == 1 for tops in rows.values()), "a weekday's cells in more than one row")
+    tops = [min(rows[weekday]) for weekday in sorted(rows)]
+    lefts = [min(columns[week]) for week in sorted(columns)]
+    expect(all(len(places) == 1 for places in columns.values()), "a week's cells in more than one column")
+    expect(all(b - a > min(widths) for a, b in zip(tops, tops[1:])), f"rows at {tops}")
+    expect(all(b - a > min(widths) for a, b in zip(lefts, lefts[1:])), f"columns at {lefts[:5]}...")
+    # One colour a shade, and the busier the darker.
+    expect(all(len(colours) == 1 for colours in fills.values()), f"shades of several colours: {fills}")
+    levels = sorted(fills, key=lambda shade: int(shade.removeprefix("busy")))
+    expect(len(levels) >= 3, f"only the shades {levels}")
+    darkness = [luminance(min(fills[level])) for level in levels]
+    expect(all(b < a for a, b in zip(darkness, darkness[1:])),
+           f"the shades {levels} are not darker the busier: {darkness}")
+
+
+def check_calendar(dom_path, json_path, media):
+    layout = calendar_layout(dom_path)
+    with open(json_path, encoding="utf-8") as json_file:
+        days = json.load(json_file)["daily"]["days"]
+    if layout is None:
+        return
+    expect(layout["tableDays"] == len(days), f"{layout['tableDays']} days in the table for print")
+    if media == "print":
+        expect(layout["calendar"]["width"] == 0, "the calendar is printed beside its table")
+        expect(layout["shownTableDays"] == len(days),
+               f"{layout['shownTableDays']} days of the table printed, not {len(days)}")
+        return
+    expect(layout["shownTableDays"] == 0, "the table for print is shown on the screen")
+    calendar, section = layout["calendar"], layout["section"]
+    expect(calendar["width"] > 0 and calendar["left"] >= section["left"] and
+           calendar["left"] + calendar["width"] <= section["left"] + section["width"] + 0.5,
+           f"the calendar {calendar} reaches out of its section {section}")
+    check_calendar_cells(layout, days)
+
+
 def png_pixels(path):
     """The width, height and RGB pixels of an 8-bit RGB or RGBA PNG."""
     with open(path, "rb") as png_file:
@@ -292,6 +382,8 @@ def main(arguments):
         check_sorted(arguments[1], arguments[2], arguments[3])
     elif len(arguments) == 2 and arguments[0] == "boxes":
         check_boxes(arguments[1])
+    elif len(arguments) == 4 and arguments[0] == "calendar":
+        check_calendar(arguments[1], arguments[2], arguments[3])
     elif len(arguments) >= 4 and arguments[0] == "screenshot":
         check_screenshot(arguments[1], arguments[2], arguments[3], arguments[4:])
     else:

@@ -1,4 +1,5 @@
 #include "driver/options.h"
+#include "support/day_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,127 @@ TEST(CommandLineOptions, ListsOfLinksAndNodesAreFiles) {
     EXPECT_EQ(line.error, c.error) << name;
     EXPECT_EQ(text(line.options.expectPath), text(c.expectPath)) << name;
     EXPECT_EQ(text(line.options.nodelistPath), text(c.nodelistPath)) << name;
+  }
+}
+
+TEST(CommandLineOptions, StoreAndPeriodOfDays) {
+  testing::LocalZone zone("UTC0");
+  struct Case {
+    std::vector<const char*> arguments;
+    OptionError error;
+    const char* faultyOption;
+    const char* faultyValue;
+    const char* store;
+    int periodDays;
+  };
+  const Case cases[] = {
+      {{"--store", "h.qms", "a.log", "b.lng", "/y"}, OptionError::none, "", nullptr, "h.qms", 0},
+      {{"--store=h.qms", "--from", "2026-12-01", "--to", "2026-12-31", "a.log", "b.lng"},
+       OptionError::none, "", nullptr, "h.qms", 31},
+      // Either order, either way of writing a date; leap days and years
+      // count as the calendar has them.
+      {{"--to", "1.3.24", "--from", "2024-02-28", "a.log"}, OptionError::none, "", nullptr, nullptr, 3},
+      {{"--from", "2025-01-01", "--to", "2025-12-31", "a.log"}, OptionError::none, "", nullptr, nullptr, 365},
+      {{"--from", "2024-01-01", "--to", "2024-12-31", "a.log"}, OptionError::none, "", nullptr, nullptr, 366},
+      {{"--from", "2026-12-05", "--to", "2026-12-05", "a.log"}, OptionError::none, "", nullptr, nullptr, 1},
+      {{"--from", "2024-01-01", "--to", "2025-01-01", "a.log"}, OptionError::badValue, "--to",
+       "2025-01-01", nullptr, 0},
+      {{"--from", "2026-12-05", "--to", "2026-12-04"}, OptionError::badValue, "--to", "2026-12-04",
+       nullptr, 0},
+      {{"--to", "2026-12-04", "--from", "2026-12-05"}, OptionError::badValue, "--from",
+       "2026-12-05", nullptr, 0},
+      {{"--from", "/y", "--to", "2026-12-04"}, OptionError::badValue, "--from", "/y", nullptr, 0},
+      {{"--from", "2026-02-30"}, OptionError::badValue, "--from", "2026-02-30", nullptr, 0},
+      {{"--from", "yesterday"}, OptionError::badValue, "--from", "yesterday", nullptr, 0},
+      // --from alone runs up to yesterday, known to the run; --to alone is
+      // its one day.
+      {{"--from", "2026-12-01", "a.log", "b.lng"}, OptionError::none, "", nullptr, nullptr, 0},
+      {{"--to", "2026-12-01", "a.log"}, OptionError::none, "", nullptr, nullptr, 1},
+      {{"--to", "2026-12-01", "--from", "2026-11-30"}, OptionError::none, "", nullptr, nullptr, 2},
+      {{"--days", "7", "--to", "2026-12-01", "a.log"}, OptionError::conflictingOptions, "--days",
+       "--to", nullptr, 0},
+      {{"--from", "2026-12-01", "--days", "7", "a.log"}, OptionError::conflictingOptions, "--days",
+       "--from", nullptr, 0},
+      {{"--store", "", "a.log"}, OptionError::badValue, "--store", "", nullptr, 0},
+      {{"--store"}, OptionError::missingValue, "--store", nullptr, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse(c.arguments, programOptions());
+    const std::string name = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.error, c.error) << name;
+    EXPECT_EQ(line.faultyOption, c.faultyOption) << name;
+    EXPECT_EQ(text(line.faultyValue), text(c.faultyValue)) << name;
+    if (c.error != OptionError::none) continue;
+    EXPECT_EQ(text(line.options.storePath), text(c.store)) << name;
+    EXPECT_EQ(line.options.periodDays, c.periodDays) << name;
+  }
+}
+
+// Logs given as options, in their order; the first stands in the place
+// of the log argument.
+TEST(CommandLineOptions, LogsGivenAsOptions) {
+  struct Case {
+    std::vector<const char*> arguments;
+    std::vector<std::string> logs;
+    int positionalCount;
+    const char* logPath;
+    const char* languagePath;
+    const char* dayArgument;
+    const char* showList;
+  };
+  const Case cases[] = {
+      {{"a.log", "b.lng", "/y"}, {}, 3, "a.log", "b.lng", "/y", nullptr},
+      {{"--log", "a.log", "b.lng", "/y", "/t"}, {"a.log"}, 4, "a.log", "b.lng", "/y", "/t"},
+      {{"--log", "old.log.gz", "--log=a.log", "b.lng", "/gw"},
+       {"old.log.gz", "a.log"}, 3, "old.log.gz", "b.lng", nullptr, "/gw"},
+      {{"--log", "a.log"}, {"a.log"}, 1, "a.log", nullptr, nullptr, nullptr},
+      {{"--log", "-", "--", "--b.lng"}, {"-"}, 2, "-", "--b.lng", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse(c.arguments, programOptions());
+    const std::string name = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.error, OptionError::none) << name;
+    EXPECT_EQ(std::vector<std::string>(line.options.logPaths.begin(), line.options.logPaths.end()),
+              c.logs)
+        << name;
+    EXPECT_EQ(line.positionalCount, c.positionalCount) << name;
+    EXPECT_EQ(text(line.logPath), text(c.logPath)) << name;
+    EXPECT_EQ(text(line.languagePath), text(c.languagePath)) << name;
+    EXPECT_EQ(text(line.dayArgument), text(c.dayArgument)) << name;
+    EXPECT_EQ(text(line.showList), text(c.showList)) << name;
+  }
+  EXPECT_EQ(parse({"--log", ""}, programOptions()).error, OptionError::badValue);
+}
+
+// A period of the store with no log: the one argument is a show-list.
+// With a log, or anything more, the arguments are those of a log's run.
+TEST(CommandLineOptions, APeriodFromTheStoreAloneTakesAShowListOnly) {
+  testing::LocalZone zone("UTC0");
+  struct Case {
+    std::vector<const char*> arguments;
+    bool fromStoreAlone;
+    const char* logPath;
+    const char* showList;
+  };
+  const Case cases[] = {
+      {{"--store", "h.qms", "--from", "2026-12-01", "--to", "2026-12-31"}, true, nullptr, nullptr},
+      {{"--store", "h.qms", "--to", "2026-12-31", "/gwtd"}, true, nullptr, "/gwtd"},
+      {{"--from", "2026-12-01", "--store=h.qms", "--links", "/t"}, true, nullptr, "/t"},
+      // No store: a log's run, short of its language file.
+      {{"--from", "2026-12-01", "/t"}, false, "/t", nullptr},
+      // No period: the store is saved into.
+      {{"--store", "h.qms", "/t"}, false, "/t", nullptr},
+      {{"--store", "h.qms", "--to", "2026-12-31", "a.log", "b.lng"}, false, "a.log", nullptr},
+      {{"--store", "h.qms", "--to", "2026-12-31", "--log", "a.log", "b.lng", "/t"}, false,
+       "a.log", "/t"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse(c.arguments, programOptions());
+    const std::string name = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.error, OptionError::none) << name;
+    EXPECT_EQ(line.fromStoreAlone, c.fromStoreAlone) << name;
+    EXPECT_EQ(text(line.logPath), text(c.logPath)) << name;
+    EXPECT_EQ(text(line.showList), text(c.showList)) << name;
   }
 }
 

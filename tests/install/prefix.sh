@@ -21,6 +21,7 @@ for program in quillmet lngwrite; do
 done
 [ -f "$PREFIX/share/doc/quillmet/quillmet-report.schema.json" ] ||
   fail "the JSON Schema is not installed"
+[ -f "$PREFIX/share/doc/quillmet/quillmet-store.sql" ] || fail "the store's schema is not installed"
 # mandoc reads the page too, its date included.
 if command -v mandoc >/dev/null 2>&1; then
   lint=$(mandoc -T lint -W warning "$PREFIX/share/man/man1/quillmet.1" 2>&1) ||
@@ -39,7 +40,8 @@ for text in "cannot open lng-file" "cannot open log-file" "not an lng file or co
             "no line of date in the log" "ten bytes 0xC4" "column 21" "Eff %" "shows as free" \
             "--days n" "--links" "options after the file names are not read as options" \
             "cannot open expect-file" "cannot open nodelist" "cannot read nodelist" "# EOF" \
-            "quillmet_link_last_session_age_seconds" "quillmet.prom.tmp"; do
+            "quillmet_link_last_session_age_seconds" "quillmet.prom.tmp" \
+            "--store file" "quillmet-store.sql" "not a Quillmet store" "cannot write store"; do
   grep -qF -- "$text" <<<"$words" || fail "the manual does not mention: $text"
 done
 for code in 0 1 2 3 4; do

@@ -25,6 +25,30 @@ class Draw {
     for (char& c : result) c = alphabet[next() % alphabetSize];
     return result;
   }
+  // A text written after the template, its fields filled in, and now and
+  // then cut short or with a byte changed: matches and near misses.
+  std::string textAfter(const std::string& templateText, const char* alphabet,
+                        std::size_t alphabetSize) {
+    std::string result;
+    for (std::size_t i = 0; i < templateText.size(); ++i) {
+      const bool placeholder = templateText[i] == '%' && i + 1 < templateText.size() &&
+                               templateText[i + 1] >= '0' && templateText[i + 1] <= '9';
+      if (!placeholder) {
+        result += templateText[i];
+        continue;
+      }
+      result += text(alphabet, alphabetSize, 3);
+      ++i;
+    }
+    switch (next() % 4) {
+      case 0: result.resize(next() % (result.size() + 1)); break;
+      case 1:
+        if (!result.empty()) result[next() % result.size()] = alphabet[next() % alphabetSize];
+        break;
+      default: break;
+    }
+    return result;
+  }
 
  private:
   std::uint64_t state_;
@@ -124,6 +148,84 @@ TEST(CategoryMatcher, FieldsComeFromTheFirstTemplateEvenWhenItFails) {
   EXPECT_STREQ(sent, "");
   EXPECT_FALSE(matcher.matchFirstTemplate(5, "anything", both));
   EXPECT_STREQ(sent, "");
+}
+
+// The fields of a match as spans: each number's is what a buffer big
+// enough for the whole text would hold after a match for it alone.
+TEST(CompiledTemplate, SpansHoldTheFieldsTheBuffersWould) {
+  constexpr char kTemplateAlphabet[] = "ab %123x";
+  constexpr char kTextAlphabet[] = "ab %1x";
+  Draw draw(20261225);
+  int withField = 0;
+  for (int round = 0; round < 100000; ++round) {
+    const std::string templateText = draw.text(kTemplateAlphabet, 8, 10);
+    const std::string text = draw.textAfter(templateText, kTextAlphabet, 6);
+    const CompiledTemplate compiled(templateText);
+    MatchFields spans;
+    for (unsigned index = 0; index < 10; ++index) spans.set(index, "junk");
+    const bool matched = compiled.match(text, spans);
+    ASSERT_EQ(matched, matchTemplate(templateText, text)) << templateText << " / " << text;
+    const bool beginsAsTemplate = text.starts_with(compiled.leadingLiteral());
+    MatchFields walked;
+    if (beginsAsTemplate) {
+      ASSERT_EQ(compiled.matchAfterLeadingLiteral(text, walked), matched)
+          << templateText << " / " << text;
+    }
+    for (char number = '0'; number <= '9'; ++number) {
+      char buffer[64] = "junk";
+      matchTemplate(templateText, text, number, buffer, sizeof buffer);
+      ASSERT_EQ(spans[number], buffer)
+          << "field " << number << " of [" << templateText << "] in [" << text << "]";
+      if (beginsAsTemplate) {
+        ASSERT_EQ(walked[number], buffer) << templateText << " / " << text;
+      }
+      withField += buffer[0] != '\0' ? 1 : 0;
+    }
+  }
+  EXPECT_GT(withField, 5000) << "the draw should fill fields often enough to mean something";
+}
+
+// The walk that tests the categories takes out the fields of each matched
+// category's first template, whichever of its templates matched, and the
+// fields a failed first template found before it failed.
+TEST(CategoryMatcher, WalkTakesTheFieldsOfTheFirstTemplate) {
+  constexpr char kTemplateAlphabet[] = "ab %12";
+  constexpr char kTextAlphabet[] = "ab 1";
+  constexpr std::uint32_t kWithFields = 1u << 1 | 1u << 3;
+  Draw draw(20261226);
+  int firstFailed = 0;
+  for (int round = 0; round < 3000; ++round) {
+    CategoryTable table;
+    for (int i = 0; i < 6; ++i) {
+      const std::string templateText = draw.text(kTemplateAlphabet, 6, 6);
+      if (templateText.empty()) continue;
+      table.templates[static_cast<std::size_t>(1 + draw.next() % 3)].push_back(templateText);
+    }
+    const CategoryMatcher matcher(table);
+    for (int probe = 0; probe < 20; ++probe) {
+      const std::string text = draw.text(kTextAlphabet, 4, 8);
+      CategoryFields fields;
+      const std::uint32_t found =
+          matcher.matchingCategoriesOfText(text, 0x7FF, kWithFields, &fields);
+      for (int category = 0; category < kCategoryCount; ++category) {
+        const std::string line = "10:00:00  " + text;
+        std::string_view plain = line;
+        ASSERT_EQ(((found >> category) & 1u) != 0, matchesCategory(plain, table, category))
+            << "text [" << text << "] in category " << category;
+        if (((found & kWithFields) >> category & 1u) == 0) continue;
+        const std::string& first = table.templates[static_cast<std::size_t>(category)].front();
+        firstFailed += matchTemplate(first, text) ? 0 : 1;
+        for (char number = '0'; number <= '9'; ++number) {
+          char buffer[16] = "junk";
+          matchTemplate(first, text, number, buffer, sizeof buffer);
+          ASSERT_EQ(fields[category][number], buffer)
+              << "field " << number << " of [" << first << "] in [" << text << "], category "
+              << category;
+        }
+      }
+    }
+  }
+  EXPECT_GT(firstFailed, 1000) << "later templates should match where the first fails often enough";
 }
 
 // Which template of a category a text is: the first in the table's order

@@ -107,6 +107,18 @@ TEST(NodelistReader, ReadsAFilePlainOrCompressedAndSaysWhyOneCannotBeRead) {
     EXPECT_EQ(result.skippedLines, kSkippedLines + 1);
     expectNames(names);
   }
+  // Each line of the entries in turn across the end of a read block.
+  for (std::size_t before = 1; before < kNodelist.size() + 2; before += 23) {
+    const std::string shifted =
+        ";" + std::string(std::size_t{64} * 1024 - before - 2, 'x') + "\n" + kNodelist;
+    SCOPED_TRACE(before);
+    SystemNames names = wantedNames();
+    const std::string path = directory.write("shifted.txt", shifted);
+    const NodelistResult result = readNodelist(path.c_str(), names);
+    EXPECT_EQ(result.status, NodelistStatus::ok) << result.reason;
+    EXPECT_EQ(result.skippedLines, kSkippedLines);
+    expectNames(names);
+  }
   const std::string compressed = testing::gzipped(text);
   const struct {
     const char* name;

@@ -16,6 +16,7 @@
 #include "report/json_report.h"
 #include "report/link_report.h"
 #include "support/captured_report.h"
+#include "support/chart_check.h"
 #include "support/day_fixture.h"
 #include "support/document_check.h"
 #include "support/scan_fixture.h"
@@ -23,15 +24,13 @@
 namespace quillmet {
 namespace {
 
+using testing::pageOf;
+
 using testing::CapturedReport;
 using testing::DayFixture;
 using testing::PageCheck;
-
-std::string pageOf(const DayReport& day) {
-  CapturedReport report;
-  writeHtmlReport(report.out, day);
-  return report.text();
-}
+using testing::number;
+using testing::outsideItsViewBox;
 
 std::string jsonOf(const DayReport& day) {
   CapturedReport report;
@@ -51,55 +50,6 @@ const nlohmann::json* chartLabelled(const nlohmann::json& charts, const std::str
     if (chart["label"].get<std::string>().starts_with(start)) return &chart;
   }
   return nullptr;
-}
-
-double number(const nlohmann::json& element, const char* name) {
-  return element.contains(name) ? element[name].get<double>() : 0.0;
-}
-
-struct Box {
-  double left, top, right, bottom;
-};
-
-// The charts' text is 12 units high; a character is taken as at most 0.6
-// of that wide, 0.75 of it above the baseline and 0.25 below.
-constexpr double kFontSize = 12;
-
-Box boxOf(const nlohmann::json& element) {
-  const std::string tag = element["tag"];
-  if (tag == "line") {
-    return Box{std::min(number(element, "x1"), number(element, "x2")),
-               std::min(number(element, "y1"), number(element, "y2")),
-               std::max(number(element, "x1"), number(element, "x2")),
-               std::max(number(element, "y1"), number(element, "y2"))};
-  }
-  const double x = number(element, "x");
-  const double y = number(element, "y");
-  if (tag == "text") {
-    const std::string text = element["text"];
-    const double width = static_cast<double>(text.size()) * 0.6 * kFontSize;
-    const std::string anchor = element["anchor"];
-    const double left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2 : x;
-    return Box{left, y - 0.75 * kFontSize, left + width, y + 0.25 * kFontSize};
-  }
-  return Box{x, y, x + number(element, "width"), y + number(element, "height")};
-}
-
-// The elements of a chart that reach outside its viewBox, or have a
-// negative size, one line each.
-std::string outsideItsViewBox(const nlohmann::json& chart) {
-  const std::vector<double> view = chart["viewBox"];
-  if (view.size() != 4) return "no viewBox\n";
-  std::string outside;
-  for (const nlohmann::json& element : chart["elements"]) {
-    const Box box = boxOf(element);
-    const bool negative = number(element, "width") < 0 || number(element, "height") < 0;
-    if (negative || box.left < view[0] || box.top < view[1] || box.right > view[0] + view[2] ||
-        box.bottom > view[1] + view[3]) {
-      outside += element.dump() + "\n";
-    }
-  }
-  return outside;
 }
 
 // A period of `days` days that ends on the fixture's day, each day with
@@ -171,7 +121,7 @@ TEST(HtmlCharts, EveryElementLiesInsideItsViewBox) {
       {"a day without a line", idle.report(), 2},
       {"a week", week.report(), 3},
       {"days of 10^17 bytes", huge.report(), 3},
-      {"a year", year.report(), 3},
+      {"a year, with its calendar", year.report(), 4},
       {"the link chart", withLinks, 3},
   };
   for (const auto& page : pages) {

@@ -12,15 +12,11 @@
 namespace quillmet {
 namespace {
 
+using testing::pageOf;
+
 using testing::CapturedReport;
 using testing::DayFixture;
 using testing::PageCheck;
-
-std::string pageOf(const DayReport& day) {
-  CapturedReport report;
-  writeHtmlReport(report.out, day);
-  return report.text();
-}
 
 // The texts of a table's rows, cell by cell.
 std::vector<std::vector<std::string>> rowTexts(const nlohmann::json& table) {

@@ -16,6 +16,8 @@
 namespace quillmet {
 namespace {
 
+using testing::pageOf;
+
 using testing::CapturedReport;
 using testing::DayFixture;
 using testing::parseJson;
@@ -55,12 +57,6 @@ LinkFigures figuresOf(const LinkRecordList& links, const CategoryTable& categori
 std::string jsonOf(const DayReport& day) {
   CapturedReport report;
   writeJsonReport(report.out, day);
-  return report.text();
-}
-
-std::string pageOf(const DayReport& day) {
-  CapturedReport report;
-  writeHtmlReport(report.out, day);
   return report.text();
 }
 

@@ -22,6 +22,8 @@
 namespace quillmet {
 namespace {
 
+using testing::stationCategories;
+
 using testing::ScratchDirectory;
 
 using testing::gzipped;
@@ -181,16 +183,6 @@ TEST(PipedLog, ReadsAsTheFileAndShowsTheMegabytesRead) {
     }
     EXPECT_EQ(read.terminal.find('%'), std::string::npos) << read.terminal;
   }
-}
-
-const CategoryTable& stationCategories() {
-  static const CategoryTable table = [] {
-    CategoryTable loaded;
-    EXPECT_EQ(loadLanguageFile(testing::englishLanguageFile().c_str(), loaded).status,
-              LoadStatus::ok);
-    return loaded;
-  }();
-  return table;
 }
 
 std::string describe(const testing::ScanOutcome& outcome) {

@@ -23,6 +23,10 @@
 namespace quillmet {
 namespace {
 
+using testing::columnsText;
+
+using testing::stationCategories;
+
 using testing::dateWindow;
 using testing::daySeparator;
 using testing::hourSummary;
@@ -130,16 +134,6 @@ std::string activityText(const DayActivity& a) {
          std::to_string(a.bytesSent) + " " + std::to_string(a.onlineSeconds);
 }
 
-std::string columnsText(const HourColumns& columns) {
-  std::string text;
-  for (const HourColumn& c : columns) {
-    text += std::to_string(c.outgoingCall) + "," + std::to_string(c.outgoingSession) + "," +
-            std::to_string(c.incomingSession) + "," + std::to_string(c.spawn) + "," +
-            std::to_string(c.offline) + " ";
-  }
-  return text;
-}
-
 using AddressKey = std::tuple<int, int, int, int>;
 AddressKey keyOf(const FtnAddress& a) { return {a.zone, a.net, a.node, a.point}; }
 
@@ -243,16 +237,6 @@ int expectDaysAreTheirRunsAlone(const std::string& log, const Period& days,
     EXPECT_EQ(columnsText(periodColumns(scan.period)), columnsText(hours)) << context;
   }
   return sessions;
-}
-
-const CategoryTable& stationCategories() {
-  static const CategoryTable table = [] {
-    CategoryTable loaded;
-    EXPECT_EQ(loadLanguageFile(testing::englishLanguageFile().c_str(), loaded).status,
-              LoadStatus::ok);
-    return loaded;
-  }();
-  return table;
 }
 
 // The days of 1 to 3 Mar 2000, each named by its date.

@@ -20,6 +20,10 @@
 namespace quillmet {
 namespace {
 
+using testing::columnsText;
+
+using testing::stationCategories;
+
 using testing::dateWindow;
 using testing::daySeparator;
 using testing::hourSummary;
@@ -183,16 +187,6 @@ TEST(PeriodScan, FindsEachWindowWithoutADateByItsStartHour) {
       false, 14);
 }
 
-const CategoryTable& stationCategories() {
-  static const CategoryTable table = [] {
-    CategoryTable loaded;
-    EXPECT_EQ(loadLanguageFile(testing::englishLanguageFile().c_str(), loaded).status,
-              LoadStatus::ok);
-    return loaded;
-  }();
-  return table;
-}
-
 // The scan of the log in memory, or, with threads to read it ahead, of the
 // file.
 PeriodOutcome scanPeriodWith(const std::string& log, const std::string& path, Period period,
@@ -245,16 +239,6 @@ void addRecord(AddressSums& sums, const TrafficRecord& record) {
   sums.maxSpeed = std::max(sums.maxSpeed, record.maxSpeed);
   sums.mailer = std::string(record.mailer.name) + "|" + record.mailer.version + "|" +
                 record.mailer.info;
-}
-
-std::string columnsText(const HourColumns& columns) {
-  std::string text;
-  for (const HourColumn& c : columns) {
-    text += std::to_string(c.outgoingCall) + "," + std::to_string(c.outgoingSession) + "," +
-            std::to_string(c.incomingSession) + "," + std::to_string(c.spawn) + "," +
-            std::to_string(c.offline) + " ";
-  }
-  return text;
 }
 
 // On generated logs, whose sessions never cross midnight: a week's traffic

@@ -19,19 +19,10 @@
 namespace quillmet {
 namespace {
 
+using testing::stationCategories;
+
 using testing::ScanOutcome;
 using testing::ScanSetup;
-
-const CategoryTable& stationCategories() {
-  static const CategoryTable table = [] {
-    CategoryTable loaded;
-    const LoadResult result =
-        loadLanguageFile(testing::englishLanguageFile().c_str(), loaded);
-    EXPECT_EQ(result.status, LoadStatus::ok);
-    return loaded;
-  }();
-  return table;
-}
 
 std::string describe(const ScanOutcome& outcome) {
   std::ostringstream out;
@@ -166,6 +157,10 @@ TEST_F(ReadAheadTest, GivesTheFiguresOfReadingLineByLine) {
       {"mailer strings run out", 4096,
        {.chunkSize = 4096, .recordCapacity = 100, .mailerCapacity = 1, .workers = 3}},
       {"many workers", 256, {.chunkSize = 65536, .workers = 4}},
+      // The reader alone classifies ahead in a room of the same sizes.
+      {"alone, records run out", 300, {.recordCapacity = 3, .workers = 0}},
+      {"alone, values run out", 4096, {.valuesCapacity = 1, .workers = 0}},
+      {"alone, mailer strings run out", 4096, {.mailerCapacity = 1, .workers = 0}},
   };
   const DayWindow windows[] = {
       testing::dateWindow("15 Mar 2000", "16 Mar 2000"),

@@ -71,7 +71,8 @@ def number_attributes(element, names):
 
 def chart_elements(element, group_class, found):
     """The drawn elements of an SVG chart, in document order, with the
-    numbers that place them and the class of the group they stand in."""
+    numbers that place them, their data attributes and the class of the
+    group they stand in."""
     for child in element:
         tag = local_name(child)
         own_class = child.get("class", "")
@@ -82,6 +83,9 @@ def chart_elements(element, group_class, found):
             continue
         item = {"tag": tag, "class": own_class, "group": group_class}
         item.update(number_attributes(child, ("x", "y", "width", "height", "x1", "y1", "x2", "y2")))
+        data = {key: value for key, value in child.attrib.items() if key.startswith("data-")}
+        if data:
+            item["data"] = data
         if tag == "text":
             item["text"] = text_of(child)
             item["anchor"] = child.get("text-anchor", "start")

@@ -1,5 +1,8 @@
 #include "support/document_check.h"
 
+#include "report/html_report.h"
+#include "support/captured_report.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -143,6 +146,12 @@ MetricsCheck checkOpenMetrics(const std::string& text) {
   const ProgramResult run = runChecker({"openmetrics", dir.write("metrics.txt", text)});
   if (run.exitCode != 0) return MetricsCheck{failureText(run), {}};
   return MetricsCheck{"", nlohmann::json::parse(run.out)};
+}
+
+std::string pageOf(const DayReport& day) {
+  CapturedReport report;
+  writeHtmlReport(report.out, day);
+  return report.text();
 }
 
 }  // namespace quillmet::testing

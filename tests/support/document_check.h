@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/day_report.h"
 #include "support/utf8_check.h"
 
 namespace quillmet::testing {
@@ -29,13 +30,17 @@ nlohmann::json parseJson(const std::string& document);
 // section ids, each table by id or class as rows of cells (text, class,
 // data attributes), the scripts, event-handler attributes, references to
 // anything outside the page, the number of SVG charts, each chart's
-// viewBox and drawn elements with the numbers that place them ("charts"),
+// viewBox and drawn elements with the numbers that place them, their
+// titles and data attributes ("charts"),
 // the summary's values by label ("summary") and the body's text.
 struct PageCheck {
   std::string errors;
   nlohmann::json contents;
 };
 PageCheck checkPage(const std::string& page);
+
+// The HTML page of the day, as the program writes it.
+std::string pageOf(const DayReport& day);
 
 // What the page's summary (PageCheck's contents["summary"]) shows that
 // the JSON document of the same day does not hold: "" when its busy time,

@@ -1,5 +1,7 @@
 #include "support/program_run.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -171,5 +173,14 @@ std::string sourcePath(const std::string& relative) {
 }
 
 std::string englishLanguageFile() { return sourcePath("examples/english.lng"); }
+
+const CategoryTable& stationCategories() {
+  static const CategoryTable table = [] {
+    CategoryTable loaded;
+    EXPECT_EQ(loadLanguageFile(englishLanguageFile().c_str(), loaded).status, LoadStatus::ok);
+    return loaded;
+  }();
+  return table;
+}
 
 }  // namespace quillmet::testing

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "lang/language_file.h"
+
 namespace quillmet::testing {
 
 struct ProgramResult {
@@ -85,6 +87,8 @@ std::string sourcePath(const std::string& relative);
 
 // The compiled English language file of the example station.
 std::string englishLanguageFile();
+// Its messages, loaded once; a test that cannot load it fails.
+const CategoryTable& stationCategories();
 
 }  // namespace quillmet::testing
 

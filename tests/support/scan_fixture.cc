@@ -169,4 +169,14 @@ std::string hourSummary(const HourTable& hours) {
   return summary;
 }
 
+std::string columnsText(const HourColumns& columns) {
+  std::string text;
+  for (const HourColumn& c : columns) {
+    text += std::to_string(c.outgoingCall) + "," + std::to_string(c.outgoingSession) + "," +
+            std::to_string(c.incomingSession) + "," + std::to_string(c.spawn) + "," +
+            std::to_string(c.offline) + " ";
+  }
+  return text;
+}
+
 }  // namespace quillmet::testing

@@ -13,6 +13,7 @@
 #include "day/link_records.h"
 #include "day/traffic_records.h"
 #include "lang/language_file.h"
+#include "report/day_figures.h"
 #include "scan/scan.h"
 
 namespace quillmet::testing {
@@ -27,6 +28,9 @@ CategoryTable sessionEndMessages(
 
 // The English wording of the messages the scan looks for.
 const CategoryTable& englishCategories();
+
+// The seconds of each hour column by kind, as text to compare.
+std::string columnsText(const HourColumns& columns);
 
 // The day separator of a date text: ten 0xC4 bytes, two blanks, the date.
 std::string daySeparator(std::string_view dateText);
