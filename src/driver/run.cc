@@ -848,6 +848,8 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   LinkTracking linkTracking(links);
   if (trackLinks) scan.in.links = &linkTracking;
   if (period) scan.in.period = &*period;
+  // Only the days saved into the store need their own records after the scan.
+  scan.in.keepDayRecords = runOptions.storePath != nullptr;
   const int scanned = scanTheLog(scan, hours, period);
   if (scanned != kExitSuccess) return scanned;
   warnAboutAnEmptyReport(scan);

@@ -239,10 +239,12 @@ bool PeriodScanner::reduce(std::size_t index, DayResult& result, std::uint64_t& 
     scan.result = ScanResult::cannotStore;
     return false;
   }
-  // The day keeps its records, as the one pass leaves them, for whatever
-  // the run does with each day.
-  day.traffic = std::move(result.day.traffic);
-  day.links = std::move(result.day.links);
+  // The day keeps its records, as the one pass leaves them, where the run
+  // uses each day's.
+  if (context_.in.keepDayRecords) {
+    day.traffic = std::move(result.day.traffic);
+    day.links = std::move(result.day.links);
+  }
   // Where the one pass stands once it has scanned the day.
   DayCursor& cursor = context_.cursor;
   cursor.day = start.day;

@@ -17,7 +17,8 @@
 //   number of days ahead of the first one not yet reduced, so the scans'
 //   readers and matchers held at once do not grow with the period.
 // - The reducing thread adds the days' records in day order, each once,
-//   and leaves them in their days, as the one pass does.
+//   and leaves them in their days, as the one pass does, only where the
+//   run asks for them (keepDayRecords).
 #ifndef QUILLMET_SCAN_PERIOD_SCAN_H_
 #define QUILLMET_SCAN_PERIOD_SCAN_H_
 

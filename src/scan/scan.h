@@ -39,6 +39,10 @@ struct ScanInputs {
   PrefetchOptions prefetch;
   // Calls and sessions for the link records, when they are kept.
   LinkTracking* links = nullptr;
+  // Whether a period's days keep their own traffic and link records once
+  // they are summed; the days scanned side by side drop them otherwise, so
+  // that a long period takes no more memory than a short one.
+  bool keepDayRecords = true;
 };
 
 // The day being scanned and where the walk over the days stands in it. A
