@@ -139,8 +139,8 @@ ShortLines walkShortLines(const char* bytes, std::size_t size, std::size_t limit
   unsigned lineBegins = 1;  // the byte at i begins a line
   for (; i + 16 <= size; i += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const auto lineFeedBits =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeeds)));
+    const __m128i isLineFeed = _mm_cmpeq_epi8(block, lineFeeds);
+    const auto lineFeedBits = static_cast<unsigned>(_mm_movemask_epi8(isLineFeed));
     const auto markBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, marks)));
     const unsigned starts = ((lineFeedBits << 1) | lineBegins) & 0xFFFFu;
     lineBegins = (lineFeedBits >> 15) & 1u;
@@ -157,7 +157,12 @@ ShortLines walkShortLines(const char* bytes, std::size_t size, std::size_t limit
     }
     const std::size_t first = i + static_cast<std::size_t>(__builtin_ctz(lineFeedBits));
     if (first + 1 - walked.length > kPieceLimit) return walked;
-    walked.lines += static_cast<std::uint64_t>(__builtin_popcount(lineFeedBits));
+    // The line feeds counted as a sum of ones: without a popcount
+    // instruction in the build, __builtin_popcount is a call.
+    const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), isLineFeed),
+                                      _mm_setzero_si128());
+    walked.lines +=
+        static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
     walked.length = i + 32 - static_cast<std::size_t>(__builtin_clz(lineFeedBits));
     if (walked.length >= limit) return walked;
   }
