@@ -12,7 +12,11 @@
 #   P  a period of seven days (--days 7) of a hub's log of the same size as
 #      B's, against B per megabyte;
 #   G  B's log compressed with gzip, against Z, zcat of it to /dev/null.
-# It also measures the peak resident memory of A, B and P.
+#   E  a year's log in one plain file (366 days of a station of about 3 MiB
+#      a day) with --days 366, against wc -l on it; on all CPUs, on one and
+#      on two (E1, E2): the days of the period are scanned side by side.
+# It also measures the peak resident memory of A, B, P and E, and that of
+# --days 30 on E's log.
 # The store and the rotated logs, on a year's log of a small station
 # (366 days of 64 KiB):
 #   S-save   the year saved into a new store (--days 366 --store);
@@ -22,7 +26,8 @@
 #   F        the year as 52 weekly gzip'd files in one run (--log x52, in
 #            the shell's glob order), against
 #   F-zcat   zcat of the same files into wc -l.
-# QUILLMET_BENCH_ONLY=store runs these rows alone.
+# QUILLMET_BENCH_ONLY=store runs these rows alone, QUILLMET_BENCH_ONLY=E
+# row E alone.
 #
 #   bench/run.sh [SCRATCH_DIR]
 #
@@ -56,6 +61,10 @@ single_date=15.03.2000
 single_arg=15.03.00
 # The period's log: a hub's seven days from the single day's date.
 period_arg=21.03.00
+# Row E: a year in one file.
+year_size=1098M
+year_start=01.01.2025
+year_last=01.01.26
 
 install_missing() {
   local missing=()
@@ -84,8 +93,8 @@ check_disk() {
   mkdir -p "$scratch"
   local available
   available=$(df --output=avail -B1 "$scratch" | tail -1)
-  if [ "$available" -lt $((3700 * 1024 * 1024)) ]; then
-    echo "bench: $scratch has $((available / 1024 / 1024)) MiB free, 3700 MiB needed" >&2
+  if [ "$available" -lt $((4900 * 1024 * 1024)) ]; then
+    echo "bench: $scratch has $((available / 1024 / 1024)) MiB free, 4900 MiB needed" >&2
     exit 1
   fi
 }
@@ -162,6 +171,57 @@ measure() {
   /usr/bin/time -f "%U %S" -o "$scratch/cpu-one-$label.txt" taskset -c "$cpu1" "$quillmet" "$single" "$language" "$single_arg" >/dev/null
   echo "$label $(peak_rss_kib "$quillmet" "$multi" "$language" "$last") $(peak_rss_kib "$quillmet" "$single" "$language" "$single_arg") $(peak_rss_kib "$quillmet" --days 7 "$period" "$language" "$period_arg")" \
     >>"$scratch/rss.txt"
+}
+
+# Row E: --days 366 over a year's log, the days scanned side by side.
+measure_year() {
+  local year="$scratch/station-year.log" report="$scratch/report-E.txt"
+  "$loggen" --size "$year_size" --seed 1 --start "$year_start" --days 366 -o "$year"
+  "$quillmet" --days 366 "$year" "$language" "$year_last" >"$report"
+  grep -q "Daily summary for 1 Jan 2025 - 1 Jan 2026" "$report" ||
+    { echo "bench: no daily summary in the year's reports" >&2; exit 1; }
+  QUILLMET_DAY_WORKERS=0 "$quillmet" --days 366 "$year" "$language" "$year_last" \
+    >"$scratch/report-E-one-pass.txt"
+  cmp -s "$report" "$scratch/report-E-one-pass.txt" ||
+    { echo "bench: the days side by side report other figures than the one pass" >&2; exit 1; }
+  cat "$year" >/dev/null
+  echo "== E: --days 366 over $year_size"
+  hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$scratch/hyperfine-E.json" \
+    -n E "$quillmet --days 366 $year $language $year_last > $report" \
+    -n E1 "taskset -c $cpu1 $quillmet --days 366 $year $language $year_last > $report" \
+    -n E2 "taskset -c $cpu2 $quillmet --days 366 $year $language $year_last > $report" \
+    -n C-year "wc -l $year > $scratch/wc.txt"
+  /usr/bin/time -f "%U %S" -o "$scratch/cpu-all-E.txt" "$quillmet" --days 366 "$year" "$language" "$year_last" >/dev/null
+  /usr/bin/time -f "%U %S" -o "$scratch/cpu-one-E.txt" taskset -c "$cpu1" "$quillmet" --days 366 "$year" "$language" "$year_last" >/dev/null
+  echo "$(peak_rss_kib "$quillmet" --days 366 "$year" "$language" "$year_last") $(peak_rss_kib "$quillmet" --days 30 "$year" "$language" "$year_last")" \
+    >"$scratch/rss-E.txt"
+}
+
+summarise_year() {
+  python3 - "$scratch" <<'PYTHON' | tee -a "$scratch/summary.txt"
+import json, os, sys
+scratch = sys.argv[1]
+def verdict(ok):
+    return "ok" if ok else "MISSED"
+median = {r["command"]: r["median"] for r in json.load(open(f"{scratch}/hyperfine-E.json"))["results"]}
+e, e1, e2, c = median["E"], median["E1"], median["E2"], median["C-year"]
+print()
+print(f"Machine: {os.cpu_count()} CPUs, this process may use {len(os.sched_getaffinity(0))}")
+print("Row E, --days 366 over a year's log; targets: E/C <= 8.0 on 1 CPU, <= 4.0 on 2,")
+print("<= 1.0 on all; CPU time on all CPUs / on one <= 1.3; peak RSS < 32 MiB and")
+print("within 4 MiB of --days 30's.")
+print(f"  E  all CPUs {e:9.4f}   E/C {e / c:6.2f} {verdict(e / c <= 1.0)}")
+print(f"  E1 1 CPU    {e1:9.4f}   E/C {e1 / c:6.2f} {verdict(e1 / c <= 8.0)}")
+print(f"  E2 2 CPUs   {e2:9.4f}   E/C {e2 / c:6.2f} {verdict(e2 / c <= 4.0)}")
+print(f"  C  wc -l    {c:9.4f}")
+cpu_all = sum(map(float, open(f"{scratch}/cpu-all-E.txt").read().split()))
+cpu_one = sum(map(float, open(f"{scratch}/cpu-one-E.txt").read().split()))
+print(f"  CPU time of E, all CPUs / one CPU  {cpu_all:.2f} / {cpu_one:.2f} s = "
+      f"{cpu_all / max(cpu_one, 1e-9):.2f}   {verdict(cpu_all <= 1.3 * cpu_one)}")
+year, month = map(int, open(f"{scratch}/rss-E.txt").read().split())
+print(f"  peak RSS  --days 366 {year} KiB   --days 30 {month} KiB   "
+      f"{verdict(year < 32768 and abs(year - month) <= 4096)}")
+PYTHON
 }
 
 summarise() {
@@ -308,15 +368,20 @@ main() {
     echo "results in $scratch"
     return
   fi
-  rm -f "$scratch/rss.txt"
-  generate $((10 * 1024 * 1024)) 10M
-  measure 10M $((10 * 1024 * 1024)) "$small_runs"
-  generate $((1024 * 1024 * 1024)) 1G
-  measure 1G $((1024 * 1024 * 1024)) "$runs"
-  summarise
-  measure_store
+  rm -f "$scratch/rss.txt" "$scratch/summary.txt"
+  if [ "${QUILLMET_BENCH_ONLY:-}" != E ]; then
+    generate $((10 * 1024 * 1024)) 10M
+    measure 10M $((10 * 1024 * 1024)) "$small_runs"
+    generate $((1024 * 1024 * 1024)) 1G
+    measure 1G $((1024 * 1024 * 1024)) "$runs"
+    summarise
+    measure_store
+  fi
+  measure_year
+  summarise_year
   if [ "${QUILLMET_BENCH_KEEP:-0}" != 1 ]; then
     rm -f "$scratch"/multi-*.log "$scratch"/single-*.log "$scratch"/period-*.log "$scratch"/single-*.log.gz
+    rm -f "$scratch/station-year.log"
   fi
   echo "results in $scratch"
 }

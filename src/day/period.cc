@@ -55,10 +55,14 @@ Period makePeriod(const DayWindow& lastDay, int dayCount) {
   return period;
 }
 
+bool addPeriodDay(const PeriodDay& day, TrafficRecordList& traffic, LinkRecordList* links) {
+  if (!traffic.addList(day.traffic)) return false;
+  return links == nullptr || links->addList(day.links);
+}
+
 bool sumPeriodDays(const Period& period, TrafficRecordList& traffic, LinkRecordList* links) {
   for (const PeriodDay& day : period.days) {
-    if (!traffic.addList(day.traffic)) return false;
-    if (links != nullptr && !links->addList(day.links)) return false;
+    if (!addPeriodDay(day, traffic, links)) return false;
   }
   return true;
 }

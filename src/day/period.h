@@ -60,6 +60,9 @@ Period makePeriod(const DayWindow& lastDay, int dayCount);
 // null) as the sums of its days' records, in day order, added to what the
 // lists hold. False when a record cannot be stored. Throws std::bad_alloc.
 bool sumPeriodDays(const Period& period, TrafficRecordList& traffic, LinkRecordList* links);
+// One day's part of those sums: its records added to the lists. The days
+// added one after the other in day order give the sums.
+bool addPeriodDay(const PeriodDay& day, TrafficRecordList& traffic, LinkRecordList* links);
 
 }  // namespace quillmet
 

@@ -36,6 +36,7 @@
 #include "scan/link_tracking.h"
 #include "scan/log_chain.h"
 #include "scan/log_reader.h"
+#include "scan/period_scan.h"
 #include "scan/scan.h"
 #include "store/store.h"
 
@@ -457,7 +458,11 @@ bool preparePeriod(const DayWindow& window, int days, std::optional<Period>& per
 // of a failure, else success.
 int scanTheLog(ScanContext& scan, HourTable& hours, std::optional<Period>& period) {
   LogReader& reader = scan.in.reader;
-  const ScanResult scanned = scanLog(scan);
+  // The days of a period may be scanned side by side, with the same
+  // findings as the one pass.
+  const int dayWorkers = period ? defaultDayWorkers(static_cast<int>(period->days.size())) : 0;
+  const ParallelScan parallel = scanPeriodInParallel(scan, dayWorkers);
+  const ScanResult scanned = parallel.used ? parallel.result : scanLog(scan);
   if (scan.in.window.repeatedHour >= 0) hours.fitIntoOneHour(scan.in.window.repeatedHour);
   if (period) {
     for (PeriodDay& day : period->days) {
@@ -469,8 +474,10 @@ int scanTheLog(ScanContext& scan, HourTable& hours, std::optional<Period>& perio
   reader.readCompressedRest();
   reader.close();
   reader.eraseProgress();
-  if (reader.readFailure() != nullptr) {
-    reportProblem("cannot read log-file: %s\n", reader.readFailure());
+  const char* readFailure =
+      parallel.readFailure.empty() ? reader.readFailure() : parallel.readFailure.c_str();
+  if (readFailure != nullptr) {
+    reportProblem("cannot read log-file: %s\n", readFailure);
     return kExitCannotOpen;
   }
   if (scanned == ScanResult::cannotStore) return reportCannotStore();
@@ -841,6 +848,8 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   LinkTracking linkTracking(links);
   if (trackLinks) scan.in.links = &linkTracking;
   if (period) scan.in.period = &*period;
+  // Only the days saved into the store need their own records after the scan.
+  scan.in.keepDayRecords = runOptions.storePath != nullptr;
   const int scanned = scanTheLog(scan, hours, period);
   if (scanned != kExitSuccess) return scanned;
   warnAboutAnEmptyReport(scan);

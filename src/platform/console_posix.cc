@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "platform/platform.h"
 
@@ -342,14 +343,29 @@ bool terminalTakesUtf8() {
           std::strcmp(codeset, "UTF8") == 0 || std::strcmp(codeset, "utf-8") == 0);
 }
 
+namespace {
+
+// The C library's time zone state, which both conversions read and may
+// set up anew from TZ, is guarded by a lock of its own that threads (the
+// day scans of a period) cannot see; this one keeps their calls visibly in
+// turn, at no cost the library's lock does not already have.
+std::mutex& timeZoneTurn() {
+  static std::mutex turn;
+  return turn;
+}
+
+}  // namespace
+
 std::tm localTimeOf(std::int64_t time) {
   const auto value = static_cast<std::time_t>(time);
   std::tm broken{};
+  const std::lock_guard<std::mutex> lock(timeZoneTurn());
   localtime_r(&value, &broken);
   return broken;
 }
 
 std::int64_t calendarTimeOf(std::tm local) {
+  const std::lock_guard<std::mutex> lock(timeZoneTurn());
   return static_cast<std::int64_t>(std::mktime(&local));
 }
 

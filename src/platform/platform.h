@@ -101,7 +101,8 @@ unsigned availableCpus();
 bool terminalTakesUtf8();
 
 // The local time of a calendar time (seconds since 1970, negative before),
-// with local time following TZ.
+// with local time following TZ. Both conversions may be called from
+// several threads at once.
 std::tm localTimeOf(std::int64_t time);
 
 // The calendar time of a local time, as mktime() gives it: fields out of

@@ -2,6 +2,7 @@
 // line, then dispatching each line of the day by its message category. The
 // days of a period are found and dispatched one after the other, in one
 // pass over the log.
+#include <algorithm>
 #include <new>
 
 #include "scan/link_tracking.h"
@@ -403,16 +404,17 @@ void scanOpenDay(ScanContext& context) {
   }
 }
 
-void scanDays(ScanContext& context) {
-  const int days = dayCount(context);
-  selectDay(context, 0);
+// Scans the days from firstDay up to `end` (not included); a later day's
+// separator that ends the last of them ends the scan.
+void scanDays(ScanContext& context, int firstDay, int end) {
+  selectDay(context, firstDay);
   // The day whose start hour is sought next, and the first of the days
   // before it that hold no line.
   int next = findStartSeparator(context);
-  int firstMissing = 0;
+  int firstMissing = firstDay;
   bool examineCurrent = false;
-  while (next >= 0 && next < days) {
-    markMissingDays(context, firstMissing, next);
+  while (next >= 0 && next < end) {
+    markMissingDays(context, firstMissing, std::min(next, end));
     firstMissing = next;
     selectDay(context, next);
     const StartHour start = skipToStartHour(context, examineCurrent);
@@ -436,7 +438,7 @@ void scanDays(ScanContext& context) {
     next = context.cursor.windowEndDay;  // -1: the log ended
     examineCurrent = context.cursor.resumeWithLine;
   }
-  markMissingDays(context, firstMissing, days);
+  markMissingDays(context, firstMissing, end);
 }
 
 }  // namespace
@@ -450,12 +452,22 @@ int separatorDay(const ScanContext& context, std::string_view line, int from) {
   return -1;
 }
 
+ScanResult scanDayRange(ScanContext& context, int firstDay, int lastDay) {
+  try {
+    scanDays(context, firstDay, lastDay + 1);
+    context.in.reader.dropKeptLines();
+  } catch (const std::bad_alloc&) {
+    return ScanResult::cannotStore;
+  }
+  return context.found.storeFailed ? ScanResult::cannotStore : ScanResult::done;
+}
+
 ScanResult scanLog(ScanContext& context) {
   // The matcher's tables, the read-ahead buffers and the records are the
   // memory the scan takes; when there is no more, the run cannot store
   // what it finds.
   try {
-    scanDays(context);
+    scanDays(context, 0, dayCount(context));
     context.in.reader.dropKeptLines();
     if (context.in.period != nullptr && !context.found.storeFailed &&
         !sumPeriodDays(*context.in.period, context.found.traffic,

@@ -230,6 +230,10 @@ bool LogReader::open(const char* path) {
     }
   }
   reset();
+  const std::size_t pathLength = standardInput ? 0 : std::strlen(path);
+  const bool keepPath = pathLength < sizeof path_;
+  std::memcpy(path_, path, keepPath ? pathLength : 0);
+  path_[keepPath ? pathLength : 0] = '\0';
   file_ = file;
   ownsFile_ = !standardInput;
   source_ = isRegularFile(file) ? Source::file : Source::stream;
@@ -240,6 +244,19 @@ bool LogReader::open(const char* path) {
     errno = ENOMEM;
     return false;
   }
+  return true;
+}
+
+bool LogReader::openAt(const char* path, std::int64_t offset) {
+  if (!open(path)) return false;
+  if (!readsPlainFile() || !setFilePosition(file_, offset)) {
+    close();
+    errno = EINVAL;
+    return false;
+  }
+  // What was read to tell a compressed log is passed over.
+  next_ = end_ = 0;
+  consumed_ = fetched_ = offset;
   return true;
 }
 

@@ -40,6 +40,21 @@ class LogReader {
   bool open(const char* path);
   // Reads from bytes in memory instead of a file.
   void openBuffer(std::string_view bytes);
+  // Opens the log file to read it from the byte offset, the start of a
+  // piece, as if the log began there: line counts start anew. Only for a
+  // regular file without compression; false otherwise, with errno set when
+  // it cannot be opened at all.
+  bool openAt(const char* path, std::int64_t offset);
+  // A regular file named by its path, read without decompression: one that
+  // can be opened again and read from any offset.
+  bool readsPlainFile() const {
+    return source_ == Source::file && !gzip_ && ownsFile_ && path_[0] != '\0';
+  }
+  // The path the log file was opened with; empty for standard input, or a
+  // path too long to keep.
+  const char* path() const { return path_; }
+  // Whether the progress is shown on the terminal.
+  bool showsProgress() const { return progressOnTerminal_; }
   // Reads several logs as one, in the chain's order; its lines are
   // classified by the reader itself.
   void openChain(std::unique_ptr<LogChain> chain);
@@ -220,6 +235,7 @@ class LogReader {
   bool startPrefetch(const CategoryMatcher& matcher, const PrefetchOptions& options);
 
   Console& console_;
+  char path_[4096] = {};  // kept without allocating: opening needs no more memory
   Source source_ = Source::none;
   std::FILE* file_ = nullptr;
   bool ownsFile_ = false;           // not standard input

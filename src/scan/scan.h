@@ -39,6 +39,10 @@ struct ScanInputs {
   PrefetchOptions prefetch;
   // Calls and sessions for the link records, when they are kept.
   LinkTracking* links = nullptr;
+  // Whether a period's days keep their own traffic and link records once
+  // they are summed; the days scanned side by side drop them otherwise, so
+  // that a long period takes no more memory than a short one.
+  bool keepDayRecords = true;
 };
 
 // The day being scanned and where the walk over the days stands in it. A
@@ -62,6 +66,9 @@ struct DayCursor {
   // and once the day has ended that later day is scanned from there, as a
   // run of it alone scans it. -1: none.
   int rescanDay = -1;
+  // The reader's line count at that separator: the lines from there to the
+  // day's end are read twice.
+  std::uint64_t rescanLine = 0;
   // How the day's window ended: at the separator of this later day (-1:
   // at the log's end), or with the line in the reader opening the next
   // day's; resumeWithLine: the separator came before that line, which the
@@ -122,6 +129,12 @@ enum class ScanResult { done, cannotStore };
 // marked offline, and every line of the window is dispatched by its
 // message category until the window or the log ends.
 ScanResult scanLog(ScanContext& context);
+
+// Scans the period's days from firstDay to lastDay as the whole scan does,
+// from where the reader stands, and leaves their records in the days: a
+// later day's separator that ends lastDay ends the scan. For a day of a
+// period on its own, started at the day's separator.
+ScanResult scanDayRange(ScanContext& context, int firstDay, int lastDay);
 
 // The day of the period (or the run's one day), from `from` on, whose first
 // date the separator line names; the count of days for the date after the

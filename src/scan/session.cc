@@ -63,6 +63,7 @@ void holdSeparator(ScanContext& context) {
   if (context.cursor.window->explicitDate && context.in.period != nullptr &&
       context.cursor.rescanDay < 0 && day < static_cast<int>(context.in.period->days.size())) {
     context.cursor.rescanDay = day;
+    context.cursor.rescanLine = context.in.reader.lineCount();
     context.in.reader.keepFromCurrentLine();
   }
   if (day > context.cursor.heldSeparator) context.cursor.heldSeparator = day;
