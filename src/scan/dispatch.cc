@@ -406,7 +406,25 @@ void scanOpenDay(ScanContext& context) {
 
 // Scans the days from firstDay up to `end` (not included); a later day's
 // separator that ends the last of them ends the scan.
-void scanDays(ScanContext& context, int firstDay, int end) {
+// Adds the day just scanned to the period's sums. A day is whole once its
+// window has ended, so its records can go unless the run keeps each day's:
+// the period's memory then stays that of one day and the sums.
+bool foldScannedDay(ScanContext& context) {
+  Period* period = context.in.period;
+  if (period == nullptr) return true;
+  PeriodDay& day = period->days[static_cast<std::size_t>(context.cursor.day)];
+  LinkRecordList* links = context.in.links != nullptr ? &context.in.links->links : nullptr;
+  if (!addPeriodDay(day, context.found.traffic, links)) return false;
+  if (!context.in.keepDayRecords) {
+    day.traffic = TrafficRecordList();
+    day.links = LinkRecordList();
+  }
+  return true;
+}
+
+// foldEachDay: the days are added to the period's sums as they are
+// scanned; a scan of some days for a caller that sums them leaves them.
+void scanDays(ScanContext& context, int firstDay, int end, bool foldEachDay) {
   selectDay(context, firstDay);
   // The day whose start hour is sought next, and the first of the days
   // before it that hold no line.
@@ -431,6 +449,10 @@ void scanDays(ScanContext& context, int firstDay, int end) {
     for (;;) {
       scanOpenDay(context);
       if (context.found.storeFailed) return;
+      if (foldEachDay && !foldScannedDay(context)) {
+        context.found.storeFailed = true;
+        return;
+      }
       if (!context.cursor.nextDayOpened) break;
       selectDay(context, context.cursor.day + 1);
     }
@@ -454,7 +476,7 @@ int separatorDay(const ScanContext& context, std::string_view line, int from) {
 
 ScanResult scanDayRange(ScanContext& context, int firstDay, int lastDay) {
   try {
-    scanDays(context, firstDay, lastDay + 1);
+    scanDays(context, firstDay, lastDay + 1, false);
     context.in.reader.dropKeptLines();
   } catch (const std::bad_alloc&) {
     return ScanResult::cannotStore;
@@ -467,13 +489,8 @@ ScanResult scanLog(ScanContext& context) {
   // memory the scan takes; when there is no more, the run cannot store
   // what it finds.
   try {
-    scanDays(context, 0, dayCount(context));
+    scanDays(context, 0, dayCount(context), true);
     context.in.reader.dropKeptLines();
-    if (context.in.period != nullptr && !context.found.storeFailed &&
-        !sumPeriodDays(*context.in.period, context.found.traffic,
-                       context.in.links != nullptr ? &context.in.links->links : nullptr)) {
-      context.found.storeFailed = true;
-    }
   } catch (const std::bad_alloc&) {
     return ScanResult::cannotStore;
   }
