@@ -24,7 +24,8 @@ void takeLinkValues(const CategoryMatcher& matcher, std::uint32_t identified,
 // The time fields of the record. Inside a session the time of every line
 // that matches is read, with or without a time; the time of a line that
 // matches nothing and has none is never asked for, and stays 0.
-void setTime(std::string_view line, std::uint32_t categories, LineRecord& record) {
+QUILLMET_ALWAYS_INLINE void setTime(std::string_view line, std::uint32_t categories,
+                                    LineRecord& record) {
   if ((line.empty() || !isDecimalDigit(line.front())) && categories == 0) return;
   const LineTime time = readLineTime(line);
   if (!time.timeLine && categories == 0) return;
