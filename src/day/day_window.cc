@@ -184,6 +184,17 @@ void formatDateText(std::int64_t time, char (&text)[kDateTextSize]) {
 }
 
 std::int64_t timeInWindow(const DayWindow& window, int hour, std::int32_t offset) {
+  // In a window of 24 hours the clock is not changed: its local times run
+  // on with the seconds from its start, and need no conversion, which the
+  // C library takes in turn when the days of a period are scanned side by
+  // side. A time past the window's end may lie beyond a change.
+  constexpr std::int64_t kDaySeconds = 24 * 3600;
+  if (window.endTime - window.startTime == kDaySeconds && hour >= 0 && hour < 24 && offset >= 0) {
+    const int hours = hour >= window.startHour ? hour - window.startHour
+                                               : hour + 24 - window.startHour;
+    const std::int64_t time = window.startTime + std::int64_t{hours} * 3600 + offset;
+    if (time < window.endTime) return time;
+  }
   std::tm local = localTimeOf(window.startTime);
   if (hour < window.startHour) local.tm_mday += 1;
   local.tm_hour = hour;

@@ -480,6 +480,11 @@ int scanTheLog(ScanContext& scan, HourTable& hours, std::optional<Period>& perio
     reportProblem("cannot read log-file: %s\n", readFailure);
     return kExitCannotOpen;
   }
+  // A store that failed while the days were saved has said why.
+  if (scanned == ScanResult::cannotStore && scan.in.dayScanned != nullptr &&
+      scan.in.dayScanned->stopped()) {
+    return kExitStoreFailure;
+  }
   if (scanned == ScanResult::cannotStore) return reportCannotStore();
   return kExitSuccess;
 }
@@ -609,6 +614,84 @@ bool logShowedTheEnd(const ScanContext& scan, const std::optional<Period>& perio
   return scan.cursor.windowEndDay >= 0 || scan.cursor.nextDayOpened;
 }
 
+// What the store keeps of a day the scan filled. Throws std::bad_alloc.
+void fillDayData(DayData& day, const DayWindow& window, bool found, const HourTable& hours,
+                 const DayActivity& activity, const TrafficRecordList& traffic,
+                 const LinkRecordList& dayLinks, bool showedTheEnd,
+                 const std::vector<SessionEndMessage>& sessionEnds, std::int64_t now) {
+  day.window = window;
+  day.found = found;
+  day.partial = isPartialDay(window, now, showedTheEnd);
+  day.hours = hours;
+  day.activity = activity;
+  day.traffic = traffic;
+  day.traffic.oneDay = true;
+  day.links = dayLinks;
+  day.sessionEnds = sessionEnds;
+}
+
+// Saves each day of a period into the store as the scan finishes it, in
+// the run's one transaction, so that the run holds the records of a few
+// days at a time, not of all; the days the log did not hold follow when
+// the scan is done.
+class DaySaver final : public DayScannedHook {
+ public:
+  DaySaver(Store& store, std::vector<SessionEndMessage> sessionEnds, std::int64_t now,
+           std::size_t days)
+      : store_(store), sessionEnds_(std::move(sessionEnds)), now_(now), saved_(days, false) {}
+
+  bool dayScanned(int day, const PeriodDay& scanned, bool logShowedTheEnd) override {
+    try {
+      DayData data;
+      fillDayData(data, scanned.window, scanned.found, scanned.hours, scanned.activity,
+                  scanned.traffic, scanned.links, logShowedTheEnd, sessionEnds_, now_);
+      // As the run fits the hours of every day once the scan is done.
+      if (data.window.repeatedHour >= 0) data.hours.fitIntoOneHour(data.window.repeatedHour);
+      return save(day, data);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  bool stopped() const override { return stopped_; }
+
+  // Saves the days not saved yet, the period's as the scan left them, and
+  // commits the save; returns the exit code.
+  int finish(const ScanContext& scan, const std::optional<Period>& period) {
+    try {
+      for (std::size_t i = 0; i < period->days.size(); ++i) {
+        if (saved_[i]) continue;
+        const PeriodDay& day = period->days[i];
+        DayData data;
+        fillDayData(data, day.window, day.found, day.hours, day.activity, day.traffic, day.links,
+                    logShowedTheEnd(scan, period, i), sessionEnds_, now_);
+        if (!save(static_cast<int>(i), data)) return kExitStoreFailure;
+      }
+    } catch (const std::bad_alloc&) {
+      return reportCannotStore();
+    }
+    const StoreResult result = store_.finishSave();
+    return result.ok() ? kExitSuccess : reportStoreFailure(result);
+  }
+
+ private:
+  bool save(int day, const DayData& data) {
+    const StoreResult result = store_.saveDay(data);
+    if (!result.ok()) {
+      stopped_ = true;
+      reportStoreFailure(result);
+      return false;
+    }
+    saved_[static_cast<std::size_t>(day)] = true;
+    return true;
+  }
+
+  Store& store_;
+  const std::vector<SessionEndMessage> sessionEnds_;
+  const std::int64_t now_;
+  std::vector<bool> saved_;
+  bool stopped_ = false;
+};
+
 // The days the scan filled, each as a run of it alone finds it. Throws
 // std::bad_alloc.
 std::vector<DayData> scannedDays(const ScanContext& scan, const std::optional<Period>& period,
@@ -618,16 +701,8 @@ std::vector<DayData> scannedDays(const ScanContext& scan, const std::optional<Pe
   const auto add = [&](const DayWindow& window, bool found, const HourTable& hours,
                        const DayActivity& activity, const TrafficRecordList& traffic,
                        const LinkRecordList& dayLinks, bool showedTheEnd) {
-    DayData& day = days.emplace_back();
-    day.window = window;
-    day.found = found;
-    day.partial = isPartialDay(window, now, showedTheEnd);
-    day.hours = hours;
-    day.activity = activity;
-    day.traffic = traffic;
-    day.traffic.oneDay = true;
-    day.links = dayLinks;
-    day.sessionEnds = sessionEnds;
+    fillDayData(days.emplace_back(), window, found, hours, activity, traffic, dayLinks,
+                showedTheEnd, sessionEnds, now);
   };
   if (!period) {
     add(scan.in.window, scan.found.windowFirstLine != 0, *scan.cursor.hours, scan.cursor.activity,
@@ -848,8 +923,25 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   LinkTracking linkTracking(links);
   if (trackLinks) scan.in.links = &linkTracking;
   if (period) scan.in.period = &*period;
-  // Only the days saved into the store need their own records after the scan.
-  scan.in.keepDayRecords = runOptions.storePath != nullptr;
+  // The days of a period go into the store as they are scanned, in the
+  // run's one transaction, and their records then: the store's run takes
+  // the memory of a few days, not of all. No day needs its own records
+  // after the scan.
+  scan.in.keepDayRecords = false;
+  Store dayStore;
+  std::optional<DaySaver> daySaver;
+  if (runOptions.storePath != nullptr && period && window.explicitDate) {
+    StoreResult begun = dayStore.open(runOptions.storePath, Store::Access::readWrite);
+    if (begun.ok()) begun = dayStore.beginSave();
+    if (!begun.ok()) return reportStoreFailure(begun);
+    try {
+      daySaver.emplace(dayStore, sessionEndMessages(categories), static_cast<std::int64_t>(now),
+                       period->days.size());
+    } catch (const std::bad_alloc&) {
+      return reportCannotStore();
+    }
+    scan.in.dayScanned = &*daySaver;
+  }
   const int scanned = scanTheLog(scan, hours, period);
   if (scanned != kExitSuccess) return scanned;
   warnAboutAnEmptyReport(scan);
@@ -857,7 +949,11 @@ int runQuillmet(int argc, const char* const* argv, std::time_t now, Console& pro
   // fails prints none.
   LinkRecordList history;
   const bool keepsHistory = runOptions.storePath != nullptr && window.explicitDate;
-  if (runOptions.storePath != nullptr) {
+  if (daySaver) {
+    const int saved = daySaver->finish(scan, period);
+    if (saved != kExitSuccess) return saved;
+    dayStore.close();
+  } else if (runOptions.storePath != nullptr) {
     const int saved = saveScannedDays(runOptions.storePath, scan, period, links,
                                       static_cast<std::int64_t>(now));
     if (saved != kExitSuccess) return saved;

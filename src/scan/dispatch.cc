@@ -415,6 +415,12 @@ bool foldScannedDay(ScanContext& context) {
   PeriodDay& day = period->days[static_cast<std::size_t>(context.cursor.day)];
   LinkRecordList* links = context.in.links != nullptr ? &context.in.links->links : nullptr;
   if (!addPeriodDay(day, context.found.traffic, links)) return false;
+  const DayCursor& cursor = context.cursor;
+  if (context.in.dayScanned != nullptr &&
+      !context.in.dayScanned->dayScanned(cursor.day, day,
+                                         cursor.windowEndDay >= 0 || cursor.nextDayOpened)) {
+    return false;
+  }
   if (!context.in.keepDayRecords) {
     day.traffic = TrafficRecordList();
     day.links = LinkRecordList();

@@ -239,6 +239,12 @@ bool PeriodScanner::reduce(std::size_t index, DayResult& result, std::uint64_t& 
     scan.result = ScanResult::cannotStore;
     return false;
   }
+  if (context_.in.dayScanned != nullptr &&
+      !context_.in.dayScanned->dayScanned(start.day, result.day,
+                                          result.windowEndDay >= 0 || result.nextDayOpened)) {
+    scan.result = ScanResult::cannotStore;
+    return false;
+  }
   // The day keeps its records, as the one pass leaves them, where the run
   // uses each day's.
   if (context_.in.keepDayRecords) {

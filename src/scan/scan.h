@@ -22,6 +22,20 @@ enum class OfflineState { none, open, closing };
 
 struct LinkTracking;
 
+// Told of each day of a period once it has been scanned and added to the
+// period's sums, in day order, before its records go: the day, and whether
+// the log went on past its end (a later day's separator ended it). False
+// stops the scan, which then fails as for want of memory; stopped() says
+// whether it was the hook's doing.
+class DayScannedHook {
+ public:
+  virtual bool dayScanned(int day, const PeriodDay& scanned, bool logShowedTheEnd) = 0;
+  virtual bool stopped() const = 0;
+
+ protected:
+  ~DayScannedHook() = default;
+};
+
 // What the run gives the scan, fixed from its start to its end.
 struct ScanInputs {
   LogReader& reader;
@@ -43,6 +57,8 @@ struct ScanInputs {
   // they are summed; the days scanned side by side drop them otherwise, so
   // that a long period takes no more memory than a short one.
   bool keepDayRecords = true;
+  // Told of each day of a period as it is done; none when null.
+  DayScannedHook* dayScanned = nullptr;
 };
 
 // The day being scanned and where the walk over the days stands in it. A

@@ -128,9 +128,8 @@ std::string storeDayKey(const DayWindow& window) {
   return key;
 }
 
-Store::~Store() { close(); }
-
 void Store::close() {
+  abandonSave();
   if (db_ != nullptr) sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -659,6 +658,65 @@ class DayWriter {
 
 }  // namespace
 
+struct Store::OpenSave {
+  OpenSave(sqlite3* db, const StepHook& hook) : writer(db, hook) {}
+  DayWriter writer;
+  SaveSummary counts;
+};
+
+Store::Store() = default;
+Store::~Store() { close(); }
+
+StoreResult Store::failSave(int resultCode) {
+  StoreResult result = failure(resultCode, "cannot write");
+  abandonSave();
+  return result;
+}
+
+StoreResult Store::beginSave() {
+  if (db_ == nullptr) return StoreResult{StoreFailure::failed, "cannot write store: not open"};
+  abandonSave();
+  save_ = std::make_unique<OpenSave>(db_, stepHook_);
+  // The pages of a long save would fill SQLite's cache of 2 MiB; beyond a
+  // smaller one they are written out early, and the journal keeps the
+  // store as it was until the commit.
+  int code = execute(db_, "PRAGMA cache_size = -256");
+  if (code == SQLITE_OK) code = save_->writer.prepare();
+  if (code == SQLITE_OK) code = save_->writer.runSql("BEGIN IMMEDIATE");
+  return code == SQLITE_OK ? StoreResult{} : failSave(code);
+}
+
+StoreResult Store::saveDay(const DayData& day) {
+  if (!save_) return StoreResult{StoreFailure::failed, "cannot write store: no save begun"};
+  if (!day.window.explicitDate) {
+    abandonSave();
+    return StoreResult{StoreFailure::failed,
+                       "cannot write store " + path_ +
+                           ": only calendar days are kept, not the last 24 hours"};
+  }
+  bool written = false;
+  const int code = save_->writer.writeDay(day, written);
+  if (code != SQLITE_OK) return failSave(code);
+  ++(written ? save_->counts.written : save_->counts.keptStored);
+  return {};
+}
+
+StoreResult Store::finishSave(SaveSummary* summary) {
+  if (!save_) return StoreResult{StoreFailure::failed, "cannot write store: no save begun"};
+  const int code = save_->writer.runSql("COMMIT");
+  if (code != SQLITE_OK) return failSave(code);
+  if (summary != nullptr) *summary = save_->counts;
+  save_.reset();
+  return {};
+}
+
+void Store::abandonSave() {
+  if (!save_) return;
+  save_.reset();
+  // Some failures end the transaction themselves.
+  if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0) execute(db_, "ROLLBACK");
+}
+
 StoreResult Store::saveDays(std::span<const DayData> days, SaveSummary* summary) {
   if (db_ == nullptr) return StoreResult{StoreFailure::failed, "cannot write store: not open"};
   for (const DayData& day : days) {
@@ -668,25 +726,13 @@ StoreResult Store::saveDays(std::span<const DayData> days, SaveSummary* summary)
                              ": only calendar days are kept, not the last 24 hours"};
     }
   }
-  SaveSummary counts;
-  DayWriter writer(db_, stepHook_);
-  int code = writer.prepare();
-  if (code == SQLITE_OK) code = writer.runSql("BEGIN IMMEDIATE");
+  StoreResult result = beginSave();
   for (const DayData& day : days) {
-    if (code != SQLITE_OK) break;
-    bool written = false;
-    code = writer.writeDay(day, written);
-    ++(written ? counts.written : counts.keptStored);
+    if (!result.ok()) break;
+    result = saveDay(day);
   }
-  if (code == SQLITE_OK) code = writer.runSql("COMMIT");
-  if (code != SQLITE_OK) {
-    StoreResult result = failure(code, "cannot write");
-    // Some failures end the transaction themselves.
-    if (sqlite3_get_autocommit(db_) == 0) execute(db_, "ROLLBACK");
-    return result;
-  }
-  if (summary != nullptr) *summary = counts;
-  return {};
+  if (result.ok()) result = finishSave(summary);
+  return result;
 }
 
 namespace {

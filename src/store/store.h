@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -92,7 +93,7 @@ class Store {
  public:
   enum class Access { readWrite, readOnly };
 
-  Store() = default;
+  Store();
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
@@ -114,6 +115,16 @@ class Store {
   // was found and the new one was not. Only calendar days are saved
   // (windows of a named day); a window of the last 24 hours fails the save.
   StoreResult saveDays(std::span<const DayData> days, SaveSummary* summary = nullptr);
+
+  // The same save a day at a time, so that a run need not hold every day
+  // it saves: beginSave opens the transaction, saveDay writes a day as
+  // saveDays would, and finishSave commits them all. A failure of any step
+  // ends the save and leaves the store as it was; so does abandonSave, and
+  // closing the store or its end with a save open.
+  StoreResult beginSave();
+  StoreResult saveDay(const DayData& day);
+  StoreResult finishSave(SaveSummary* summary = nullptr);
+  void abandonSave();
 
   // Loads the stored day of each window's date. A day the store lacks is
   // missing, with the window as given and nothing found.
@@ -141,7 +152,10 @@ class Store {
  private:
   StoreResult prepareSchema(Access access);
   StoreResult failure(int resultCode, const char* doing) const;
+  StoreResult failSave(int resultCode);
 
+  struct OpenSave;
+  std::unique_ptr<OpenSave> save_;  // the save begun and not yet finished
   sqlite3* db_ = nullptr;
   std::string path_;
   StepHook stepHook_;

@@ -192,6 +192,53 @@ TEST(DayWindow, DaysAndHoursAreLocal) {
   }
 }
 
+// A time of the window, as the C library's local time makes it of the
+// window's start day, its hour and its offset in the hour; the windows of
+// 24 hours take it without the library.
+TEST(DayWindow, TimesInTheWindowAreTheLibrarysLocalTimes) {
+  struct Case {
+    const char* zone;
+    const char* day;
+  };
+  const Case cases[] = {
+      {"UTC0", "20.12.26"},
+      {"Europe/Berlin", "20.12.26"},
+      {"Europe/Berlin", "29.03.26"},  // 23 hours
+      {"Europe/Berlin", "25.10.26"},  // 25 hours
+      {"Asia/Kolkata", "20.12.26"},
+      {"America/St_Johns", "08.03.26"},
+      {"Australia/Lord_Howe", "05.04.26"},  // half an hour back
+  };
+  for (const Case& c : cases) {
+    LocalZone zone(c.zone);
+    for (const char* argument : {c.day, static_cast<const char*>(nullptr)}) {
+      std::int64_t windowEnd = 0;
+      bool explicitDate = false;
+      // Without a date: the 24 hours before 14:00 of the day after.
+      std::int64_t now = 0;
+      ASSERT_TRUE(windowEndFromArgument(c.day, 0, now, explicitDate));
+      now += 38 * 3600;
+      ASSERT_TRUE(windowEndFromArgument(argument, now, windowEnd, explicitDate));
+      const DayWindow window = computeDayWindow(windowEnd, explicitDate);
+      for (int hour = 0; hour < 24; ++hour) {
+        for (const std::int32_t offset : {0, 1, 1799, 3599, 5999}) {
+          std::tm local{};
+          const std::time_t start = static_cast<std::time_t>(window.startTime);
+          localtime_r(&start, &local);
+          if (hour < window.startHour) local.tm_mday += 1;
+          local.tm_hour = hour;
+          local.tm_min = offset / 60;
+          local.tm_sec = offset % 60;
+          local.tm_isdst = -1;
+          EXPECT_EQ(timeInWindow(window, hour, offset), static_cast<std::int64_t>(std::mktime(&local)))
+              << c.zone << " " << c.day << (explicitDate ? "" : " without a date") << " " << hour
+              << " " << offset;
+        }
+      }
+    }
+  }
+}
+
 TEST(DayWindow, ArgumentsThatAreNoDateAreRefused) {
   LocalZone zone("UTC0");
   // A date in the ISO form must be one of the calendar, with a year of four
