@@ -225,7 +225,15 @@ TEST(LineClassifier, LeavesTheSlotsItIsNotGivenAlone) {
     EXPECT_EQ(classifyLine(matcher, line, line.size(), given, &values, &mailer), c.needs);
     LineRecord alone;
     EXPECT_EQ(classifyLine(matcher, line, line.size(), alone, nullptr, nullptr), c.needs);
-    EXPECT_EQ(std::memcmp(&given, &alone, sizeof given), 0);
+    // Field by field: the record's padding holds whatever was there.
+    EXPECT_EQ(given.pieceLength, alone.pieceLength);
+    EXPECT_EQ(given.textLength, alone.textLength);
+    EXPECT_EQ(given.categories, alone.categories);
+    EXPECT_EQ(given.flags, alone.flags);
+    EXPECT_EQ(given.hour, alone.hour);
+    EXPECT_EQ(given.offset, alone.offset);
+    EXPECT_EQ(given.values, alone.values);
+    EXPECT_EQ(given.mailer, alone.mailer);
   }
 }
 
