@@ -265,7 +265,11 @@ int findStartSeparator(ScanContext& context) {
     // Only a day separator matters here; the lines between are passed over.
     if (!reader.readLineStartingWith(kDaySeparatorMark)) return -1;
     const int day = separatorDay(context, reader.line(), context.cursor.day);
-    if (day < 0) continue;
+    if (day < 0) {
+      SeparatorHook* hook = context.in.separators;
+      if (hook != nullptr && !hook->goOn(-1, context)) return -1;
+      continue;
+    }
     if (day < days) {
       context.found.startSeparatorFound = true;
       return day;
@@ -409,19 +413,20 @@ void scanOpenDay(ScanContext& context) {
 // Adds the day just scanned to the period's sums. A day is whole once its
 // window has ended, so its records can go unless the run keeps each day's:
 // the period's memory then stays that of one day and the sums.
-bool foldScannedDay(ScanContext& context) {
+// Without addToSums the day is only told of, for a caller that sums it.
+bool foldScannedDay(ScanContext& context, bool addToSums) {
   Period* period = context.in.period;
   if (period == nullptr) return true;
   PeriodDay& day = period->days[static_cast<std::size_t>(context.cursor.day)];
   LinkRecordList* links = context.in.links != nullptr ? &context.in.links->links : nullptr;
-  if (!addPeriodDay(day, context.found.traffic, links)) return false;
+  if (addToSums && !addPeriodDay(day, context.found.traffic, links)) return false;
   const DayCursor& cursor = context.cursor;
   if (context.in.dayScanned != nullptr &&
       !context.in.dayScanned->dayScanned(cursor.day, day,
                                          cursor.windowEndDay >= 0 || cursor.nextDayOpened)) {
     return false;
   }
-  if (!context.in.keepDayRecords) {
+  if (addToSums && !context.in.keepDayRecords) {
     day.traffic = TrafficRecordList();
     day.links = LinkRecordList();
   }
@@ -438,6 +443,8 @@ void scanDays(ScanContext& context, int firstDay, int end, bool foldEachDay) {
   int firstMissing = firstDay;
   bool examineCurrent = false;
   while (next >= 0 && next < end) {
+    SeparatorHook* hook = context.in.separators;
+    if (hook != nullptr && !hook->goOn(next, context)) return;
     markMissingDays(context, firstMissing, std::min(next, end));
     firstMissing = next;
     selectDay(context, next);
@@ -455,7 +462,7 @@ void scanDays(ScanContext& context, int firstDay, int end, bool foldEachDay) {
     for (;;) {
       scanOpenDay(context);
       if (context.found.storeFailed) return;
-      if (foldEachDay && !foldScannedDay(context)) {
+      if (!foldScannedDay(context, foldEachDay)) {
         context.found.storeFailed = true;
         return;
       }

@@ -177,7 +177,19 @@ bool LogChain::open(std::span<const char* const> paths) {
     }
   }
   parts_ = orderParts(std::move(parts));
+  end_ = parts_.size();
   return true;
+}
+
+void LogChain::openInOrder(std::vector<Part> parts, std::int64_t skip) {
+  parts_ = std::move(parts);
+  end_ = parts_.size();
+  skip_ = skip;
+}
+
+void LogChain::endBefore(std::size_t index) {
+  if (next_ > index) closePart();
+  end_ = std::max(index, next_);
 }
 
 bool LogChain::openPart(std::size_t index) {
@@ -188,6 +200,7 @@ bool LogChain::openPart(std::size_t index) {
     return false;
   }
   partStart_ = position_;
+  partStarts_.push_back(handedOut_ - (index == 0 ? skip_ : 0));
   firstLength_ = std::fread(firstBytes_, 1, sizeof firstBytes_, file_);
   if (beginsAsGzip(std::string_view(firstBytes_, firstLength_))) {
     gzip_ = GzipInput::fromFile(file_, std::string_view(firstBytes_, firstLength_));
@@ -239,22 +252,33 @@ std::int64_t LogChain::readNext(char* buffer, std::size_t size) {
   std::size_t filled = 0;
   while (filled < size) {
     if (file_ == nullptr) {
-      if (next_ >= parts_.size()) break;
+      if (next_ >= end_) break;
       if (!lastWasLineFeed_) {
         buffer[filled++] = '\n';
+        ++handedOut_;
         lastWasLineFeed_ = true;
         continue;
       }
       if (!openPart(next_++)) return -1;
     }
-    const std::int64_t got = readPart(buffer + filled, size - filled);
+    // The first part's bytes before the place to begin are read into the
+    // buffer and left there, to be read over.
+    const std::size_t room =
+        skip_ > 0 ? static_cast<std::size_t>(std::min<std::int64_t>(skip_, size - filled))
+                  : size - filled;
+    const std::int64_t got = readPart(buffer + filled, room);
     if (got < 0) return -1;
     if (got == 0) {
       closePart();
       continue;
     }
+    lastWasLineFeed_ = buffer[filled + static_cast<std::size_t>(got) - 1] == '\n';
+    if (skip_ > 0) {
+      skip_ -= got;
+      continue;
+    }
     filled += static_cast<std::size_t>(got);
-    lastWasLineFeed_ = buffer[filled - 1] == '\n';
+    handedOut_ += got;
   }
   return static_cast<std::int64_t>(filled);
 }

@@ -46,8 +46,24 @@ class LogChain : public SequentialInput {
   // False when a file cannot be opened or read; failure() names it.
   bool open(std::span<const char* const> paths);
 
+  // Reads the files in the order given, without looking into them: the
+  // first from the byte `skip` of its text on (decompressed where it is
+  // compressed).
+  void openInOrder(std::vector<Part> parts, std::int64_t skip = 0);
   // The files in the order they are read.
   const std::vector<Part>& parts() const { return parts_; }
+
+  // Where the text of the file parts()[index] begins among the bytes
+  // handed out, counted as if the first were read from its start (so
+  // negative for a first file read from past its start); INT64_MAX while
+  // it has not been opened.
+  std::int64_t partStart(std::size_t index) const {
+    return index < partStarts_.size() ? partStarts_[index] : INT64_MAX;
+  }
+  // The chain ends with the file before parts()[index], or where it
+  // stands when it has gone past: nothing more is read from that one and
+  // those after it.
+  void endBefore(std::size_t index);
 
   std::int64_t readNext(char* buffer, std::size_t size) override;
   // The bytes taken from the files so far, compressed ones as they are
@@ -65,6 +81,10 @@ class LogChain : public SequentialInput {
 
   std::vector<Part> parts_;
   std::size_t next_ = 0;  // the part to open after the current one
+  std::size_t end_ = 0;   // the parts from here on are not read
+  std::vector<std::int64_t> partStarts_;  // of the parts opened, as partStart() tells
+  std::int64_t handedOut_ = 0;            // the bytes readNext has handed out
+  std::int64_t skip_ = 0;                 // of the first part's, still to pass over
   std::FILE* file_ = nullptr;
   std::unique_ptr<GzipInput> gzip_;
   char firstBytes_[2] = {};

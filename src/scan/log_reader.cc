@@ -415,6 +415,7 @@ bool LogReader::readLineSlowly() {
 void LogReader::takeLine(std::size_t pieceLength, std::size_t textLength) {
   ++lineCount_;
   line_ = std::string_view(data_ + next_, textLength);
+  lineStart_ = consumed_;
   next_ += pieceLength;
   consumed_ += static_cast<std::int64_t>(pieceLength);
   if (matcher_ != nullptr) classifyOwnLine(pieceLength);
@@ -596,6 +597,7 @@ void LogReader::keepFromCurrentLine() {
     const std::size_t current = replay_.nextPiece - 1;
     const std::size_t start = replay_.nextByte - replay_.pieces[current];
     replay_.bytes.erase(0, start);
+    replay_.position += static_cast<std::int64_t>(start);
     replay_.pieces.erase(replay_.pieces.begin(),
                          replay_.pieces.begin() + static_cast<std::ptrdiff_t>(current));
     replay_.nextPiece = 1;
@@ -608,6 +610,7 @@ void LogReader::keepFromCurrentLine() {
   replay_.keeping = true;
   replay_.bytes.clear();
   replay_.pieces.clear();
+  replay_.position = lineStart_;
   keepCurrentPiece();
 }
 
@@ -635,6 +638,7 @@ void LogReader::dropKeptLines() {
 void LogReader::readKeptPiece() {
   const std::size_t length = replay_.pieces[replay_.nextPiece++];
   const char* start = replay_.bytes.data() + replay_.nextByte;
+  lineStart_ = replay_.position + static_cast<std::int64_t>(replay_.nextByte);
   replay_.nextByte += length;
   ++lineCount_;
   if (replay_.nextPiece == replay_.pieces.size()) atEnd_ = replay_.lastEndedLog;

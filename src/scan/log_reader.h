@@ -58,6 +58,8 @@ class LogReader {
   // Reads several logs as one, in the chain's order; its lines are
   // classified by the reader itself.
   void openChain(std::unique_ptr<LogChain> chain);
+  // The logs read as one, or nullptr when the reader reads one log.
+  const LogChain* chain() const { return source_ == Source::chain ? chain_.get() : nullptr; }
   // The path that names standard input.
   static constexpr std::string_view kStandardInput = "-";
 
@@ -79,6 +81,7 @@ class LogReader {
     current_ = record_++;
     fromChunk_ = true;
     line_ = std::string_view(data_ + next_, current_->textLength);
+    lineStart_ = consumed_;
     next_ += current_->pieceLength;
     consumed_ += current_->pieceLength;
     linesReadAhead_ += threadRecords_;
@@ -138,6 +141,10 @@ class LogReader {
   bool atEnd() const { return atEnd_; }
   // How many lines have been read, those passed over included.
   std::uint64_t lineCount() const { return lineCount_; }
+  // Where the current line begins, in the bytes read from the log since it
+  // was opened (from the offset, after openAt); a line read again where it
+  // was first read.
+  std::int64_t linePosition() const { return lineStart_; }
   // How many lines came classified by the threads.
   std::uint64_t linesReadAhead() const { return linesReadAhead_; }
 
@@ -165,6 +172,10 @@ class LogReader {
   bool keepingLines() const { return replay_.keeping; }
   // Keeping ends; the kept lines come next.
   void replayKeptLines();
+  // The kept lines are to be read again and none of them has been yet.
+  bool replayPending() const { return replay_.replaying && replay_.nextPiece == 0; }
+  // Where the first kept line begins, as linePosition() counts.
+  std::int64_t keptPosition() const { return replay_.position; }
   // Keeping ends, and what was kept is dropped; a replay under way goes on.
   void dropKeptLines();
 
@@ -259,6 +270,7 @@ class LogReader {
   // No percentage can have grown before the read position reaches this.
   std::int64_t nextProgressCheck_ = 0;
   std::string_view line_;
+  std::int64_t lineStart_ = 0;  // the current line's position
   std::size_t readSize_;
 
   // Classifying: the reader's own record of the current line, for lines
@@ -295,6 +307,7 @@ class LogReader {
     bool keeping = false;
     bool replaying = false;
     std::string bytes;                 // the kept pieces, one after the other
+    std::int64_t position = 0;         // where the first of them begins
     std::vector<std::uint8_t> pieces;  // the length of each
     std::size_t nextPiece = 0;
     std::size_t nextByte = 0;

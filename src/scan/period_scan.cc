@@ -46,6 +46,83 @@ class QuietConsole final : public Console {
   void flushAll() override {}
 };
 
+// Items of work done by several threads, taken in order and handed to the
+// one thread that adds them up in the same order. A worker takes no item
+// more than `ahead` items past the first one not yet handed over, so that
+// the results held at once stay few.
+template <typename Result>
+class InOrderWork {
+ public:
+  InOrderWork(std::size_t items, std::size_t ahead)
+      : results_(items), done_(items, 0), ahead_(ahead) {}
+
+  // A worker's loop: does the items it takes, with doItem(index, result),
+  // until none is left or the work stops. A result that cannot be had for
+  // want of memory is handed over as none.
+  template <typename DoItem>
+  void work(DoItem&& doItem) {
+    for (;;) {
+      std::size_t index = 0;
+      {
+        std::unique_lock<std::mutex> lock(turn_);
+        changed_.wait(lock, [this] {
+          return stopping_ || nextToTake_ >= results_.size() || nextToTake_ < reduced_ + ahead_;
+        });
+        if (stopping_ || nextToTake_ >= results_.size()) return;
+        index = nextToTake_++;
+      }
+      std::unique_ptr<Result> result(new (std::nothrow) Result);
+      if (result && !doItem(index, *result)) result.reset();
+      {
+        std::lock_guard<std::mutex> lock(turn_);
+        results_[index] = std::move(result);
+        done_[index] = 1;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  // Waits for the item's result and takes it; nullptr for none.
+  std::unique_ptr<Result> take(std::size_t index) {
+    std::unique_lock<std::mutex> lock(turn_);
+    changed_.wait(lock, [this, index] { return done_[index] != 0; });
+    return std::move(results_[index]);
+  }
+
+  // The items up to the index have been added up; with stop, no worker
+  // takes another.
+  void handedOver(std::size_t index, bool stop) {
+    {
+      std::lock_guard<std::mutex> lock(turn_);
+      reduced_ = index + 1;
+      if (stop) stopping_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex turn_;
+  std::condition_variable changed_;
+  std::vector<std::unique_ptr<Result>> results_;  // with the turn: the items done
+  std::vector<char> done_;                        // with the turn
+  std::size_t nextToTake_ = 0;                    // with the turn
+  std::size_t reduced_ = 0;                       // with the turn
+  bool stopping_ = false;                         // with the turn
+  const std::size_t ahead_;
+};
+
+// Starts the workers, each running work; as many as could be started.
+template <typename Work>
+std::vector<std::thread> startWorkers(std::size_t count, Work work) {
+  std::vector<std::thread> threads;
+  try {
+    for (std::size_t i = 0; i < count; ++i) threads.emplace_back(work);
+  } catch (...) {
+    // The threads started take every item in turn.
+  }
+  return threads;
+}
+
 // A day of the period that has a separator in the log: the scan of the
 // one pass reaches it at its first separator, and the days before the
 // next such day hold no line of their own.
@@ -96,9 +173,8 @@ class PeriodScanner {
         period_(*context.in.period),
         starts_(std::move(starts)),
         firstSeparatorLine_(firstLine),
-        results_(starts_.size()),
-        done_(starts_.size(), 0),
-        workers_(std::min<std::size_t>(static_cast<std::size_t>(workers), starts_.size())) {
+        workers_(std::min<std::size_t>(static_cast<std::size_t>(workers), starts_.size())),
+        work_(starts_.size(), kDaysAheadPerWorker * workers_) {
     const unsigned cpus = availableCpus();
     // The CPUs that no day scan takes read ahead for them.
     prefetch_ = context.in.prefetch;
@@ -113,7 +189,6 @@ class PeriodScanner {
   ParallelScan run();
 
  private:
-  void work();
   void scanDay(std::size_t index, DayResult& result) const;
   bool reduce(std::size_t index, DayResult& result, std::uint64_t& linesReadAgain,
               ParallelScan& scan);
@@ -129,15 +204,8 @@ class PeriodScanner {
   // The one pass's line count at the period's first separator.
   std::uint64_t firstSeparatorLine_ = 0;
   PrefetchOptions prefetch_;
-
-  std::mutex turn_;
-  std::condition_variable changed_;
-  std::vector<std::unique_ptr<DayResult>> results_;  // with the turn: the days done
-  std::vector<char> done_;                           // with the turn
-  std::size_t nextToTake_ = 0;                       // with the turn
-  std::size_t reduced_ = 0;                          // with the turn
-  bool stopping_ = false;                            // with the turn
   std::size_t workers_;
+  InOrderWork<DayResult> work_;
 };
 
 // One day alone, from its first separator. The period it is scanned in
@@ -183,36 +251,6 @@ void PeriodScanner::scanDay(std::size_t index, DayResult& result) const {
     reader.close();
   }
   result.day = std::move(alone.days[0]);
-}
-
-void PeriodScanner::work() {
-  for (;;) {
-    std::size_t index = 0;
-    {
-      std::unique_lock<std::mutex> lock(turn_);
-      changed_.wait(lock, [this] {
-        return stopping_ || nextToTake_ >= starts_.size() ||
-               nextToTake_ < reduced_ + kDaysAheadPerWorker * workers_;
-      });
-      if (stopping_ || nextToTake_ >= starts_.size()) return;
-      index = nextToTake_++;
-    }
-    std::unique_ptr<DayResult> result(new (std::nothrow) DayResult);
-    if (result) {
-      try {
-        scanDay(index, *result);
-      } catch (const std::bad_alloc&) {
-        result->day = PeriodDay();
-        result->result = ScanResult::cannotStore;
-      }
-    }
-    {
-      std::lock_guard<std::mutex> lock(turn_);
-      results_[index] = std::move(result);
-      done_[index] = 1;
-    }
-    changed_.notify_all();
-  }
 }
 
 // Takes the day's findings into the period's, as the one pass would have
@@ -279,24 +317,24 @@ ParallelScan PeriodScanner::run() {
   const int days = static_cast<int>(period_.days.size());
   markMissing(0, starts_.empty() ? days : starts_.front().day);
   context_.found.startSeparatorFound = !starts_.empty();
-  std::vector<std::thread> threads;
-  try {
-    for (std::size_t i = 0; i < workers_; ++i) threads.emplace_back(&PeriodScanner::work, this);
-  } catch (...) {
-    // The threads started take every day in turn.
-  }
+  std::vector<std::thread> threads = startWorkers(workers_, [this] {
+    work_.work([this](std::size_t index, DayResult& result) {
+      try {
+        scanDay(index, result);
+      } catch (const std::bad_alloc&) {
+        result.day = PeriodDay();
+        result.result = ScanResult::cannotStore;
+      }
+      return true;
+    });
+  });
   std::uint64_t linesReadAgain = 0;
   bool going = !threads.empty() || starts_.empty();
   if (threads.empty() && !starts_.empty()) {
     scan.result = ScanResult::cannotStore;
   }
   for (std::size_t index = 0; going && index < starts_.size(); ++index) {
-    std::unique_ptr<DayResult> result;
-    {
-      std::unique_lock<std::mutex> lock(turn_);
-      changed_.wait(lock, [this, index] { return done_[index] != 0; });
-      result = std::move(results_[index]);
-    }
+    std::unique_ptr<DayResult> result = work_.take(index);
     try {
       going = result != nullptr && reduce(index, *result, linesReadAgain, scan);
     } catch (const std::bad_alloc&) {
@@ -304,14 +342,365 @@ ParallelScan PeriodScanner::run() {
     }
     if (!going && scan.readFailure.empty()) scan.result = ScanResult::cannotStore;
     result.reset();
-    {
-      std::lock_guard<std::mutex> lock(turn_);
-      reduced_ = index + 1;
-      if (!going) stopping_ = true;
-    }
-    changed_.notify_all();
+    work_.handedOver(index, !going);
   }
   for (std::thread& thread : threads) thread.join();
+  return scan;
+}
+
+// Several logs read as one, the files logrotate leaves. A file that
+// begins with a day separator begins a stretch of the log, which runs on
+// over the files without one that follow it; the stretches are scanned side
+// by side, each by a reader of its own that begins at the stretch's first
+// byte, and added up in their order.
+//
+// A stretch's scan takes it that the one pass, where the stretch begins,
+// is still looking for the period's first day. It begins the days whose
+// separators it finds before the next stretch, and stops where it is to
+// begin a day at or past the next stretch's start (so the last of its
+// days ends where the one pass ends it, past the stretch where a session
+// ran over midnight), or where its search for the first day passes the next
+// stretch's start. Each stretch is read to its end, so that damage in any
+// file comes to light.
+//
+// Where the one pass begins a day in a stretch, the stretch's scan holds
+// if it began that day at the same separator; if it did not (a separator
+// that came again inside a day, a file cut inside a day whose next file
+// begins with a restart), the stretch is scanned again from that separator,
+// on the reducing thread. A stretch that the one pass spends wholly inside
+// a day of an earlier stretch gives nothing but what its reading found.
+
+// A place in the chain: the file, by its index in the chain's order, and a
+// byte of its text.
+struct ChainPlace {
+  std::size_t part = 0;
+  std::int64_t offset = 0;
+  bool operator==(const ChainPlace&) const = default;
+};
+
+// Where a stretch's scan stopped, and how the one pass goes on from there.
+struct Handover {
+  enum class Kind { searching, day, done };
+  Kind kind = Kind::done;
+  int day = -1;  // Kind::day: the day that begins at the place's separator
+  ChainPlace place;
+  // The stretch's line count at that separator when first read, and the
+  // lines from there that its scan had read by then.
+  std::uint64_t line = 0;
+  std::uint64_t linesReadAgain = 0;
+};
+
+struct StretchDay {
+  int index = 0;
+  PeriodDay day;
+  bool logShowedTheEnd = false;
+};
+
+// What a stretch's scan found, its line counts its own.
+struct StretchResult {
+  ScanResult result = ScanResult::done;
+  std::string readFailure;
+  bool started = false;  // it began a day of the period before the next stretch
+  Handover start;        // where it did
+  Handover end;
+  std::vector<StretchDay> days;  // in the order they were scanned
+  bool startSeparatorFound = false;
+  std::uint64_t windowFirstLine = 0;
+  std::uint64_t windowLastLine = 0;
+  bool anyLineMatched = false;
+  // The scan's cursor when it ended with the log or the period.
+  int cursorDay = 0;
+  int windowEndDay = -1;
+  bool nextDayOpened = false;
+};
+
+// Watches a stretch's scan: where it begins its days and where to stop,
+// and takes each day it has scanned.
+class StretchWatch final : public SeparatorHook, public DayScannedHook {
+ public:
+  StretchWatch(const LogChain& chain, std::size_t firstPart, std::size_t nextStretch,
+               Period& period, StretchResult& result)
+      : chain_(chain),
+        firstPart_(firstPart),
+        nextStretch_(nextStretch),
+        period_(period),
+        result_(result) {}
+
+  bool goOn(int day, const ScanContext& scan) override {
+    const LogReader& reader = scan.in.reader;
+    // After a session over midnight the day begins at the separator the
+    // reader kept, whose lines it reads again.
+    const bool again = reader.replayPending();
+    const std::int64_t position = again ? reader.keptPosition() : reader.linePosition();
+    Handover at;
+    at.kind = day < 0 ? Handover::Kind::searching : Handover::Kind::day;
+    at.day = day;
+    at.place = placeOf(position);
+    at.line = again ? scan.cursor.rescanLine : reader.lineCount();
+    at.linesReadAgain = again ? reader.lineCount() - scan.cursor.rescanLine + 1 : 0;
+    if (position >= chain_.partStart(nextStretch_ - firstPart_)) {
+      result_.end = at;
+      stopped_ = true;
+      return false;
+    }
+    if (day >= 0 && !result_.started) {
+      result_.started = true;
+      result_.start = at;
+    }
+    return true;
+  }
+
+  bool dayScanned(int day, const PeriodDay& scanned, bool logShowedTheEnd) override {
+    StretchDay& taken = result_.days.emplace_back();
+    taken.index = day;
+    taken.day.window = scanned.window;
+    taken.day.found = scanned.found;
+    taken.day.hours = scanned.hours;
+    taken.day.activity = scanned.activity;
+    PeriodDay& own = period_.days[static_cast<std::size_t>(day)];
+    taken.day.traffic = std::move(own.traffic);
+    taken.day.links = std::move(own.links);
+    taken.logShowedTheEnd = logShowedTheEnd;
+    return true;
+  }
+  bool stopped() const override { return stopped_; }
+
+ private:
+  ChainPlace placeOf(std::int64_t position) const {
+    std::size_t part = 0;
+    while (chain_.partStart(part + 1) <= position) ++part;
+    return {firstPart_ + part, position - chain_.partStart(part)};
+  }
+
+  const LogChain& chain_;
+  const std::size_t firstPart_;   // the chain's first file, in the whole chain
+  const std::size_t nextStretch_;  // the first file of the next stretch, likewise
+  Period& period_;
+  StretchResult& result_;
+  bool stopped_ = false;
+};
+
+class ChainScanner {
+ public:
+  ChainScanner(ScanContext& context, std::vector<LogChain::Part> parts, int workers)
+      : context_(context), period_(*context.in.period), parts_(std::move(parts)) {
+    for (std::size_t part = 0; part < parts_.size(); ++part) {
+      if (part == 0 || parts_[part].firstDay >= 0) stretches_.push_back(part);
+      stretchOf_.push_back(stretches_.size() - 1);
+    }
+    workers_ = std::min<std::size_t>(static_cast<std::size_t>(workers), stretches_.size());
+  }
+
+  ParallelScan run();
+
+ private:
+  // The state of the one pass where a stretch begins.
+  struct OnePass {
+    Handover at;  // searching, a day to begin at a place, or done
+    // The one pass's line count at that day's separator, in counts that
+    // begin at the first separator of a day it began; none before it.
+    std::optional<std::uint64_t> line;
+    std::size_t nextUnmarked = 0;  // the first day not yet filled or marked missing
+  };
+
+  std::size_t nextStretchPart(std::size_t stretch) const {
+    return stretch + 1 < stretches_.size() ? stretches_[stretch + 1] : parts_.size();
+  }
+  void scanStretch(std::size_t stretch, ChainPlace from, StretchResult& result) const;
+  bool takeStretch(StretchResult& result, OnePass& pass, ParallelScan& scan);
+  bool addDay(StretchDay& scanned, OnePass& pass, ParallelScan& scan);
+  void markMissing(OnePass& pass, std::size_t to) {
+    for (; pass.nextUnmarked < to; ++pass.nextUnmarked) {
+      period_.days[pass.nextUnmarked].hours.markAllOffline();
+    }
+  }
+
+  ScanContext& context_;
+  Period& period_;
+  const std::vector<LogChain::Part> parts_;
+  std::vector<std::size_t> stretches_;  // the first file of each
+  std::vector<std::size_t> stretchOf_;  // each file's stretch
+  std::size_t workers_ = 0;
+};
+
+// Scans the stretch from the place on, the start of its first file or the
+// separator where the one pass begins a day, and reads it to its end.
+void ChainScanner::scanStretch(std::size_t stretch, ChainPlace from, StretchResult& result) const {
+  QuietConsole console;
+  LogReader reader(console);
+  auto chain = std::make_unique<LogChain>();
+  LogChain& files = *chain;
+  chain->openInOrder(std::vector<LogChain::Part>(parts_.begin() + static_cast<std::ptrdiff_t>(from.part),
+                                                 parts_.end()),
+                     from.offset);
+  reader.openChain(std::move(chain));
+  Period alone;
+  alone.days.resize(period_.days.size());
+  for (std::size_t day = 0; day < period_.days.size(); ++day) {
+    alone.days[day].window = period_.days[day].window;
+  }
+  const std::size_t next = nextStretchPart(stretch);
+  StretchWatch watch(files, from.part, next, alone, result);
+  TrafficRecordList sums;
+  sums.oneDay = false;
+  HourTable unused;
+  CurrentSession session;
+  LinkRecordList linkSums;
+  LinkTracking links(linkSums);
+  ScanContext scan{reader, context_.in.categories, alone.days.back().window,
+                   unused, sums,                  session};
+  scan.in.period = &alone;
+  scan.in.prefetch = context_.in.prefetch;
+  if (context_.in.links != nullptr) scan.in.links = &links;
+  scan.in.dayScanned = &watch;
+  scan.in.separators = &watch;
+  result.result = scanDayRange(scan, 0, static_cast<int>(alone.days.size()) - 1);
+  if (!watch.stopped()) {
+    result.end = Handover();
+    result.cursorDay = scan.cursor.day;
+    result.windowEndDay = scan.cursor.windowEndDay;
+    result.nextDayOpened = scan.cursor.nextDayOpened;
+  }
+  result.startSeparatorFound = scan.found.startSeparatorFound;
+  result.windowFirstLine = scan.found.windowFirstLine;
+  result.windowLastLine = scan.found.windowLastLine;
+  result.anyLineMatched = scan.found.anyLineMatched;
+  // The rest of the stretch is read for damage; what lies past it is the
+  // next stretch's.
+  files.endBefore(next - from.part);
+  reader.readCompressedRest();
+  if (reader.readFailure() != nullptr) result.readFailure = reader.readFailure();
+  reader.close();
+}
+
+// Adds a day the stretch scanned to the period, as the one pass would.
+bool ChainScanner::addDay(StretchDay& scanned, OnePass& pass, ParallelScan& scan) {
+  const std::size_t index = static_cast<std::size_t>(scanned.index);
+  markMissing(pass, index);
+  PeriodDay& day = period_.days[index];
+  day.found = scanned.day.found;
+  day.hours = scanned.day.hours;
+  day.activity = scanned.day.activity;
+  pass.nextUnmarked = index + 1;
+  LinkTracking* tracking = context_.in.links;
+  if (!addPeriodDay(scanned.day, context_.found.traffic,
+                    tracking != nullptr ? &tracking->links : nullptr)) {
+    scan.result = ScanResult::cannotStore;
+    return false;
+  }
+  if (context_.in.dayScanned != nullptr &&
+      !context_.in.dayScanned->dayScanned(scanned.index, scanned.day, scanned.logShowedTheEnd)) {
+    scan.result = ScanResult::cannotStore;
+    return false;
+  }
+  if (context_.in.keepDayRecords) {
+    day.traffic = std::move(scanned.day.traffic);
+    day.links = std::move(scanned.day.links);
+  }
+  return true;
+}
+
+// Takes a stretch's findings, its scan being what the one pass does there,
+// and moves the one pass on to where the stretch ended; false when the
+// scan is to stop.
+bool ChainScanner::takeStretch(StretchResult& result, OnePass& pass, ParallelScan& scan) {
+  if (result.started && !pass.line) pass.line = result.start.line;
+  for (StretchDay& day : result.days) {
+    if (!addDay(day, pass, scan)) return false;
+  }
+  if (result.startSeparatorFound) context_.found.startSeparatorFound = true;
+  if (result.anyLineMatched) context_.found.anyLineMatched = true;
+  ScanFindings& found = context_.found;
+  const std::uint64_t before = pass.line ? *pass.line - result.start.line : 0;
+  if (result.windowFirstLine != 0) {
+    if (found.windowFirstLine == 0) found.windowFirstLine = before + result.windowFirstLine;
+    found.windowLastLine = before + result.windowLastLine;
+  }
+  if (result.end.kind == Handover::Kind::day && pass.line) {
+    pass.line = before + result.end.line + result.end.linesReadAgain;
+  }
+  if (result.end.kind == Handover::Kind::done) {
+    DayCursor& cursor = context_.cursor;
+    cursor.day = result.cursorDay;
+    cursor.windowEndDay = result.windowEndDay;
+    cursor.nextDayOpened = result.nextDayOpened;
+  }
+  pass.at = result.end;
+  return true;
+}
+
+ParallelScan ChainScanner::run() {
+  ParallelScan scan;
+  scan.used = true;
+  InOrderWork<StretchResult> work(stretches_.size(), kDaysAheadPerWorker * workers_);
+  std::vector<std::thread> threads = startWorkers(workers_, [this, &work] {
+    work.work([this](std::size_t stretch, StretchResult& result) {
+      try {
+        scanStretch(stretch, ChainPlace{stretches_[stretch], 0}, result);
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+      return true;
+    });
+  });
+  OnePass pass;
+  pass.at.kind = Handover::Kind::searching;
+  bool going = !threads.empty();
+  if (!going) scan.result = ScanResult::cannotStore;
+  for (std::size_t stretch = 0; going && stretch < stretches_.size(); ++stretch) {
+    std::unique_ptr<StretchResult> result = work.take(stretch);
+    try {
+      going = result != nullptr;
+      // A read that failed ends the run, wherever the one pass stood.
+      if (going && !result->readFailure.empty()) {
+        scan.readFailure = result->readFailure;
+        going = false;
+      }
+      if (going && result->result == ScanResult::cannotStore) going = false;
+      const bool inThisStretch = pass.at.kind == Handover::Kind::day &&
+                                 stretchOf_[pass.at.place.part] == stretch;
+      if (going && inThisStretch &&
+          !(result->started && result->start.day == pass.at.day &&
+            result->start.place == pass.at.place)) {
+        // The one pass begins a day where the stretch's scan did not.
+        result = std::make_unique<StretchResult>();
+        scanStretch(stretch, pass.at.place, *result);
+        if (!result->readFailure.empty()) {
+          scan.readFailure = result->readFailure;
+          going = false;
+        }
+        if (going && result->result == ScanResult::cannotStore) going = false;
+      }
+      const bool onePassIsHere =
+          pass.at.kind == Handover::Kind::searching || inThisStretch;
+      if (going && onePassIsHere) going = takeStretch(*result, pass, scan);
+    } catch (const std::bad_alloc&) {
+      going = false;
+    }
+    if (!going && scan.readFailure.empty()) scan.result = ScanResult::cannotStore;
+    result.reset();
+    work.handedOver(stretch, !going);
+  }
+  for (std::thread& thread : threads) thread.join();
+  if (scan.readFailure.empty() && scan.result == ScanResult::done) {
+    markMissing(pass, period_.days.size());
+  }
+  return scan;
+}
+
+// A period over several logs read as one, their stretches side by side.
+ParallelScan scanChainInParallel(ScanContext& context, int dayWorkers) {
+  LogReader& reader = context.in.reader;
+  ParallelScan scan;
+  try {
+    ChainScanner scanner(context, reader.chain()->parts(), dayWorkers);
+    scan = scanner.run();
+  } catch (const std::bad_alloc&) {
+    scan.used = true;
+    scan.result = ScanResult::cannotStore;
+  }
+  // Every file has been read; nothing is left for the reader.
+  reader.close();
   return scan;
 }
 
@@ -330,9 +719,11 @@ ParallelScan scanPeriodInParallel(ScanContext& context, int dayWorkers) {
   LogReader& reader = context.in.reader;
   Period* period = context.in.period;
   if (period == nullptr || !context.in.window.explicitDate || dayWorkers < 1 ||
-      !reader.readsPlainFile() || reader.showsProgress()) {
+      reader.showsProgress()) {
     return {};
   }
+  if (reader.chain() != nullptr) return scanChainInParallel(context, dayWorkers);
+  if (!reader.readsPlainFile()) return {};
   const int days = static_cast<int>(period->days.size());
   // The period's dates and the date after it, which ends its last day.
   std::vector<std::string_view> dates;

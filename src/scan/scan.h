@@ -36,6 +36,22 @@ class DayScannedHook {
   ~DayScannedHook() = default;
 };
 
+struct ScanContext;
+
+// Told each time the scan of a period is about to begin a day at the
+// day's separator, the line just read (or, read again from there, the
+// first line kept), and, while it looks for the first day, of every
+// separator of no day of the period it passes. False stops the scan there:
+// nothing after it is scanned, and no day after it is marked missing.
+class SeparatorHook {
+ public:
+  // The day about to begin; -1 for a separator of no day of the period.
+  virtual bool goOn(int day, const ScanContext& context) = 0;
+
+ protected:
+  ~SeparatorHook() = default;
+};
+
 // What the run gives the scan, fixed from its start to its end.
 struct ScanInputs {
   LogReader& reader;
@@ -59,6 +75,8 @@ struct ScanInputs {
   bool keepDayRecords = true;
   // Told of each day of a period as it is done; none when null.
   DayScannedHook* dayScanned = nullptr;
+  // Told of the separators at which a period's scan goes on; none when null.
+  SeparatorHook* separators = nullptr;
 };
 
 // The day being scanned and where the walk over the days stands in it. A
@@ -148,8 +166,10 @@ ScanResult scanLog(ScanContext& context);
 
 // Scans the period's days from firstDay to lastDay as the whole scan does,
 // from where the reader stands, and leaves their records in the days: a
-// later day's separator that ends lastDay ends the scan. For a day of a
-// period on its own, started at the day's separator.
+// later day's separator that ends lastDay ends the scan. The days are not
+// added to the sums; dayScanned is told of each all the same. For a stretch
+// of a period on its own, started at a day's separator or at the start of
+// a file.
 ScanResult scanDayRange(ScanContext& context, int firstDay, int lastDay);
 
 // The day of the period (or the run's one day), from `from` on, whose first

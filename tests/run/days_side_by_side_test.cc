@@ -4,7 +4,11 @@
 // day scans.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,13 +43,16 @@ const Outputs kOutputs[] = {
 
 // Runs the period over the log with every output and worker count, each
 // against the one pass; returns the one pass's text run.
-ProgramResult expectSameRuns(const std::string& logPath, const std::string& days,
-                             const std::string& lastDate, const std::string& name) {
+// The logs: one file's path, or --log and a path for each of several.
+ProgramResult expectSameRuns(const std::vector<std::string>& logs, const std::string& days,
+                             const std::string& lastDate, const std::string& name,
+                             std::span<const Outputs> outputs = kOutputs) {
   ProgramResult text;
-  for (const Outputs& output : kOutputs) {
+  for (const Outputs& output : outputs) {
     std::vector<std::string> arguments = output.options;
-    arguments.insert(arguments.end(),
-                     {"--days", days, logPath, englishLanguageFile(), lastDate});
+    arguments.insert(arguments.end(), {"--days", days});
+    arguments.insert(arguments.end(), logs.begin(), logs.end());
+    arguments.insert(arguments.end(), {englishLanguageFile(), lastDate});
     ProgramResult onePass;
     {
       DayWorkers none("0");
@@ -88,14 +95,15 @@ std::string quietLines(int hour, int count) {
   return text;
 }
 
+struct SmallLog {
+  const char* name;
+  std::string log;
+};
+
 // Days cut at every kind of line.
-TEST(DaysSideBySide, SmallLogsGiveTheRunsOfTheOnePass) {
+std::vector<SmallLog> smallLogs() {
   const std::string longLine = std::string(255, 'x');
-  struct Case {
-    const char* name;
-    std::string log;
-  };
-  const Case cases[] = {
+  return {
       {"a session open at midnight",
        logOf({kFirst, "10:00:00  Waiting for calls"}) +
            session("23:58", "2:5020/7",
@@ -153,10 +161,13 @@ TEST(DaysSideBySide, SmallLogsGiveTheRunsOfTheOnePass) {
                                            quietLines(11, 2) + logOf({kThird}) +
                                            quietLines(12, 3)},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(DaysSideBySide, SmallLogsGiveTheRunsOfTheOnePass) {
+  for (const SmallLog& c : smallLogs()) {
     ScratchDirectory dir;
     const std::string path = dir.write("days.log", c.log);
-    const ProgramResult text = expectSameRuns(path, "3", "03.03.00", c.name);
+    const ProgramResult text = expectSameRuns({path}, "3", "03.03.00", c.name);
     EXPECT_EQ(text.exitCode, 0) << c.name;
   }
 }
@@ -181,7 +192,8 @@ TEST(DaysSideBySide, GeneratedLogsGiveTheRunsOfTheOnePass) {
     arguments.insert(arguments.end(), {"--start", "01.03.2026", "-o", dir.file("days.log")});
     ASSERT_EQ(runCommand(loggenBinary(), arguments).exitCode, 0);
     const std::string name = c.generator[1] + " seed " + c.generator[3];
-    const ProgramResult text = expectSameRuns(dir.file("days.log"), c.days, c.lastDate, name);
+    const ProgramResult text =
+        expectSameRuns({dir.file("days.log")}, c.days, c.lastDate, name);
     EXPECT_EQ(text.exitCode, 0) << name;
     EXPECT_NE(text.out.find("Total traffic"), std::string::npos) << name;
   }
@@ -209,6 +221,185 @@ TEST(DaysSideBySide, ADamagedCompressedLogEndsTheRunWithoutAReport) {
     EXPECT_EQ(run.exitCode, 2) << workers;
     EXPECT_TRUE(run.err.starts_with("cannot read log-file: ")) << run.err;
     EXPECT_EQ(run.out.find("Total traffic"), std::string::npos) << workers;
+  }
+}
+
+// The log's lines, each with its line end.
+std::vector<std::string> linesOf(const std::string& log) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t end = std::min(log.find('\n', start), log.size() - 1) + 1;
+    lines.push_back(log.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+// The log cut before each of the lines given (in order), as files that
+// logrotate could have left: each modified after the one before it, so
+// that a file without a day separator goes back where it was cut from;
+// those that `compress` picks are compressed. Returns --log and a path for
+// each, in the order of the cuts.
+std::vector<std::string> rotatedLogs(const ScratchDirectory& dir, const std::string& log,
+                                     const std::vector<std::size_t>& cuts,
+                                     const std::function<bool(std::size_t)>& compress) {
+  const std::vector<std::string> lines = linesOf(log);
+  std::vector<std::string> arguments;
+  const auto modified = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  std::size_t from = 0;
+  for (std::size_t part = 0; part <= cuts.size(); ++part) {
+    const std::size_t to = part < cuts.size() ? cuts[part] : lines.size();
+    std::string text;
+    for (std::size_t line = from; line < to; ++line) text += lines[line];
+    from = to;
+    const bool compressed = compress(part);
+    const std::string path = dir.write("log." + std::to_string(part) + (compressed ? ".gz" : ""),
+                                       compressed ? gzipped(text) : text);
+    std::filesystem::last_write_time(path, modified + std::chrono::seconds(part));
+    arguments.insert(arguments.end(), {"--log", path});
+  }
+  return arguments;
+}
+
+const Outputs kTextOnly[] = {kOutputs[0]};
+
+// Rotated logs: the period's days come from several files, read side by
+// side, the log cut at every line of the small logs.
+TEST(DaysSideBySide, RotatedSmallLogsGiveTheRunsOfTheOnePass) {
+  for (const SmallLog& c : smallLogs()) {
+    const std::size_t lineCount = linesOf(c.log).size();
+    for (std::size_t cut = 1; cut < lineCount; ++cut) {
+      ScratchDirectory dir;
+      const std::vector<std::string> logs =
+          rotatedLogs(dir, c.log, {cut}, [cut](std::size_t part) { return part == cut % 2; });
+      const std::string name = std::string(c.name) + ", cut before line " + std::to_string(cut);
+      const ProgramResult text = expectSameRuns(logs, "3", "03.03.00", name, kTextOnly);
+      EXPECT_EQ(text.exitCode, 0) << name;
+    }
+    // In three, every way of writing the reports.
+    ScratchDirectory dir;
+    const std::vector<std::string> logs = rotatedLogs(
+        dir, c.log, {lineCount / 3, 2 * lineCount / 3}, [](std::size_t part) { return part != 1; });
+    expectSameRuns(logs, "3", "03.03.00", std::string(c.name) + ", in three");
+  }
+}
+
+// Generated logs cut at day separators, as a daily rotation does, and
+// inside days, as one at a fixed hour or by size does; the files given
+// newest first.
+TEST(DaysSideBySide, RotatedGeneratedLogsGiveTheRunsOfTheOnePass) {
+  struct Case {
+    std::vector<std::string> generator;
+    const char* days;
+    const char* lastDate;
+  };
+  const Case cases[] = {
+      {{"--size", "2M", "--seed", "5", "--days", "9"}, "9", "09.03.26"},
+      {{"--size", "3M", "--seed", "9", "--days", "9", "--station", "hub"}, "6", "07.03.26"},
+      {{"--size", "600K", "--seed", "21", "--days", "12"}, "12", "12.03.26"},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    std::vector<std::string> arguments = c.generator;
+    arguments.insert(arguments.end(), {"--start", "01.03.2026", "-o", dir.file("days.log")});
+    ASSERT_EQ(runCommand(loggenBinary(), arguments).exitCode, 0);
+    const std::string log = readFile(dir.file("days.log"));
+    const std::vector<std::string> lines = linesOf(log);
+    std::vector<std::size_t> atSeparators;
+    std::vector<std::size_t> insideDays;
+    for (std::size_t line = 1; line < lines.size(); ++line) {
+      if (lines[line].starts_with(kDaySeparatorMark)) atSeparators.push_back(line);
+      if (line % (lines.size() / 7) == 0) insideDays.push_back(line);
+    }
+    const std::string name = c.generator[1] + " seed " + c.generator[3];
+    for (const auto& [how, cuts] : {std::pair{"at separators", atSeparators},
+                                   std::pair{"inside days", insideDays}}) {
+      ScratchDirectory parts;
+      std::vector<std::string> logs =
+          rotatedLogs(parts, log, cuts, [](std::size_t part) { return part % 3 != 0; });
+      std::vector<std::string> newestFirst;
+      for (std::size_t i = logs.size(); i >= 2; i -= 2) {
+        newestFirst.insert(newestFirst.end(), {logs[i - 2], logs[i - 1]});
+      }
+      const ProgramResult text = expectSameRuns(newestFirst, c.days, c.lastDate, name + " " + how);
+      EXPECT_EQ(text.exitCode, 0) << name;
+      EXPECT_NE(text.out.find("Total traffic"), std::string::npos) << name;
+    }
+  }
+}
+
+// A damaged file anywhere in the period ends the run with what the one
+// pass says of it, whichever scan read it.
+TEST(DaysSideBySide, ADamagedRotatedLogEndsTheRunWithoutAReport) {
+  ScratchDirectory dir;
+  ASSERT_EQ(runCommand(loggenBinary(), {"--size", "1M", "--seed", "3", "--days", "6", "--start",
+                                        "01.03.2026", "-o", dir.file("days.log")})
+                .exitCode,
+            0);
+  const std::string log = readFile(dir.file("days.log"));
+  // Each file begins with a separator, which the ordering of the files
+  // finds before the damage; the scan comes upon it.
+  const std::vector<std::string> lines = linesOf(log);
+  std::vector<std::size_t> separators;
+  for (std::size_t line = 1; line < lines.size(); ++line) {
+    if (lines[line].starts_with(kDaySeparatorMark)) separators.push_back(line);
+  }
+  ASSERT_GE(separators.size(), 5u);
+  std::vector<std::size_t> cuts;
+  for (std::size_t part = 0; part < 5; ++part) {
+    cuts.push_back(separators[part * separators.size() / 5]);
+  }
+  for (std::size_t damaged = 0; damaged < 6; damaged += 2) {
+    ScratchDirectory parts;
+    const std::vector<std::string> logs =
+        rotatedLogs(parts, log, cuts, [](std::size_t) { return true; });
+    const std::string path = logs[2 * damaged + 1];
+    std::string compressed = readFile(path);
+    for (std::size_t i = compressed.size() / 2; i < compressed.size() / 2 + 64; ++i) {
+      compressed[i] = static_cast<char>(compressed[i] ^ 0x5A);
+    }
+    parts.write(std::filesystem::path(path).filename().string(), compressed);
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
+                                               std::chrono::hours(1) +
+                                               std::chrono::seconds(damaged));
+    const ProgramResult text = expectSameRuns(logs, "6", "06.03.26",
+                                              "file " + std::to_string(damaged) + " damaged");
+    EXPECT_EQ(text.exitCode, 2) << damaged;
+    EXPECT_TRUE(text.err.starts_with("cannot read log-file: " + path + ": ")) << text.err;
+    EXPECT_EQ(text.out.find("Total traffic"), std::string::npos) << damaged;
+  }
+}
+
+// Days saved into a store from rotated logs side by side are the days the
+// one pass saves.
+TEST(DaysSideBySide, RotatedLogsSaveTheDaysOfTheOnePass) {
+  ScratchDirectory dir;
+  ASSERT_EQ(runCommand(loggenBinary(), {"--size", "2M", "--seed", "7", "--days", "9", "--start",
+                                        "01.03.2026", "-o", dir.file("days.log")})
+                .exitCode,
+            0);
+  const std::string log = readFile(dir.file("days.log"));
+  const std::size_t lineCount = linesOf(log).size();
+  const std::vector<std::string> logs = rotatedLogs(
+      dir, log, {lineCount / 4, lineCount / 2, 3 * lineCount / 4},
+      [](std::size_t part) { return part % 2 == 0; });
+  auto save = [&](const char* workers, const std::string& store) {
+    DayWorkers chosen(workers);
+    std::vector<std::string> arguments{"--days", "9", "--store", store};
+    arguments.insert(arguments.end(), logs.begin(), logs.end());
+    arguments.insert(arguments.end(), {englishLanguageFile(), "09.03.26"});
+    return runProgram(arguments);
+  };
+  const ProgramResult onePass = save("0", dir.file("one.qms"));
+  ASSERT_EQ(onePass.exitCode, 0) << onePass.err;
+  const std::string dump = runCommand(SQLITE3_SHELL, {dir.file("one.qms"), ".dump"}).out;
+  EXPECT_NE(dump.find("2026-03-09"), std::string::npos);
+  for (const char* workers : kWorkerCounts) {
+    const std::string store = dir.file(std::string("side-") + workers + ".qms");
+    const ProgramResult sideBySide = save(workers, store);
+    EXPECT_EQ(sideBySide.exitCode, 0) << sideBySide.err;
+    EXPECT_EQ(sideBySide.out, onePass.out) << workers;
+    EXPECT_TRUE(runCommand(SQLITE3_SHELL, {store, ".dump"}).out == dump) << workers;
   }
 }
 
