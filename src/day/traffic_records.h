@@ -139,7 +139,7 @@ class TrafficRecordList {
   // An open-addressed table from address to record index + 1 (0: an
   // empty slot), with room for many more addresses than records; it grows
   // with a period's records.
-  static constexpr std::size_t kFirstHintSlots = 2048;
+  static constexpr std::size_t kFirstHintSlots = 64;
   struct Hint {
     std::uint64_t key = 0;
     std::uint32_t record = 0;

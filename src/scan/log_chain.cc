@@ -139,7 +139,10 @@ std::vector<LogChain::Part> orderParts(std::vector<LogChain::Part> parts) {
 
 std::int64_t separatorDayNumber(std::string_view line) {
   if (!isDaySeparator(line)) return -1;
-  std::string_view text = fieldAt(line, kSeparatorDateColumn);
+  return dateDayNumber(fieldAt(line, kSeparatorDateColumn));
+}
+
+std::int64_t dateDayNumber(std::string_view text) {
   const std::int64_t day = takeNumber(text, 2);
   if (day < 1 || day > 31 || !takeBlank(text) || text.size() < 3) return -1;
   const auto month = std::find(std::begin(kMonthNames), std::end(kMonthNames), text.substr(0, 3));

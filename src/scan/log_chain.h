@@ -98,6 +98,9 @@ class LogChain : public SequentialInput {
 // The days since 1 Jan 1970 of the date a day separator line names
 // ("5 Dec 2026" at its column 12); -1 for any other line.
 std::int64_t separatorDayNumber(std::string_view line);
+// The days since 1 Jan 1970 of a date as separators write it ("5 Dec
+// 2026", and what follows); -1 for any other text.
+std::int64_t dateDayNumber(std::string_view text);
 
 }  // namespace quillmet
 

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "scan/line_layout.h"
 #include "scan/link_tracking.h"
+#include "scan/log_chain.h"
 #include "scan/separator_search.h"
 
 namespace quillmet {
@@ -370,6 +372,9 @@ ParallelScan PeriodScanner::run() {
 // on the reducing thread. A stretch that the one pass spends wholly inside
 // a day of an earlier stretch gives nothing but what its reading found.
 
+// The lines a stretch's reader classifies ahead at most at once.
+constexpr std::size_t kStretchRecords = 512;
+
 // A place in the chain: the file, by its index in the chain's order, and a
 // byte of its text.
 struct ChainPlace {
@@ -401,6 +406,9 @@ struct StretchResult {
   ScanResult result = ScanResult::done;
   std::string readFailure;
   bool started = false;  // it began a day of the period before the next stretch
+  // Looking for its first day it came upon a separator of a day before the
+  // first it was scanned for: its days are not the one pass's.
+  bool earlierDay = false;
   Handover start;        // where it did
   Handover end;
   std::vector<StretchDay> days;  // in the order they were scanned
@@ -418,16 +426,26 @@ struct StretchResult {
 // and takes each day it has scanned.
 class StretchWatch final : public SeparatorHook, public DayScannedHook {
  public:
+  // The stretch is scanned over the days of the period from firstDay on,
+  // in a period of its own (alone) that holds those.
   StretchWatch(const LogChain& chain, std::size_t firstPart, std::size_t nextStretch,
-               Period& period, StretchResult& result)
+               const Period& period, int firstDay, Period& alone, StretchResult& result)
       : chain_(chain),
         firstPart_(firstPart),
         nextStretch_(nextStretch),
         period_(period),
+        firstDay_(firstDay),
+        alone_(alone),
         result_(result) {}
 
-  bool goOn(int day, const ScanContext& scan) override {
+  bool goOn(int aloneDay, const ScanContext& scan) override {
     const LogReader& reader = scan.in.reader;
+    if (aloneDay < 0 && isEarlierDay(reader.line())) {
+      result_.earlierDay = true;
+      stopped_ = true;
+      return false;
+    }
+    const int day = aloneDay < 0 ? -1 : firstDay_ + aloneDay;
     // After a session over midnight the day begins at the separator the
     // reader kept, whose lines it reads again.
     const bool again = reader.replayPending();
@@ -450,14 +468,14 @@ class StretchWatch final : public SeparatorHook, public DayScannedHook {
     return true;
   }
 
-  bool dayScanned(int day, const PeriodDay& scanned, bool logShowedTheEnd) override {
+  bool dayScanned(int aloneDay, const PeriodDay& scanned, bool logShowedTheEnd) override {
     StretchDay& taken = result_.days.emplace_back();
-    taken.index = day;
+    taken.index = firstDay_ + aloneDay;
     taken.day.window = scanned.window;
     taken.day.found = scanned.found;
     taken.day.hours = scanned.hours;
     taken.day.activity = scanned.activity;
-    PeriodDay& own = period_.days[static_cast<std::size_t>(day)];
+    PeriodDay& own = alone_.days[static_cast<std::size_t>(aloneDay)];
     taken.day.traffic = std::move(own.traffic);
     taken.day.links = std::move(own.links);
     taken.logShowedTheEnd = logShowedTheEnd;
@@ -466,6 +484,15 @@ class StretchWatch final : public SeparatorHook, public DayScannedHook {
   bool stopped() const override { return stopped_; }
 
  private:
+  bool isEarlierDay(std::string_view line) const {
+    for (int day = 0; day < firstDay_; ++day) {
+      if (separatorDateIs(line, period_.days[static_cast<std::size_t>(day)].window.startDateText)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   ChainPlace placeOf(std::int64_t position) const {
     std::size_t part = 0;
     while (chain_.partStart(part + 1) <= position) ++part;
@@ -475,7 +502,9 @@ class StretchWatch final : public SeparatorHook, public DayScannedHook {
   const LogChain& chain_;
   const std::size_t firstPart_;   // the chain's first file, in the whole chain
   const std::size_t nextStretch_;  // the first file of the next stretch, likewise
-  Period& period_;
+  const Period& period_;
+  const int firstDay_;
+  Period& alone_;
   StretchResult& result_;
   bool stopped_ = false;
 };
@@ -484,8 +513,19 @@ class ChainScanner {
  public:
   ChainScanner(ScanContext& context, std::vector<LogChain::Part> parts, int workers)
       : context_(context), period_(*context.in.period), parts_(std::move(parts)) {
+    const std::int64_t periodStart = dateDayNumber(period_.days.front().window.startDateText);
+    const std::int64_t lastDay = static_cast<std::int64_t>(period_.days.size()) - 1;
     for (std::size_t part = 0; part < parts_.size(); ++part) {
-      if (part == 0 || parts_[part].firstDay >= 0) stretches_.push_back(part);
+      if (part == 0 || parts_[part].firstDay >= 0) {
+        stretches_.push_back(part);
+        // The days before the stretch's first separator do not begin in it
+        // (which its scan checks).
+        const std::int64_t first = parts_[part].firstDay;
+        firstDays_.push_back(first < 0 || periodStart < 0
+                                 ? 0
+                                 : static_cast<int>(std::clamp<std::int64_t>(first - periodStart,
+                                                                             0, lastDay)));
+      }
       stretchOf_.push_back(stretches_.size() - 1);
     }
     workers_ = std::min<std::size_t>(static_cast<std::size_t>(workers), stretches_.size());
@@ -506,7 +546,8 @@ class ChainScanner {
   std::size_t nextStretchPart(std::size_t stretch) const {
     return stretch + 1 < stretches_.size() ? stretches_[stretch + 1] : parts_.size();
   }
-  void scanStretch(std::size_t stretch, ChainPlace from, StretchResult& result) const;
+  void scanStretch(std::size_t stretch, ChainPlace from, int firstDay,
+                   StretchResult& result) const;
   bool takeStretch(StretchResult& result, OnePass& pass, ParallelScan& scan);
   bool addDay(StretchDay& scanned, OnePass& pass, ParallelScan& scan);
   void markMissing(OnePass& pass, std::size_t to) {
@@ -519,13 +560,16 @@ class ChainScanner {
   Period& period_;
   const std::vector<LogChain::Part> parts_;
   std::vector<std::size_t> stretches_;  // the first file of each
+  std::vector<int> firstDays_;          // the first day of the period each can begin
   std::vector<std::size_t> stretchOf_;  // each file's stretch
   std::size_t workers_ = 0;
 };
 
 // Scans the stretch from the place on, the start of its first file or the
-// separator where the one pass begins a day, and reads it to its end.
-void ChainScanner::scanStretch(std::size_t stretch, ChainPlace from, StretchResult& result) const {
+// separator where the one pass begins a day, for the days from firstDay
+// on, and reads it to its end. Its days and cursor are the period's.
+void ChainScanner::scanStretch(std::size_t stretch, ChainPlace from, int firstDay,
+                               StretchResult& result) const {
   QuietConsole console;
   LogReader reader(console);
   auto chain = std::make_unique<LogChain>();
@@ -535,12 +579,12 @@ void ChainScanner::scanStretch(std::size_t stretch, ChainPlace from, StretchResu
                      from.offset);
   reader.openChain(std::move(chain));
   Period alone;
-  alone.days.resize(period_.days.size());
-  for (std::size_t day = 0; day < period_.days.size(); ++day) {
-    alone.days[day].window = period_.days[day].window;
+  alone.days.resize(period_.days.size() - static_cast<std::size_t>(firstDay));
+  for (std::size_t day = 0; day < alone.days.size(); ++day) {
+    alone.days[day].window = period_.days[day + static_cast<std::size_t>(firstDay)].window;
   }
   const std::size_t next = nextStretchPart(stretch);
-  StretchWatch watch(files, from.part, next, alone, result);
+  StretchWatch watch(files, from.part, next, period_, firstDay, alone, result);
   TrafficRecordList sums;
   sums.oneDay = false;
   HourTable unused;
@@ -550,15 +594,20 @@ void ChainScanner::scanStretch(std::size_t stretch, ChainPlace from, StretchResu
   ScanContext scan{reader, context_.in.categories, alone.days.back().window,
                    unused, sums,                  session};
   scan.in.period = &alone;
+  // The reader classifies ahead by itself, in smaller batches than threads
+  // would: each of the stretches side by side has room of its own.
   scan.in.prefetch = context_.in.prefetch;
+  scan.in.prefetch.recordCapacity = kStretchRecords;
+  scan.in.prefetch.valuesCapacity = kStretchRecords / 4;
+  scan.in.prefetch.mailerCapacity = kStretchRecords / 16;
   if (context_.in.links != nullptr) scan.in.links = &links;
   scan.in.dayScanned = &watch;
   scan.in.separators = &watch;
   result.result = scanDayRange(scan, 0, static_cast<int>(alone.days.size()) - 1);
   if (!watch.stopped()) {
     result.end = Handover();
-    result.cursorDay = scan.cursor.day;
-    result.windowEndDay = scan.cursor.windowEndDay;
+    result.cursorDay = firstDay + scan.cursor.day;
+    result.windowEndDay = scan.cursor.windowEndDay < 0 ? -1 : firstDay + scan.cursor.windowEndDay;
     result.nextDayOpened = scan.cursor.nextDayOpened;
   }
   result.startSeparatorFound = scan.found.startSeparatorFound;
@@ -632,11 +681,11 @@ bool ChainScanner::takeStretch(StretchResult& result, OnePass& pass, ParallelSca
 ParallelScan ChainScanner::run() {
   ParallelScan scan;
   scan.used = true;
-  InOrderWork<StretchResult> work(stretches_.size(), kDaysAheadPerWorker * workers_);
+  InOrderWork<StretchResult> work(stretches_.size(), workers_ + 1);
   std::vector<std::thread> threads = startWorkers(workers_, [this, &work] {
     work.work([this](std::size_t stretch, StretchResult& result) {
       try {
-        scanStretch(stretch, ChainPlace{stretches_[stretch], 0}, result);
+        scanStretch(stretch, ChainPlace{stretches_[stretch], 0}, firstDays_[stretch], result);
       } catch (const std::bad_alloc&) {
         return false;
       }
@@ -659,20 +708,23 @@ ParallelScan ChainScanner::run() {
       if (going && result->result == ScanResult::cannotStore) going = false;
       const bool inThisStretch = pass.at.kind == Handover::Kind::day &&
                                  stretchOf_[pass.at.place.part] == stretch;
-      if (going && inThisStretch &&
-          !(result->started && result->start.day == pass.at.day &&
-            result->start.place == pass.at.place)) {
-        // The one pass begins a day where the stretch's scan did not.
+      const bool searching = pass.at.kind == Handover::Kind::searching;
+      const bool sameStart = result->started && result->start.day == pass.at.day &&
+                             result->start.place == pass.at.place;
+      if (going && ((inThisStretch && !sameStart) || (searching && result->earlierDay))) {
+        // The one pass begins a day where the stretch's scan did not, or
+        // it looks for its first day where the scan missed one.
+        const bool fromStart = searching;
         result = std::make_unique<StretchResult>();
-        scanStretch(stretch, pass.at.place, *result);
+        scanStretch(stretch, fromStart ? ChainPlace{stretches_[stretch], 0} : pass.at.place,
+                    fromStart ? 0 : pass.at.day, *result);
         if (!result->readFailure.empty()) {
           scan.readFailure = result->readFailure;
           going = false;
         }
         if (going && result->result == ScanResult::cannotStore) going = false;
       }
-      const bool onePassIsHere =
-          pass.at.kind == Handover::Kind::searching || inThisStretch;
+      const bool onePassIsHere = searching || inThisStretch;
       if (going && onePassIsHere) going = takeStretch(*result, pass, scan);
     } catch (const std::bad_alloc&) {
       going = false;

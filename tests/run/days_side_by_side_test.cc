@@ -153,6 +153,10 @@ std::vector<SmallLog> smallLogs() {
        logOf({kFirst}) + session("23:58", "2:5020/4", logOf({kSecond})) +
            "00:02:00  Session ended normally"},
       {"nothing of the period", logOf({daySeparator("5 Mar 2000"), "10:00:00  Waiting"})},
+      {"a clock that ran past the period and back",
+       logOf({daySeparator("28 Feb 2000"), "10:00:00  Waiting", daySeparator("5 Mar 2000"),
+              "10:30:00  Waiting", kSecond, "11:00:00  Mailer going offline", kThird,
+              "12:00:00  Waiting"})},
       {"separators and no line after them", logOf({kFirst, kSecond, kThird})},
       {"nine lines that match nothing", logOf({kFirst}) + quietLines(10, 3) + logOf({kSecond}) +
                                             quietLines(11, 2) + logOf({kThird}) +
