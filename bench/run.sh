@@ -15,19 +15,21 @@
 #   E  a year's log in one plain file (366 days of a station of about 3 MiB
 #      a day) with --days 366, against wc -l on it; on all CPUs, on one and
 #      on two (E1, E2): the days of the period are scanned side by side.
-# It also measures the peak resident memory of A, B, P and E, and that of
-# --days 30 on E's log.
-# The store and the rotated logs, on a year's log of a small station
+#   F  the same year as 52 weekly gzip'd files in one run (--log x52,
+#      year.log.1.gz the newest, in the shell's glob order), against
+#      F-zcat, zcat of the same files into wc -l; on all CPUs, one and two
+#      (F1, F2, and the zcat rows likewise): the files' stretches are
+#      decompressed and scanned side by side.
+# It also measures the peak resident memory of A, B, P, E and F, and that
+# of --days 30 on E's and F's logs.
+# The store, on a year's log of a small station
 # (366 days of 64 KiB):
 #   S-save   the year saved into a new store (--days 366 --store);
 #   S-year   the year reported from the store (--from/--to, no log);
 #   S-month  a month (31 days) reported from the store, against
-#   S-day    a day's log scanned: the 10 MiB single-day log of B;
-#   F        the year as 52 weekly gzip'd files in one run (--log x52, in
-#            the shell's glob order), against
-#   F-zcat   zcat of the same files into wc -l.
+#   S-day    a day's log scanned: the 10 MiB single-day log of B.
 # QUILLMET_BENCH_ONLY=store runs these rows alone, QUILLMET_BENCH_ONLY=E
-# row E alone.
+# rows E and F alone.
 #
 #   bench/run.sh [SCRATCH_DIR]
 #
@@ -93,8 +95,8 @@ check_disk() {
   mkdir -p "$scratch"
   local available
   available=$(df --output=avail -B1 "$scratch" | tail -1)
-  if [ "$available" -lt $((4900 * 1024 * 1024)) ]; then
-    echo "bench: $scratch has $((available / 1024 / 1024)) MiB free, 4900 MiB needed" >&2
+  if [ "$available" -lt $((6200 * 1024 * 1024)) ]; then
+    echo "bench: $scratch has $((available / 1024 / 1024)) MiB free, 6200 MiB needed" >&2
     exit 1
   fi
 }
@@ -195,6 +197,49 @@ measure_year() {
   /usr/bin/time -f "%U %S" -o "$scratch/cpu-one-E.txt" taskset -c "$cpu1" "$quillmet" --days 366 "$year" "$language" "$year_last" >/dev/null
   echo "$(peak_rss_kib "$quillmet" --days 366 "$year" "$language" "$year_last") $(peak_rss_kib "$quillmet" --days 30 "$year" "$language" "$year_last")" \
     >"$scratch/rss-E.txt"
+  measure_weekly "$year" "$report"
+}
+
+# Row F: the year of row E as 52 weekly gzip'd files (year.log.1.gz the
+# newest, as logrotate names them).
+measure_weekly() {
+  local year=$1 report=$2 weekly="$scratch/weekly"
+  rm -rf "$weekly" && mkdir -p "$weekly"
+  # Day separators begin with the byte 0xC4, their date at column 13; a
+  # mailer restarted within a day writes its date again. Every seventh new
+  # date starts a week; the 52nd takes the year's last two days too.
+  LC_ALL=C awk -v dir="$weekly" '
+    /^\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4/ {
+      date = substr($0, 13, 11)
+      if (date != last && days++ % 7 == 0 && week < 52) week++
+      last = date
+    }
+    { print > (dir "/week-" (week == 0 ? 1 : week)) }' "$year"
+  local weeks w
+  weeks=$(ls "$weekly" | wc -l)
+  for w in $(seq 1 "$weeks"); do
+    { gzip -c "$weekly/week-$w" >"$weekly/year.log.$((weeks - w + 1)).gz" && rm "$weekly/week-$w"; } &
+  done
+  wait
+  local logs="" file
+  for file in "$weekly"/year.log.*.gz; do logs="$logs --log $file"; done
+  # shellcheck disable=SC2086
+  "$quillmet" --days 366 $logs "$language" "$year_last" >"$scratch/report-F.txt"
+  cmp -s "$report" "$scratch/report-F.txt" ||
+    { echo "bench: the weekly files' reports differ from the year's log's" >&2; exit 1; }
+  echo "== F: the year as $weeks weekly gzip'd files"
+  local zcat="zcat $weekly/year.log.*.gz | wc -l > /dev/null"
+  hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$scratch/hyperfine-F.json" \
+    -n F "$quillmet --days 366 $logs $language $year_last > /dev/null" \
+    -n F1 "taskset -c $cpu1 $quillmet --days 366 $logs $language $year_last > /dev/null" \
+    -n F2 "taskset -c $cpu2 $quillmet --days 366 $logs $language $year_last > /dev/null" \
+    -n F-zcat "$zcat" \
+    -n F1-zcat "taskset -c $cpu1 sh -c '$zcat'" \
+    -n F2-zcat "taskset -c $cpu2 sh -c '$zcat'"
+  # shellcheck disable=SC2086
+  echo "$(peak_rss_kib "$quillmet" --days 366 $logs "$language" "$year_last") $(peak_rss_kib "$quillmet" --days 30 $logs "$language" "$year_last")" \
+    >"$scratch/rss-F.txt"
+  if [ "${QUILLMET_BENCH_KEEP:-0}" != 1 ]; then rm -rf "$weekly"; fi
 }
 
 summarise_year() {
@@ -219,6 +264,16 @@ cpu_one = sum(map(float, open(f"{scratch}/cpu-one-E.txt").read().split()))
 print(f"  CPU time of E, all CPUs / one CPU  {cpu_all:.2f} / {cpu_one:.2f} s = "
       f"{cpu_all / max(cpu_one, 1e-9):.2f}   {verdict(cpu_all <= 1.3 * cpu_one)}")
 year, month = map(int, open(f"{scratch}/rss-E.txt").read().split())
+print(f"  peak RSS  --days 366 {year} KiB   --days 30 {month} KiB   "
+      f"{verdict(year < 32768 and abs(year - month) <= 4096)}")
+median = {r["command"]: r["median"] for r in json.load(open(f"{scratch}/hyperfine-F.json"))["results"]}
+print()
+print("Row F, the year as 52 weekly gzip'd files; targets: F/zcat <= 1.2 on 1 CPU,")
+print("<= 0.7 on 2, <= 0.25 on all; peak RSS as for E.")
+for name, cpus, target in (("F", "all CPUs", 0.25), ("F1", "1 CPU   ", 1.2), ("F2", "2 CPUs  ", 0.7)):
+    f, z = median[name], median[f"{name}-zcat"]
+    print(f"  {name:2} {cpus} {f:9.4f}   zcat {z:9.4f}   F/zcat {f / z:5.2f} {verdict(f / z <= target)}")
+year, month = map(int, open(f"{scratch}/rss-F.txt").read().split())
 print(f"  peak RSS  --days 366 {year} KiB   --days 30 {month} KiB   "
       f"{verdict(year < 32768 and abs(year - month) <= 4096)}")
 PYTHON
@@ -291,53 +346,27 @@ for index, name in enumerate(("A", "B", "P")):
 PYTHON
 }
 
-# The year's log, its 52 weekly files (year.log.1.gz the newest, as
-# logrotate names them) and the store rows.
+# The store rows, on a small station's year.
 measure_store() {
-  local year="$scratch/year.log" weekly="$scratch/weekly" store="$scratch/year.qms"
+  local year="$scratch/year.log" store="$scratch/year.qms"
   local day_log="$scratch/single-10M.log" first=2000-03-01 last=2001-03-01
   "$loggen" --size $((366 * day_bytes)) --seed 2 --start "$start_date" --days 366 -o "$year"
   [ -f "$day_log" ] ||
     "$loggen" --size $((10 * 1024 * 1024)) --seed 1 --start "$single_date" --single-day -o "$day_log"
-  rm -rf "$weekly" && mkdir -p "$weekly"
-  # Day separators begin with the byte 0xC4, their date at column 13; a
-  # mailer restarted within a day writes its date again. Every seventh new
-  # date starts a week; the 52nd takes the year's last two days too.
-  LC_ALL=C awk -v dir="$weekly" '
-    /^\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4/ {
-      date = substr($0, 13, 11)
-      if (date != last && days++ % 7 == 0 && week < 52) week++
-      last = date
-    }
-    { print > (dir "/week-" (week == 0 ? 1 : week)) }' "$year"
-  local weeks
-  weeks=$(ls "$weekly" | wc -l)
-  for w in $(seq 1 "$weeks"); do
-    gzip -c "$weekly/week-$w" > "$weekly/year.log.$((weeks - w + 1)).gz"
-    rm "$weekly/week-$w"
-  done
-  local logs=""
-  for file in "$weekly"/year.log.*.gz; do logs="$logs --log $file"; done
   # Each run must give the reports it is timed for.
   rm -f "$store"
   "$quillmet" --days 366 --store "$store" "$year" "$language" "$last" > "$scratch/report-S-scan.txt"
   "$quillmet" --store "$store" --from "$first" --to "$last" > "$scratch/report-S-year.txt"
   cmp -s "$scratch/report-S-scan.txt" "$scratch/report-S-year.txt" ||
     { echo "bench: the year from the store differs from the year from the log" >&2; exit 1; }
-  # shellcheck disable=SC2086
-  "$quillmet" --days 366 $logs "$language" "$last" > "$scratch/report-F.txt"
-  cmp -s "$scratch/report-S-scan.txt" "$scratch/report-F.txt" ||
-    { echo "bench: the weekly files' reports differ from the year's log's" >&2; exit 1; }
-  echo "== store: a year of $((366 * day_bytes)) bytes, $weeks weekly files"
+  echo "== store: a year of $((366 * day_bytes)) bytes"
   hyperfine --style basic --warmup 1 --runs "$small_runs" --export-json "$scratch/hyperfine-store.json" \
     --prepare "rm -f $scratch/save.qms" \
     -n S-save "$quillmet --days 366 --store $scratch/save.qms $year $language $last > /dev/null"
   hyperfine --style basic --warmup 1 --runs "$small_runs" --export-json "$scratch/hyperfine-store-read.json" \
     -n S-year "$quillmet --store $store --from $first --to $last > /dev/null" \
     -n S-month "$quillmet --store $store --from 2000-12-01 --to 2000-12-31 > /dev/null" \
-    -n S-day "$quillmet $day_log $language $single_arg > /dev/null" \
-    -n F "$quillmet --days 366 $logs $language $last > /dev/null" \
-    -n F-zcat "zcat $weekly/year.log.*.gz | wc -l > /dev/null"
+    -n S-day "$quillmet $day_log $language $single_arg > /dev/null"
   python3 - "$scratch" <<'PYTHON' | tee "$scratch/summary-store.txt"
 import json, sys
 scratch = sys.argv[1]
@@ -347,16 +376,14 @@ for name in ("hyperfine-store.json", "hyperfine-store-read.json"):
         median[r["command"]] = r["median"]
 ok = lambda good: "ok" if good else "MISSED"
 print()
-print("Store and rotated logs, medians in seconds; target: S-month <= S-day")
+print("Store, medians in seconds; target: S-month <= S-day")
 print(f"  S-save   a year saved into a new store   {median['S-save']:9.4f}")
 print(f"  S-year   the year from the store         {median['S-year']:9.4f}")
 print(f"  S-month  a month from the store          {median['S-month']:9.4f}   "
       f"S-month/S-day {median['S-month'] / median['S-day']:5.2f} {ok(median['S-month'] <= median['S-day'])}")
 print(f"  S-day    a day's log (10 MiB) scanned    {median['S-day']:9.4f}")
-print(f"  F        52 weekly gzip'd files, --log   {median['F']:9.4f}   F/F-zcat {median['F'] / median['F-zcat']:5.2f}")
-print(f"  F-zcat   zcat of them into wc -l         {median['F-zcat']:9.4f}")
 PYTHON
-  if [ "${QUILLMET_BENCH_KEEP:-0}" != 1 ]; then rm -rf "$year" "$weekly" "$store" "$scratch/save.qms"; fi
+  if [ "${QUILLMET_BENCH_KEEP:-0}" != 1 ]; then rm -rf "$year" "$store" "$scratch/save.qms"; fi
 }
 
 main() {

@@ -17,24 +17,21 @@
 #include "scan/line_layout.h"
 #include "scan/link_tracking.h"
 #include "scan/log_chain.h"
-#include "scan/separator_search.h"
 
 namespace quillmet {
 
 namespace {
 
-// The results held at once, in days per day scan.
-constexpr std::size_t kDaysAheadPerWorker = 2;
 
 // A count from the environment, or -1 when the variable is not set or
 // not a count.
-int countFromEnvironment(const char* name) {
+int countFromEnvironment(const char* name, long most = kMostPeriodDays) {
   const char* text = std::getenv(name);
   if (text == nullptr || *text == '\0') return -1;
   char* end = nullptr;
   const long count = std::strtol(text, &end, 10);
   if (*end != '\0' || count < 0) return -1;
-  return static_cast<int>(std::min<long>(count, kMostPeriodDays));
+  return static_cast<int>(std::min<long>(count, most));
 }
 
 // The day scans show nothing on the terminal.
@@ -125,231 +122,6 @@ std::vector<std::thread> startWorkers(std::size_t count, Work work) {
   return threads;
 }
 
-// A day of the period that has a separator in the log: the scan of the
-// one pass reaches it at its first separator, and the days before the
-// next such day hold no line of their own.
-struct DayStart {
-  int day;
-  DaySeparator first;
-  int nextDay;  // the next day with a separator; the count of days for none
-};
-
-// What one day's scan found, as the one pass would find it from the day's
-// first separator on. Line counts are the day scan's, from 1 at that
-// separator.
-struct DayResult {
-  PeriodDay day;
-  ScanResult result = ScanResult::done;
-  std::string readFailure;
-  std::uint64_t windowFirstLine = 0;
-  std::uint64_t windowLastLine = 0;
-  bool anyLineMatched = false;
-  // Lines the one pass reads twice at the end of the day: from the next
-  // day's separator that came inside a session on to the day's end.
-  std::uint64_t linesReadAgain = 0;
-  // How the day's window ended, in the days of its own scan.
-  int windowEndDay = -1;
-  bool nextDayOpened = false;
-};
-
-// The day's separators in the order of the days, each the first of its
-// day, or nothing when they do not come in that order.
-std::optional<std::vector<DayStart>> dayStarts(const SeparatorSearch& found, int days) {
-  std::vector<DayStart> starts;
-  int last = -1;
-  for (const DaySeparator& separator : found.separators) {
-    if (separator.day < last) return std::nullopt;
-    if (separator.day == last) continue;
-    last = separator.day;
-    if (!starts.empty()) starts.back().nextDay = separator.day;
-    if (separator.day < days) starts.push_back({separator.day, separator, days});
-  }
-  return starts;
-}
-
-class PeriodScanner {
- public:
-  PeriodScanner(ScanContext& context, std::vector<DayStart> starts, std::uint64_t firstLine,
-                int workers)
-      : context_(context),
-        period_(*context.in.period),
-        starts_(std::move(starts)),
-        firstSeparatorLine_(firstLine),
-        workers_(std::min<std::size_t>(static_cast<std::size_t>(workers), starts_.size())),
-        work_(starts_.size(), kDaysAheadPerWorker * workers_) {
-    const unsigned cpus = availableCpus();
-    // The CPUs that no day scan takes read ahead for them.
-    prefetch_ = context.in.prefetch;
-    if (prefetch_.workers < 0) {
-      const std::size_t spare = cpus > workers_ ? cpus - workers_ : 0;
-      // One thread reading ahead would only make the day scan wait for it.
-      const std::size_t each = spare / std::max<std::size_t>(workers_, 1);
-      prefetch_.workers = each >= 2 ? static_cast<int>(each) : 0;
-    }
-  }
-
-  ParallelScan run();
-
- private:
-  void scanDay(std::size_t index, DayResult& result) const;
-  bool reduce(std::size_t index, DayResult& result, std::uint64_t& linesReadAgain,
-              ParallelScan& scan);
-  void markMissing(int from, int to) {
-    for (int day = from; day < to; ++day) {
-      period_.days[static_cast<std::size_t>(day)].hours.markAllOffline();
-    }
-  }
-
-  ScanContext& context_;
-  Period& period_;
-  const std::vector<DayStart> starts_;
-  // The one pass's line count at the period's first separator.
-  std::uint64_t firstSeparatorLine_ = 0;
-  PrefetchOptions prefetch_;
-  std::size_t workers_;
-  InOrderWork<DayResult> work_;
-};
-
-// One day alone, from its first separator. The period it is scanned in
-// holds the day and the next day with a separator, whose separator ends
-// it as in the whole period: the days between have none.
-void PeriodScanner::scanDay(std::size_t index, DayResult& result) const {
-  const DayStart& start = starts_[index];
-  QuietConsole console;
-  LogReader reader(console);
-  if (!reader.openAt(context_.in.reader.path(), start.first.offset)) {
-    result.readFailure = std::strerror(errno);
-    return;
-  }
-  Period alone;
-  alone.days.resize(start.nextDay < static_cast<int>(period_.days.size()) ? 2 : 1);
-  alone.days[0].window = period_.days[static_cast<std::size_t>(start.day)].window;
-  if (alone.days.size() == 2) {
-    alone.days[1].window = period_.days[static_cast<std::size_t>(start.nextDay)].window;
-  }
-  TrafficRecordList sums;
-  sums.oneDay = false;
-  HourTable unused;
-  CurrentSession session;
-  LinkRecordList linkSums;
-  LinkTracking links(linkSums);
-  {
-    ScanContext scan{reader, context_.in.categories, alone.days.back().window,
-                     unused, sums,                  session};
-    scan.in.period = &alone;
-    scan.in.prefetch = prefetch_;
-    if (context_.in.links != nullptr) scan.in.links = &links;
-    result.result = scanDayRange(scan, 0, 0);
-    if (reader.readFailure() != nullptr) result.readFailure = reader.readFailure();
-    result.windowFirstLine = scan.found.windowFirstLine;
-    result.windowLastLine = scan.found.windowLastLine;
-    result.anyLineMatched = scan.found.anyLineMatched;
-    result.windowEndDay = scan.cursor.windowEndDay;
-    result.nextDayOpened = scan.cursor.nextDayOpened;
-    if (scan.cursor.rescanDay >= 0) {
-      result.linesReadAgain = reader.lineCount() - scan.cursor.rescanLine + 1;
-    }
-    // The threads that read ahead stop before the matcher they use goes.
-    reader.close();
-  }
-  result.day = std::move(alone.days[0]);
-}
-
-// Takes the day's findings into the period's, as the one pass would have
-// found them; false when the scan is to stop.
-bool PeriodScanner::reduce(std::size_t index, DayResult& result, std::uint64_t& linesReadAgain,
-                           ParallelScan& scan) {
-  const DayStart& start = starts_[index];
-  if (!result.readFailure.empty()) {
-    scan.readFailure = result.readFailure;
-    return false;
-  }
-  if (result.result == ScanResult::cannotStore) {
-    scan.result = ScanResult::cannotStore;
-    return false;
-  }
-  PeriodDay& day = period_.days[static_cast<std::size_t>(start.day)];
-  day.found = result.day.found;
-  day.hours = result.day.hours;
-  day.activity = result.day.activity;
-  markMissing(start.day + 1, start.nextDay);
-  LinkTracking* tracking = context_.in.links;
-  LinkRecordList* links = tracking != nullptr ? &tracking->links : nullptr;
-  if (!addPeriodDay(result.day, context_.found.traffic, links)) {
-    scan.result = ScanResult::cannotStore;
-    return false;
-  }
-  if (context_.in.dayScanned != nullptr &&
-      !context_.in.dayScanned->dayScanned(start.day, result.day,
-                                          result.windowEndDay >= 0 || result.nextDayOpened)) {
-    scan.result = ScanResult::cannotStore;
-    return false;
-  }
-  // The day keeps its records, as the one pass leaves them, where the run
-  // uses each day's.
-  if (context_.in.keepDayRecords) {
-    day.traffic = std::move(result.day.traffic);
-    day.links = std::move(result.day.links);
-  }
-  // Where the one pass stands once it has scanned the day.
-  DayCursor& cursor = context_.cursor;
-  cursor.day = start.day;
-  cursor.windowEndDay = result.windowEndDay < 0    ? -1
-                        : result.windowEndDay == 0 ? start.day
-                                                   : start.nextDay;
-  cursor.nextDayOpened = result.nextDayOpened;
-  // The one pass counts on from the lines before the day, and counts
-  // again the lines it read twice. On its way to the period's first
-  // separator it counts only the pieces that may begin a separator.
-  const std::uint64_t before =
-      start.first.line - 1 + linesReadAgain - (starts_.front().first.line - firstSeparatorLine_);
-  ScanFindings& found = context_.found;
-  if (result.windowFirstLine != 0) {
-    if (found.windowFirstLine == 0) found.windowFirstLine = before + result.windowFirstLine;
-    found.windowLastLine = before + result.windowLastLine;
-  }
-  if (result.anyLineMatched) found.anyLineMatched = true;
-  linesReadAgain += result.linesReadAgain;
-  return true;
-}
-
-ParallelScan PeriodScanner::run() {
-  ParallelScan scan;
-  scan.used = true;
-  const int days = static_cast<int>(period_.days.size());
-  markMissing(0, starts_.empty() ? days : starts_.front().day);
-  context_.found.startSeparatorFound = !starts_.empty();
-  std::vector<std::thread> threads = startWorkers(workers_, [this] {
-    work_.work([this](std::size_t index, DayResult& result) {
-      try {
-        scanDay(index, result);
-      } catch (const std::bad_alloc&) {
-        result.day = PeriodDay();
-        result.result = ScanResult::cannotStore;
-      }
-      return true;
-    });
-  });
-  std::uint64_t linesReadAgain = 0;
-  bool going = !threads.empty() || starts_.empty();
-  if (threads.empty() && !starts_.empty()) {
-    scan.result = ScanResult::cannotStore;
-  }
-  for (std::size_t index = 0; going && index < starts_.size(); ++index) {
-    std::unique_ptr<DayResult> result = work_.take(index);
-    try {
-      going = result != nullptr && reduce(index, *result, linesReadAgain, scan);
-    } catch (const std::bad_alloc&) {
-      going = false;
-    }
-    if (!going && scan.readFailure.empty()) scan.result = ScanResult::cannotStore;
-    result.reset();
-    work_.handedOver(index, !going);
-  }
-  for (std::thread& thread : threads) thread.join();
-  return scan;
-}
-
 // Several logs read as one, the files logrotate leaves. A file that
 // begins with a day separator begins a stretch of the log, which runs on
 // over the files without one that follow it; the stretches are scanned side
@@ -409,6 +181,9 @@ struct StretchResult {
   // Looking for its first day it came upon a separator of a day before the
   // first it was scanned for: its days are not the one pass's.
   bool earlierDay = false;
+  // A plain file's stretch: where it begins and where the next does.
+  std::int64_t plainStart = 0;
+  std::int64_t plainEnd = INT64_MAX;
   Handover start;        // where it did
   Handover end;
   std::vector<StretchDay> days;  // in the order they were scanned
@@ -428,11 +203,15 @@ class StretchWatch final : public SeparatorHook, public DayScannedHook {
  public:
   // The stretch is scanned over the days of the period from firstDay on,
   // in a period of its own (alone) that holds those.
-  StretchWatch(const LogChain& chain, std::size_t firstPart, std::size_t nextStretch,
-               const Period& period, int firstDay, Period& alone, StretchResult& result)
+  // The chain's stretch ends with the file before nextStretch; without a
+  // chain (a plain file) the stretch ends at the offset plainEnd.
+  StretchWatch(const LogChain* chain, std::size_t firstPart, std::size_t nextStretch,
+               std::int64_t plainEnd, const Period& period, int firstDay, Period& alone,
+               StretchResult& result)
       : chain_(chain),
         firstPart_(firstPart),
         nextStretch_(nextStretch),
+        plainEnd_(plainEnd),
         period_(period),
         firstDay_(firstDay),
         alone_(alone),
@@ -456,7 +235,7 @@ class StretchWatch final : public SeparatorHook, public DayScannedHook {
     at.place = placeOf(position);
     at.line = again ? scan.cursor.rescanLine : reader.lineCount();
     at.linesReadAgain = again ? reader.lineCount() - scan.cursor.rescanLine + 1 : 0;
-    if (position >= chain_.partStart(nextStretch_ - firstPart_)) {
+    if (isPastTheStretch(position)) {
       result_.end = at;
       stopped_ = true;
       return false;
@@ -493,15 +272,22 @@ class StretchWatch final : public SeparatorHook, public DayScannedHook {
     return false;
   }
 
-  ChainPlace placeOf(std::int64_t position) const {
-    std::size_t part = 0;
-    while (chain_.partStart(part + 1) <= position) ++part;
-    return {firstPart_ + part, position - chain_.partStart(part)};
+  bool isPastTheStretch(std::int64_t position) const {
+    return chain_ != nullptr ? position >= chain_->partStart(nextStretch_ - firstPart_)
+                             : position >= plainEnd_;
   }
 
-  const LogChain& chain_;
+  ChainPlace placeOf(std::int64_t position) const {
+    if (chain_ == nullptr) return {0, position};
+    std::size_t part = 0;
+    while (chain_->partStart(part + 1) <= position) ++part;
+    return {firstPart_ + part, position - chain_->partStart(part)};
+  }
+
+  const LogChain* const chain_;
   const std::size_t firstPart_;   // the chain's first file, in the whole chain
   const std::size_t nextStretch_;  // the first file of the next stretch, likewise
+  const std::int64_t plainEnd_;
   const Period& period_;
   const int firstDay_;
   Period& alone_;
@@ -531,6 +317,14 @@ class ChainScanner {
     workers_ = std::min<std::size_t>(static_cast<std::size_t>(workers), stretches_.size());
   }
 
+  // A plain file, cut into stretches of about `stretchBytes` at line
+  // starts, a few for each worker.
+  ChainScanner(ScanContext& context, const char* path, std::vector<std::int64_t> starts,
+               int workers)
+      : context_(context), period_(*context.in.period), path_(path), starts_(std::move(starts)) {
+    workers_ = std::min<std::size_t>(static_cast<std::size_t>(workers), starts_.size());
+  }
+
   ParallelScan run();
 
  private:
@@ -543,9 +337,20 @@ class ChainScanner {
     std::size_t nextUnmarked = 0;  // the first day not yet filled or marked missing
   };
 
+  std::size_t stretchCount() const { return path_ != nullptr ? starts_.size() : stretches_.size(); }
   std::size_t nextStretchPart(std::size_t stretch) const {
     return stretch + 1 < stretches_.size() ? stretches_[stretch + 1] : parts_.size();
   }
+  ChainPlace stretchStart(std::size_t stretch, const StretchResult& result) const {
+    return path_ != nullptr ? ChainPlace{0, result.plainStart}
+                            : ChainPlace{stretches_[stretch], 0};
+  }
+  bool holds(std::size_t stretch, const StretchResult& result, ChainPlace place) const {
+    if (path_ == nullptr) return stretchOf_[place.part] == stretch;
+    return place.offset >= result.plainStart && place.offset < result.plainEnd;
+  }
+  std::int64_t dayChangeAfter(std::int64_t lineStart, int& firstDay) const;
+  void scanFirstPlace(std::size_t stretch, StretchResult& result) const;
   void scanStretch(std::size_t stretch, ChainPlace from, int firstDay,
                    StretchResult& result) const;
   bool takeStretch(StretchResult& result, OnePass& pass, ParallelScan& scan);
@@ -562,6 +367,10 @@ class ChainScanner {
   std::vector<std::size_t> stretches_;  // the first file of each
   std::vector<int> firstDays_;          // the first day of the period each can begin
   std::vector<std::size_t> stretchOf_;  // each file's stretch
+  // A plain file instead: its path, and the line starts after which each
+  // stretch begins (the first is the file's start).
+  const char* path_ = nullptr;
+  std::vector<std::int64_t> starts_;
   std::size_t workers_ = 0;
 };
 
@@ -572,19 +381,28 @@ void ChainScanner::scanStretch(std::size_t stretch, ChainPlace from, int firstDa
                                StretchResult& result) const {
   QuietConsole console;
   LogReader reader(console);
-  auto chain = std::make_unique<LogChain>();
-  LogChain& files = *chain;
-  chain->openInOrder(std::vector<LogChain::Part>(parts_.begin() + static_cast<std::ptrdiff_t>(from.part),
-                                                 parts_.end()),
-                     from.offset);
-  reader.openChain(std::move(chain));
+  LogChain* files = nullptr;
+  if (path_ != nullptr) {
+    if (!reader.openAt(path_, from.offset)) {
+      result.readFailure = std::strerror(errno);
+      return;
+    }
+  } else {
+    auto chain = std::make_unique<LogChain>();
+    files = chain.get();
+    chain->openInOrder(
+        std::vector<LogChain::Part>(parts_.begin() + static_cast<std::ptrdiff_t>(from.part),
+                                    parts_.end()),
+        from.offset);
+    reader.openChain(std::move(chain));
+  }
   Period alone;
   alone.days.resize(period_.days.size() - static_cast<std::size_t>(firstDay));
   for (std::size_t day = 0; day < alone.days.size(); ++day) {
     alone.days[day].window = period_.days[day + static_cast<std::size_t>(firstDay)].window;
   }
-  const std::size_t next = nextStretchPart(stretch);
-  StretchWatch watch(files, from.part, next, period_, firstDay, alone, result);
+  const std::size_t next = path_ != nullptr ? 0 : nextStretchPart(stretch);
+  StretchWatch watch(files, from.part, next, result.plainEnd, period_, firstDay, alone, result);
   TrafficRecordList sums;
   sums.oneDay = false;
   HourTable unused;
@@ -594,9 +412,16 @@ void ChainScanner::scanStretch(std::size_t stretch, ChainPlace from, int firstDa
   ScanContext scan{reader, context_.in.categories, alone.days.back().window,
                    unused, sums,                  session};
   scan.in.period = &alone;
-  // The reader classifies ahead by itself, in smaller batches than threads
-  // would: each of the stretches side by side has room of its own.
+  // Without threads the reader classifies ahead by itself, in smaller
+  // batches than they would: each of the stretches has room of its own.
   scan.in.prefetch = context_.in.prefetch;
+  if (scan.in.prefetch.workers < 0) {
+    // The CPUs that no stretch's scan takes read ahead for them; one
+    // thread reading ahead would only make the scan wait for it.
+    const std::size_t cpus = availableCpus();
+    const std::size_t each = (cpus > workers_ ? cpus - workers_ : 0) / std::max<std::size_t>(workers_, 1);
+    scan.in.prefetch.workers = each >= 2 ? static_cast<int>(each) : 0;
+  }
   scan.in.prefetch.recordCapacity = kStretchRecords;
   scan.in.prefetch.valuesCapacity = kStretchRecords / 4;
   scan.in.prefetch.mailerCapacity = kStretchRecords / 16;
@@ -616,10 +441,52 @@ void ChainScanner::scanStretch(std::size_t stretch, ChainPlace from, int firstDa
   result.anyLineMatched = scan.found.anyLineMatched;
   // The rest of the stretch is read for damage; what lies past it is the
   // next stretch's.
-  files.endBefore(next - from.part);
+  if (files != nullptr) files->endBefore(next - from.part);
   reader.readCompressedRest();
   if (reader.readFailure() != nullptr) result.readFailure = reader.readFailure();
   reader.close();
+}
+
+// Where the first separator after the line start begins whose date is
+// not that of the separator before it: a day's first separator, where
+// one in the middle of the day (the mailer's restart) would only come
+// again; and the day it names, from the first the scan is for. INT64_MAX
+// when none comes.
+std::int64_t ChainScanner::dayChangeAfter(std::int64_t lineStart, int& firstDay) const {
+  QuietConsole console;
+  LogReader reader(console);
+  if (!reader.openAt(path_, lineStart)) return INT64_MAX;
+  std::int64_t before = INT64_MIN;
+  while (reader.readLineStartingWith(kDaySeparatorMark)) {
+    const std::int64_t day = separatorDayNumber(reader.line());
+    if (before != INT64_MIN && day != before) {
+      const std::int64_t periodStart = dateDayNumber(period_.days.front().window.startDateText);
+      firstDay = day < 0 || periodStart < 0
+                     ? 0
+                     : static_cast<int>(std::clamp<std::int64_t>(
+                           day - periodStart, 0, static_cast<std::int64_t>(period_.days.size()) - 1));
+      return reader.linePosition();
+    }
+    before = day;
+  }
+  return INT64_MAX;
+}
+
+// A stretch of a plain file begins at the first day's separator after its
+// line start (the first stretch at the file's start) and ends where the
+// next begins; the scans side by side agree on both.
+void ChainScanner::scanFirstPlace(std::size_t stretch, StretchResult& result) const {
+  int firstDay = 0;
+  int unused = 0;
+  result.plainStart = stretch == 0 ? 0 : dayChangeAfter(starts_[stretch], firstDay);
+  result.plainEnd =
+      stretch + 1 < starts_.size() ? dayChangeAfter(starts_[stretch + 1], unused) : INT64_MAX;
+  if (result.plainStart == INT64_MAX) {
+    // No day begins in it: the stretch before runs to the end.
+    result.end = Handover();
+    return;
+  }
+  scanStretch(stretch, ChainPlace{0, result.plainStart}, firstDay, result);
 }
 
 // Adds a day the stretch scanned to the period, as the one pass would.
@@ -681,11 +548,15 @@ bool ChainScanner::takeStretch(StretchResult& result, OnePass& pass, ParallelSca
 ParallelScan ChainScanner::run() {
   ParallelScan scan;
   scan.used = true;
-  InOrderWork<StretchResult> work(stretches_.size(), workers_ + 1);
+  InOrderWork<StretchResult> work(stretchCount(), workers_ + 1);
   std::vector<std::thread> threads = startWorkers(workers_, [this, &work] {
     work.work([this](std::size_t stretch, StretchResult& result) {
       try {
-        scanStretch(stretch, ChainPlace{stretches_[stretch], 0}, firstDays_[stretch], result);
+        if (path_ != nullptr) {
+          scanFirstPlace(stretch, result);
+        } else {
+          scanStretch(stretch, stretchStart(stretch, result), firstDays_[stretch], result);
+        }
       } catch (const std::bad_alloc&) {
         return false;
       }
@@ -696,7 +567,7 @@ ParallelScan ChainScanner::run() {
   pass.at.kind = Handover::Kind::searching;
   bool going = !threads.empty();
   if (!going) scan.result = ScanResult::cannotStore;
-  for (std::size_t stretch = 0; going && stretch < stretches_.size(); ++stretch) {
+  for (std::size_t stretch = 0; going && stretch < stretchCount(); ++stretch) {
     std::unique_ptr<StretchResult> result = work.take(stretch);
     try {
       going = result != nullptr;
@@ -706,8 +577,8 @@ ParallelScan ChainScanner::run() {
         going = false;
       }
       if (going && result->result == ScanResult::cannotStore) going = false;
-      const bool inThisStretch = pass.at.kind == Handover::Kind::day &&
-                                 stretchOf_[pass.at.place.part] == stretch;
+      const bool inThisStretch =
+          pass.at.kind == Handover::Kind::day && holds(stretch, *result, pass.at.place);
       const bool searching = pass.at.kind == Handover::Kind::searching;
       const bool sameStart = result->started && result->start.day == pass.at.day &&
                              result->start.place == pass.at.place;
@@ -715,9 +586,12 @@ ParallelScan ChainScanner::run() {
         // The one pass begins a day where the stretch's scan did not, or
         // it looks for its first day where the scan missed one.
         const bool fromStart = searching;
-        result = std::make_unique<StretchResult>();
-        scanStretch(stretch, fromStart ? ChainPlace{stretches_[stretch], 0} : pass.at.place,
-                    fromStart ? 0 : pass.at.day, *result);
+        auto again = std::make_unique<StretchResult>();
+        again->plainStart = result->plainStart;
+        again->plainEnd = result->plainEnd;
+        scanStretch(stretch, fromStart ? stretchStart(stretch, *result) : pass.at.place,
+                    fromStart ? 0 : pass.at.day, *again);
+        result = std::move(again);
         if (!result->readFailure.empty()) {
           scan.readFailure = result->readFailure;
           going = false;
@@ -738,6 +612,47 @@ ParallelScan ChainScanner::run() {
     markMissing(pass, period_.days.size());
   }
   return scan;
+}
+
+// The stretches a plain file is cut into for the workers.
+constexpr std::int64_t kStretchesPerWorker = 4;
+constexpr std::int64_t kLeastStretchBytes = std::int64_t{4} << 20;
+
+// Where the stretches of the file begin: at the first line start at or
+// after each multiple of the stretch size, which QUILLMET_STRETCH_BYTES
+// sets (down to a line); else a few stretches for each worker, none
+// shorter than kLeastStretchBytes. False when the file cannot be read.
+bool plainStretchStarts(const char* path, int workers, std::vector<std::int64_t>& starts) {
+  std::FILE* file = openInputFile(path);
+  if (file == nullptr) return false;
+  const std::int64_t length = fileLength(file);
+  const int chosen = countFromEnvironment("QUILLMET_STRETCH_BYTES", INT32_MAX);
+  const std::int64_t size =
+      chosen > 0 ? chosen
+                 : std::max(kLeastStretchBytes, length / (kStretchesPerWorker * workers) + 1);
+  starts.push_back(0);
+  char block[4096];
+  bool readable = true;
+  for (std::int64_t at = size; readable && at < length;) {
+    // The line feed before the next line start.
+    std::int64_t from = at - 1;
+    std::int64_t lineStart = -1;
+    while (lineStart < 0 && setFilePosition(file, from)) {
+      const std::size_t got = std::fread(block, 1, sizeof block, file);
+      if (got == 0) {
+        readable = std::ferror(file) == 0;
+        break;
+      }
+      const void* lineFeed = std::memchr(block, '\n', got);
+      if (lineFeed != nullptr) lineStart = from + (static_cast<const char*>(lineFeed) - block) + 1;
+      from += static_cast<std::int64_t>(got);
+    }
+    if (lineStart < 0 || lineStart >= length) break;
+    starts.push_back(lineStart);
+    at = std::max(at + size, lineStart + 1);
+  }
+  std::fclose(file);
+  return readable;
 }
 
 // A period over several logs read as one, their stretches side by side.
@@ -776,31 +691,11 @@ ParallelScan scanPeriodInParallel(ScanContext& context, int dayWorkers) {
   }
   if (reader.chain() != nullptr) return scanChainInParallel(context, dayWorkers);
   if (!reader.readsPlainFile()) return {};
-  const int days = static_cast<int>(period->days.size());
-  // The period's dates and the date after it, which ends its last day.
-  std::vector<std::string_view> dates;
-  for (const PeriodDay& day : period->days) dates.emplace_back(day.window.startDateText);
-  dates.emplace_back(period->days.back().window.endDateText);
-
   ParallelScan scan;
   try {
-    std::FILE* file = openInputFile(reader.path());
-    if (file == nullptr) return {};
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    const SeparatorSearch found =
-        findDaySeparators(file, fileLength(file), dates, static_cast<unsigned>(dayWorkers));
-    std::fclose(file);
-    if (found.readError != 0) {
-      scan.used = true;
-      scan.readFailure = std::strerror(found.readError);
-      return scan;
-    }
-    std::optional<std::vector<DayStart>> starts = dayStarts(found, days);
-    if (!starts) return {};
-    // Where the one pass's search for the first separator stops.
-    const std::uint64_t firstLine =
-        found.separators.empty() ? 0 : found.separators.front().markLine;
-    PeriodScanner scanner(context, std::move(*starts), firstLine, dayWorkers);
+    std::vector<std::int64_t> starts;
+    if (!plainStretchStarts(reader.path(), dayWorkers, starts)) return {};
+    ChainScanner scanner(context, reader.path(), std::move(starts), dayWorkers);
     scan = scanner.run();
   } catch (const std::bad_alloc&) {
     scan.used = true;

@@ -19,15 +19,30 @@
 namespace quillmet::testing {
 namespace {
 
-// Sets QUILLMET_DAY_WORKERS for the runs in its scope.
+// Sets QUILLMET_DAY_WORKERS, and the bytes of a plain log's stretches
+// (QUILLMET_STRETCH_BYTES, none: as the log's size gives), for the runs in
+// its scope.
 class DayWorkers {
  public:
-  explicit DayWorkers(const char* count) { setenv("QUILLMET_DAY_WORKERS", count, 1); }
-  ~DayWorkers() { unsetenv("QUILLMET_DAY_WORKERS"); }
+  explicit DayWorkers(const char* count, const char* stretchBytes = "") {
+    setenv("QUILLMET_DAY_WORKERS", count, 1);
+    setenv("QUILLMET_STRETCH_BYTES", stretchBytes, 1);
+  }
+  ~DayWorkers() {
+    unsetenv("QUILLMET_DAY_WORKERS");
+    unsetenv("QUILLMET_STRETCH_BYTES");
+  }
 };
 
-// The one pass, and side by side with one, two and many day scans.
-const char* const kWorkerCounts[] = {"1", "2", "16"};
+// Side by side with one, two and many workers, over stretches of a line
+// each, of a few lines, and as the log's size gives.
+struct Workers {
+  const char* count;
+  const char* stretchBytes;
+};
+const Workers kWorkerCounts[] = {{"1", "1"}, {"2", "1"}, {"2", "300"}, {"16", ""}};
+// For logs of megabytes: stretches of a few hundred lines and more.
+const Workers kLargeLogWorkers[] = {{"1", "65536"}, {"2", "20011"}, {"16", ""}};
 
 struct Outputs {
   std::string label;
@@ -46,7 +61,8 @@ const Outputs kOutputs[] = {
 // The logs: one file's path, or --log and a path for each of several.
 ProgramResult expectSameRuns(const std::vector<std::string>& logs, const std::string& days,
                              const std::string& lastDate, const std::string& name,
-                             std::span<const Outputs> outputs = kOutputs) {
+                             std::span<const Outputs> outputs = kOutputs,
+                             std::span<const Workers> configurations = kWorkerCounts) {
   ProgramResult text;
   for (const Outputs& output : outputs) {
     std::vector<std::string> arguments = output.options;
@@ -59,10 +75,11 @@ ProgramResult expectSameRuns(const std::vector<std::string>& logs, const std::st
       onePass = runProgram(arguments);
     }
     if (output.options.front() == "--links") text = onePass;
-    for (const char* workers : kWorkerCounts) {
-      DayWorkers chosen(workers);
+    for (const Workers& workers : configurations) {
+      DayWorkers chosen(workers.count, workers.stretchBytes);
       const ProgramResult sideBySide = runProgram(arguments);
-      const std::string where = name + ", " + output.label + ", " + workers + " day scans";
+      const std::string where = name + ", " + output.label + ", " + workers.count +
+                                " workers, stretches of " + workers.stretchBytes + " bytes";
       EXPECT_EQ(sideBySide.exitCode, onePass.exitCode) << where;
       EXPECT_EQ(sideBySide.err, onePass.err) << where;
       EXPECT_TRUE(sideBySide.out == onePass.out) << where;
@@ -196,8 +213,8 @@ TEST(DaysSideBySide, GeneratedLogsGiveTheRunsOfTheOnePass) {
     arguments.insert(arguments.end(), {"--start", "01.03.2026", "-o", dir.file("days.log")});
     ASSERT_EQ(runCommand(loggenBinary(), arguments).exitCode, 0);
     const std::string name = c.generator[1] + " seed " + c.generator[3];
-    const ProgramResult text =
-        expectSameRuns({dir.file("days.log")}, c.days, c.lastDate, name);
+    const ProgramResult text = expectSameRuns({dir.file("days.log")}, c.days, c.lastDate, name,
+                                              kOutputs, kLargeLogWorkers);
     EXPECT_EQ(text.exitCode, 0) << name;
     EXPECT_NE(text.out.find("Total traffic"), std::string::npos) << name;
   }
@@ -218,13 +235,13 @@ TEST(DaysSideBySide, ADamagedCompressedLogEndsTheRunWithoutAReport) {
     compressed[i] = static_cast<char>(compressed[i] ^ 0x5A);
   }
   const std::string path = dir.write("days.log.gz", compressed);
-  for (const char* workers : kWorkerCounts) {
-    DayWorkers chosen(workers);
+  for (const Workers& workers : kWorkerCounts) {
+    DayWorkers chosen(workers.count, workers.stretchBytes);
     const ProgramResult run =
         runProgram({"--days", "5", path, englishLanguageFile(), "05.03.26"});
-    EXPECT_EQ(run.exitCode, 2) << workers;
+    EXPECT_EQ(run.exitCode, 2) << workers.count;
     EXPECT_TRUE(run.err.starts_with("cannot read log-file: ")) << run.err;
-    EXPECT_EQ(run.out.find("Total traffic"), std::string::npos) << workers;
+    EXPECT_EQ(run.out.find("Total traffic"), std::string::npos) << workers.count;
   }
 }
 
@@ -398,12 +415,13 @@ TEST(DaysSideBySide, RotatedLogsSaveTheDaysOfTheOnePass) {
   ASSERT_EQ(onePass.exitCode, 0) << onePass.err;
   const std::string dump = runCommand(SQLITE3_SHELL, {dir.file("one.qms"), ".dump"}).out;
   EXPECT_NE(dump.find("2026-03-09"), std::string::npos);
-  for (const char* workers : kWorkerCounts) {
-    const std::string store = dir.file(std::string("side-") + workers + ".qms");
-    const ProgramResult sideBySide = save(workers, store);
+  for (const Workers& workers : kWorkerCounts) {
+    const std::string store =
+        dir.file(std::string("side-") + workers.count + "-" + workers.stretchBytes + ".qms");
+    const ProgramResult sideBySide = save(workers.count, store);
     EXPECT_EQ(sideBySide.exitCode, 0) << sideBySide.err;
-    EXPECT_EQ(sideBySide.out, onePass.out) << workers;
-    EXPECT_TRUE(runCommand(SQLITE3_SHELL, {store, ".dump"}).out == dump) << workers;
+    EXPECT_EQ(sideBySide.out, onePass.out) << workers.count;
+    EXPECT_TRUE(runCommand(SQLITE3_SHELL, {store, ".dump"}).out == dump) << workers.count;
   }
 }
 

@@ -1,9 +1,11 @@
 // The days of a period scanned side by side, against the one pass: the
-// separator search finds the pieces the reader reads as separators, and
-// the day scans fill the period's days and findings as the one pass does.
+// stretches of the log, down to a line each, fill the period's days and
+// findings as the one pass does.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,6 @@
 #include "lang/language_file.h"
 #include "scan/link_tracking.h"
 #include "scan/period_scan.h"
-#include "scan/separator_search.h"
 #include "support/fake_console.h"
 #include "support/program_run.h"
 #include "support/scan_fixture.h"
@@ -25,71 +26,6 @@ using testing::logOf;
 
 const char* const kDates[] = {"1 Mar 2000", "2 Mar 2000", "3 Mar 2000"};
 
-// The separators as the reader reads the bytes line by line.
-std::vector<DaySeparator> separatorsReadInOrder(const std::string& bytes) {
-  testing::FakeConsole console;
-  LogReader reader(console);
-  reader.openBuffer(bytes);
-  std::vector<DaySeparator> found;
-  while (reader.readLine()) {
-    for (int day = 0; day < 3; ++day) {
-      if (separatorDateIs(reader.line(), kDates[day])) {
-        found.push_back({reader.line().data() - bytes.data(), reader.lineCount(), day});
-        break;
-      }
-    }
-  }
-  return found;
-}
-
-std::string separatorsText(const std::vector<DaySeparator>& separators) {
-  std::string text;
-  for (const DaySeparator& s : separators) {
-    text += std::to_string(s.offset) + "@" + std::to_string(s.line) + ":" +
-            std::to_string(s.day) + " ";
-  }
-  return text;
-}
-
-TEST(SeparatorSearch, FindsTheSeparatorsTheReaderReadsInAnyStretches) {
-  const std::string first = daySeparator(kDates[0]);
-  const std::string second = daySeparator(kDates[1]);
-  const std::string third = daySeparator(kDates[2]);
-  const std::string pieceLong(255, 'x');
-  struct Case {
-    const char* name;
-    std::string bytes;
-  };
-  const Case cases[] = {
-      {"one separator a line", logOf({first, "10:00:00  a", second, "11:00:00  b", third})},
-      {"a separator as the second piece of a long line",
-       logOf({first, pieceLong + second, "12:00:00  c"})},
-      {"a separator one byte short of a piece start",
-       logOf({first, pieceLong.substr(1) + "y" + std::string(1, 'z') + second, third})},
-      {"lines of a piece and of a byte more",
-       logOf({first, pieceLong.substr(1), second, pieceLong, third})},
-      {"a separator as the third piece", logOf({pieceLong + pieceLong + third, second})},
-      {"the mark cut by a NUL byte",
-       logOf({std::string(10, '\xC4') + std::string(1, '\0') + "  1 Mar 2000", second}) +
-           second + std::string(1, '\0') + "tail\n"},
-      {"a line end in the middle of a piece's bytes", "\n\n" + first + "\r\n\n" + second},
-      {"the last line without a line end", logOf({first, "09:00:00  x"}) + third},
-      {"a long last line without a line end", pieceLong + pieceLong + second},
-      {"nothing but other dates", logOf({daySeparator("4 Mar 2000"), "10:00:00  d"})},
-  };
-  const std::vector<std::string_view> dates(std::begin(kDates), std::end(kDates));
-  for (const Case& c : cases) {
-    const std::string expected = separatorsText(separatorsReadInOrder(c.bytes));
-    // Stretches down to a byte each: every split of the bytes.
-    for (std::size_t stretches = 1; stretches <= c.bytes.size(); ++stretches) {
-      const SeparatorSearch found = findDaySeparatorsIn(c.bytes, dates, stretches);
-      EXPECT_EQ(found.readError, 0);
-      EXPECT_EQ(separatorsText(found.separators), expected) << c.name << ", " << stretches;
-    }
-  }
-}
-
-// Everything a scan of a period fills, as text.
 struct Filled {
   std::string days;
   std::string traffic;
@@ -143,10 +79,12 @@ Filled scanFile(const std::string& path, Period period, const CategoryTable& cat
     EXPECT_EQ(result, ScanResult::done);
     EXPECT_EQ(parallel.readFailure, "");
     reader.close();
+    // The warnings read whether a window opened and how many lines the
+    // windows span, which the stretches count from the first they open.
     const ScanFindings& found = context.found;
     filled.findings = std::to_string(found.startSeparatorFound) + " " +
-                      std::to_string(found.windowFirstLine) + " " +
-                      std::to_string(found.windowLastLine) + " " +
+                      std::to_string(found.windowFirstLine != 0) + " " +
+                      std::to_string(found.windowLastLine - found.windowFirstLine) + " " +
                       std::to_string(found.anyLineMatched);
   }
   for (const PeriodDay& day : period.days) {
@@ -161,16 +99,24 @@ Filled scanFile(const std::string& path, Period period, const CategoryTable& cat
   return filled;
 }
 
+using Configuration = std::pair<int, const char*>;  // workers, stretch bytes
+// Stretches of a line each, of a few lines, and as the file's size gives.
+const Configuration kSmallLogConfigurations[] = {{1, "1"}, {2, "1"}, {7, "1"}, {2, "200"},
+                                                 {7, ""}};
+
 void expectSameAsOnePass(const std::string& path, const Period& period,
                          const CategoryTable& categories, const std::string& name,
-                         bool expectSideBySide = true) {
+                         std::span<const Configuration> configurations = kSmallLogConfigurations) {
   bool sideBySide = false;
   const Filled onePass = scanFile(path, period, categories, 0, sideBySide);
   EXPECT_FALSE(sideBySide);
-  for (const int workers : {1, 2, 7}) {
+  for (const auto& [workers, stretchBytes] : configurations) {
+    setenv("QUILLMET_STRETCH_BYTES", stretchBytes, 1);
     const Filled filled = scanFile(path, period, categories, workers, sideBySide);
-    const std::string where = name + ", " + std::to_string(workers) + " day scans";
-    EXPECT_EQ(sideBySide, expectSideBySide) << where;
+    unsetenv("QUILLMET_STRETCH_BYTES");
+    const std::string where = name + ", " + std::to_string(workers) + " workers, stretches of " +
+                              stretchBytes + " bytes";
+    EXPECT_TRUE(sideBySide) << where;
     EXPECT_EQ(filled.days, onePass.days) << where;
     EXPECT_EQ(filled.traffic, onePass.traffic) << where;
     EXPECT_EQ(filled.links, onePass.links) << where;
@@ -197,8 +143,8 @@ std::string session(const char* at, const char* address, const std::string& insi
          inside;
 }
 
-// The line counts the warnings read count the lines read twice where a
-// day begins inside a session of the day before.
+// The lines the warnings count include those read twice where a day
+// begins inside a session of the day before.
 TEST(PeriodSideBySide, FillsTheDaysAndFindingsOfTheOnePass) {
   const std::string first = daySeparator(kDates[0]);
   const std::string second = daySeparator(kDates[1]);
@@ -207,7 +153,6 @@ TEST(PeriodSideBySide, FillsTheDaysAndFindingsOfTheOnePass) {
   struct Case {
     const char* name;
     std::string log;
-    bool sideBySide;
   };
   const Case cases[] = {
       {"sessions open at midnight",
@@ -221,27 +166,23 @@ TEST(PeriodSideBySide, FillsTheDaysAndFindingsOfTheOnePass) {
            session("23:50", "2:5020/6",
                    logOf({third, "00:01:00  Session ended normally", "00:01:01  Sent 1 bytes, "
                                                                     "received 2 bytes"})) +
-           session("23:55", "2:5020/5", logOf({after, "00:05:00  Session ended normally"})),
-       true},
+           session("23:55", "2:5020/5", logOf({after, "00:05:00  Session ended normally"}))},
       {"a missing day and a day without time lines",
-       logOf({first, "10:00:00  Waiting for calls", third, "no time", "  nor here", after}),
-       true},
+       logOf({first, "10:00:00  Waiting for calls", third, "no time", "  nor here", after})},
       {"lines before the period",
        logOf({"09:00:00  Waiting", "\xC4 a box", std::string(300, '\xC4'),
               daySeparator("28 Feb 2000"), "10:00:00  Waiting", second, "11:00:00  Waiting",
-              third, "12:00:00  Waiting"}),
-       true},
+              third, "12:00:00  Waiting"})},
       {"the log ends in a session",
-       logOf({first}) + session("23:58", "2:5020/4", logOf({second, "00:01:00  Waiting"})), true},
+       logOf({first}) + session("23:58", "2:5020/4", logOf({second, "00:01:00  Waiting"}))},
       {"separators out of the order of the days",
        logOf({first, "10:00:00  Waiting", third, "11:00:00  Waiting", second,
-              "12:00:00  Waiting"}),
-       false},
+              "12:00:00  Waiting"})},
   };
   for (const Case& c : cases) {
     testing::ScratchDirectory dir;
     expectSameAsOnePass(dir.write("days.log", c.log), marchDays(), testing::englishCategories(),
-                        c.name, c.sideBySide);
+                        c.name);
   }
 }
 
@@ -264,7 +205,8 @@ TEST(PeriodSideBySide, FillsTheDaysOfGeneratedLogsAsTheOnePass) {
     std::vector<std::string> arguments = generator;
     arguments.insert(arguments.end(), {"--start", "01.03.2026", "-o", dir.file("days.log")});
     ASSERT_EQ(testing::runCommand(testing::loggenBinary(), arguments).exitCode, 0);
-    expectSameAsOnePass(dir.file("days.log"), period, categories, generator[3]);
+    const Configuration configurations[] = {{1, "30011"}, {3, "7001"}, {7, ""}};
+    expectSameAsOnePass(dir.file("days.log"), period, categories, generator[3], configurations);
   }
 }
 
