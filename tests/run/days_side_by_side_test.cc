@@ -196,22 +196,27 @@ TEST(DaysSideBySide, SmallLogsGiveTheRunsOfTheOnePass) {
 // Generated logs: sessions over midnight, separators inside sessions and
 // offline stretches to the end of a day, in a period that takes the whole
 // log and in one whose last day is followed by the next.
+struct GeneratedLog {
+  std::vector<std::string> generator;
+  const char* days = "";
+  const char* lastDate = "";
+};
+const GeneratedLog kGeneratedLogs[] = {
+    {{"--size", "2M", "--seed", "5", "--days", "9"}, "9", "09.03.26"},
+    {{"--size", "3M", "--seed", "9", "--days", "9", "--station", "hub"}, "6", "07.03.26"},
+    {{"--size", "600K", "--seed", "21", "--days", "12"}, "12", "12.03.26"},
+};
+
+bool generate(const GeneratedLog& log, const std::string& path) {
+  std::vector<std::string> arguments = log.generator;
+  arguments.insert(arguments.end(), {"--start", "01.03.2026", "-o", path});
+  return runCommand(loggenBinary(), arguments).exitCode == 0;
+}
+
 TEST(DaysSideBySide, GeneratedLogsGiveTheRunsOfTheOnePass) {
-  struct Case {
-    std::vector<std::string> generator;
-    const char* days;
-    const char* lastDate;
-  };
-  const Case cases[] = {
-      {{"--size", "2M", "--seed", "5", "--days", "9"}, "9", "09.03.26"},
-      {{"--size", "3M", "--seed", "9", "--days", "9", "--station", "hub"}, "6", "07.03.26"},
-      {{"--size", "600K", "--seed", "21", "--days", "12"}, "12", "12.03.26"},
-  };
-  for (const Case& c : cases) {
+  for (const GeneratedLog& c : kGeneratedLogs) {
     ScratchDirectory dir;
-    std::vector<std::string> arguments = c.generator;
-    arguments.insert(arguments.end(), {"--start", "01.03.2026", "-o", dir.file("days.log")});
-    ASSERT_EQ(runCommand(loggenBinary(), arguments).exitCode, 0);
+    ASSERT_TRUE(generate(c, dir.file("days.log")));
     const std::string name = c.generator[1] + " seed " + c.generator[3];
     const ProgramResult text = expectSameRuns({dir.file("days.log")}, c.days, c.lastDate, name,
                                               kOutputs, kLargeLogWorkers);
@@ -254,6 +259,15 @@ std::vector<std::string> linesOf(const std::string& log) {
     start = end;
   }
   return lines;
+}
+
+// The indexes of the lines after the first that begin as a day separator.
+std::vector<std::size_t> separatorLines(const std::vector<std::string>& lines) {
+  std::vector<std::size_t> found;
+  for (std::size_t line = 1; line < lines.size(); ++line) {
+    if (lines[line].starts_with(kDaySeparatorMark)) found.push_back(line);
+  }
+  return found;
 }
 
 // The log cut before each of the lines given (in order), as files that
@@ -309,28 +323,15 @@ TEST(DaysSideBySide, RotatedSmallLogsGiveTheRunsOfTheOnePass) {
 // inside days, as one at a fixed hour or by size does; the files given
 // newest first.
 TEST(DaysSideBySide, RotatedGeneratedLogsGiveTheRunsOfTheOnePass) {
-  struct Case {
-    std::vector<std::string> generator;
-    const char* days;
-    const char* lastDate;
-  };
-  const Case cases[] = {
-      {{"--size", "2M", "--seed", "5", "--days", "9"}, "9", "09.03.26"},
-      {{"--size", "3M", "--seed", "9", "--days", "9", "--station", "hub"}, "6", "07.03.26"},
-      {{"--size", "600K", "--seed", "21", "--days", "12"}, "12", "12.03.26"},
-  };
-  for (const Case& c : cases) {
+  for (const GeneratedLog& c : kGeneratedLogs) {
     ScratchDirectory dir;
-    std::vector<std::string> arguments = c.generator;
-    arguments.insert(arguments.end(), {"--start", "01.03.2026", "-o", dir.file("days.log")});
-    ASSERT_EQ(runCommand(loggenBinary(), arguments).exitCode, 0);
+    ASSERT_TRUE(generate(c, dir.file("days.log")));
     const std::string log = readFile(dir.file("days.log"));
     const std::vector<std::string> lines = linesOf(log);
-    std::vector<std::size_t> atSeparators;
+    const std::vector<std::size_t> atSeparators = separatorLines(lines);
     std::vector<std::size_t> insideDays;
-    for (std::size_t line = 1; line < lines.size(); ++line) {
-      if (lines[line].starts_with(kDaySeparatorMark)) atSeparators.push_back(line);
-      if (line % (lines.size() / 7) == 0) insideDays.push_back(line);
+    for (std::size_t line = lines.size() / 7; line < lines.size(); line += lines.size() / 7) {
+      insideDays.push_back(line);
     }
     const std::string name = c.generator[1] + " seed " + c.generator[3];
     for (const auto& [how, cuts] : {std::pair{"at separators", atSeparators},
@@ -353,18 +354,11 @@ TEST(DaysSideBySide, RotatedGeneratedLogsGiveTheRunsOfTheOnePass) {
 // pass says of it, whichever scan read it.
 TEST(DaysSideBySide, ADamagedRotatedLogEndsTheRunWithoutAReport) {
   ScratchDirectory dir;
-  ASSERT_EQ(runCommand(loggenBinary(), {"--size", "1M", "--seed", "3", "--days", "6", "--start",
-                                        "01.03.2026", "-o", dir.file("days.log")})
-                .exitCode,
-            0);
+  ASSERT_TRUE(generate({{"--size", "1M", "--seed", "3", "--days", "6"}}, dir.file("days.log")));
   const std::string log = readFile(dir.file("days.log"));
   // Each file begins with a separator, which the ordering of the files
   // finds before the damage; the scan comes upon it.
-  const std::vector<std::string> lines = linesOf(log);
-  std::vector<std::size_t> separators;
-  for (std::size_t line = 1; line < lines.size(); ++line) {
-    if (lines[line].starts_with(kDaySeparatorMark)) separators.push_back(line);
-  }
+  const std::vector<std::size_t> separators = separatorLines(linesOf(log));
   ASSERT_GE(separators.size(), 5u);
   std::vector<std::size_t> cuts;
   for (std::size_t part = 0; part < 5; ++part) {
@@ -395,10 +389,7 @@ TEST(DaysSideBySide, ADamagedRotatedLogEndsTheRunWithoutAReport) {
 // one pass saves.
 TEST(DaysSideBySide, RotatedLogsSaveTheDaysOfTheOnePass) {
   ScratchDirectory dir;
-  ASSERT_EQ(runCommand(loggenBinary(), {"--size", "2M", "--seed", "7", "--days", "9", "--start",
-                                        "01.03.2026", "-o", dir.file("days.log")})
-                .exitCode,
-            0);
+  ASSERT_TRUE(generate({{"--size", "2M", "--seed", "7", "--days", "9"}}, dir.file("days.log")));
   const std::string log = readFile(dir.file("days.log"));
   const std::size_t lineCount = linesOf(log).size();
   const std::vector<std::string> logs = rotatedLogs(
