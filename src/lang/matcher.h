@@ -289,9 +289,26 @@ class CategoryMatcher {
     // compares them in one step.
     std::uint64_t head = 0;
     std::uint64_t headMask = 0;
+    std::size_t depth = 0;  // the length of the literal from the root to the end of the label
   };
+  // Where a walk stands after the first two bytes of a text, by those
+  // bytes (the first in the low half): the deepest node whose literal
+  // from the root they hold whole, and kWalkEnds when the walk cannot go
+  // deeper than that node. Most walks would take one or two steps of a
+  // single byte to get there.
+  static constexpr std::uint16_t kWalkEnds = 0x8000;
+  void buildWalkStarts();
+  std::uint16_t walkStartOf(unsigned char first, unsigned char second) const;
   std::size_t deepestNode(std::string_view text) const {
     std::size_t node = 0;
+    if (text.size() >= 2) {
+      const std::uint16_t start =
+          walkStarts_[static_cast<unsigned char>(text[0]) |
+                      static_cast<unsigned>(static_cast<unsigned char>(text[1])) << 8];
+      node = start & ~kWalkEnds;
+      if ((start & kWalkEnds) != 0) return node;
+      text.remove_prefix(nodes_[node].depth);
+    }
     while (!text.empty()) {
       const std::size_t next =
           nodes_[node].childByFirstByte[static_cast<unsigned char>(text.front())];
@@ -349,6 +366,7 @@ class CategoryMatcher {
 
   std::array<std::vector<CompiledTemplate>, kCategoryCount> templates_;  // as in the table
   std::vector<Node> nodes_;  // nodes_[0] is the root
+  std::vector<std::uint16_t> walkStarts_;
   std::uint32_t identified_;
 };
 
