@@ -353,15 +353,15 @@ CategoryMatcher::CategoryMatcher(const CategoryTable& table, std::uint32_t ident
 
 void CategoryMatcher::buildWalkStarts() {
   // Too many nodes to mark: every walk starts at the root.
-  walkStarts_.assign(256 * 256, 0);
-  if (nodes_.size() >= kWalkEnds) return;
-  for (unsigned first = 0; first < 256; ++first) {
-    const bool anyChild = nodes_[0].childByFirstByte[first] != 0;
+  if (nodes_.size() >= kWalkEnds) {
+    walkStarts_.assign(256 * 256, 0);
+    return;
+  }
+  walkStarts_.assign(256 * 256, kWalkEnds);
+  for (const std::size_t child : nodes_[0].children) {
+    const auto first = static_cast<unsigned char>(nodes_[child].label.front());
     for (unsigned second = 0; second < 256; ++second) {
-      walkStarts_[first | second << 8] =
-          anyChild ? walkStartOf(static_cast<unsigned char>(first),
-                                 static_cast<unsigned char>(second))
-                   : kWalkEnds;
+      walkStarts_[first | second << 8] = walkStartOf(first, static_cast<unsigned char>(second));
     }
   }
 }
