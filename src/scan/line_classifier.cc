@@ -111,27 +111,29 @@ unsigned classifyLine(const CategoryMatcher& matcher, std::string_view line,
 
 ClassifiedPieces classifyPieces(const CategoryMatcher& matcher, const char* bytes,
                                 std::size_t size, const RecordRoom& room) {
+  // The room is read once: the stores of a record's bytes could alias it.
+  const RecordRoom free = room;
   ClassifiedPieces done;
   std::size_t valueCount = 0;
   std::size_t mailerCount = 0;
-  while (done.end < size && done.records < room.recordCapacity) {
+  while (done.end < size && done.records < free.recordCapacity) {
     std::size_t textLength = 0;
     const std::size_t length = pieceAt(bytes + done.end, size - done.end, textLength);
     if (length == 0) break;
     const std::string_view line(bytes + done.end, textLength);
-    LineRecord& record = room.records[done.records];
+    LineRecord& record = free.records[done.records];
     CategoryFields fields;
     const LineFacts facts = classifyRecord(matcher, line, length, record, fields);
     if (facts.needs != 0) {
       // The rest goes unclassified once the room for values runs out.
       const bool withValues = (facts.needs & kNeedsValues) != 0;
       const bool withMailer = (facts.needs & kNeedsMailer) != 0;
-      if ((withValues && valueCount == room.valuesCapacity) ||
-          (withMailer && mailerCount == room.mailerCapacity)) {
+      if ((withValues && valueCount == free.valuesCapacity) ||
+          (withMailer && mailerCount == free.mailerCapacity)) {
         break;
       }
-      takeValues(matcher, line, facts, fields, withValues ? &room.values[valueCount] : nullptr,
-                 withMailer ? &room.mailers[mailerCount] : nullptr);
+      takeValues(matcher, line, facts, fields, withValues ? &free.values[valueCount] : nullptr,
+                 withMailer ? &free.mailers[mailerCount] : nullptr);
       if (withValues) record.values = static_cast<std::uint16_t>(valueCount++);
       if (withMailer) record.mailer = static_cast<std::uint16_t>(mailerCount++);
     }
