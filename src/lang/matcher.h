@@ -336,6 +336,18 @@ class CategoryMatcher {
   // The test of the candidates in reach of a walk, of the open categories.
   std::uint32_t matchCandidates(const Node& reached, std::string_view text, std::uint32_t open,
                                 std::uint32_t withFields, CategoryFields* fields) const {
+    // Most nodes a walk ends at hold one template in reach, whose category
+    // is then the one open.
+    if (reached.inReach.size() == 1) {
+      const Candidate& only = reached.inReach.front();
+      if (only.first && (withFields & open) != 0) {
+        return only.compiled->matchAfterLeadingLiteral(text, fields->start(only.category)) ? open
+                                                                                          : 0;
+      }
+      if (!only.compiled->matchAfterLeadingLiteral(text)) return 0;
+      if ((withFields & open) != 0) takeMissingFields(text, open, fields);
+      return open;
+    }
     std::uint32_t found = 0;
     std::uint32_t captured = 0;  // the categories whose first template was matched with fields
     for (const Candidate& candidate : reached.inReach) {
