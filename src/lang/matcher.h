@@ -275,8 +275,10 @@ class CategoryMatcher {
   };
   // A node of the tree: the bytes that lead to it from its parent, the
   // templates whose leading literal ends here, and the nodes below. Chains
-  // without a branch are one node, so a walk compares runs of bytes.
-  struct Node {
+  // without a branch are one node, so a walk compares runs of bytes. A
+  // walk finds a node by its index, which at a size of a power of two is
+  // a shift.
+  struct alignas(1024) Node {
     std::string label;
     std::vector<Candidate> complete;
     std::vector<std::size_t> children;
