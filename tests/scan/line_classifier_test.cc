@@ -345,5 +345,26 @@ TEST(LineTime, UsualFieldsReadAsTheGeneralRule) {
   }
 }
 
+// Every byte value at every column of the time fields, and the column
+// after them: the one-word reading must agree with the general rule
+// wherever a byte is no digit or no colon, or is one where the other
+// belongs.
+TEST(LineTime, AnyByteInTheFieldsReadsAsTheGeneralRule) {
+  for (const std::string base : {"12:34:56  x", "00:00:00 ", "23:59:59x"}) {
+    for (std::size_t column = 0; column < 9; ++column) {
+      for (int value = 0; value < 256; ++value) {
+        std::string line = base;
+        line[column] = static_cast<char>(value);
+        SCOPED_TRACE(::testing::Message()
+                     << "[" << base << "] column " << column << " byte " << value);
+        const LineTime time = readLineTime(line);
+        ASSERT_EQ(time.timeLine, isTimeLine(line));
+        ASSERT_EQ(time.hour, lineHour(line));
+        ASSERT_EQ(time.offset, lineOffset(line));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillmet
