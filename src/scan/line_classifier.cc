@@ -187,12 +187,14 @@ ClassifiedPieces classifyPieces(const CategoryMatcher& matcher, const char* byte
   PieceCutter pieces(bytes, size);
   std::size_t valueCount = 0;
   std::size_t mailerCount = 0;
-  while (done.end < size && done.records < free.recordCapacity) {
+  LineRecord* const recordsEnd = free.records + free.recordCapacity;
+  for (LineRecord* next = free.records; next != recordsEnd; ++next) {
     std::size_t textLength = 0;
+    // 0 also where the bytes end.
     const std::size_t length = pieces.pieceAt(done.end, textLength);
     if (length == 0) break;
     const std::string_view line(bytes + done.end, textLength);
-    LineRecord& record = free.records[done.records];
+    LineRecord& record = *next;
     CategoryFields fields;
     const LineFacts facts = classifyRecord(matcher, line, length, record, fields);
     if (facts.needs != 0) {
