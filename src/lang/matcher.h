@@ -317,16 +317,18 @@ class CategoryMatcher {
       if (next == 0) break;
       const Node& child = nodes_[next];
       const std::size_t length = child.label.size();
-      if (length > text.size()) break;
       if (text.size() >= sizeof child.head) {
+        // A label no longer than its first bytes fits in the text.
         if (((CompiledTemplate::loadWord(text.data()) ^ child.head) & child.headMask) != 0 ||
             (length > sizeof child.head &&
-             !CompiledTemplate::sameBytes(child.label.data() + sizeof child.head,
-                                          text.data() + sizeof child.head,
-                                          length - sizeof child.head))) {
+             (length > text.size() ||
+              !CompiledTemplate::sameBytes(child.label.data() + sizeof child.head,
+                                           text.data() + sizeof child.head,
+                                           length - sizeof child.head)))) {
           break;
         }
-      } else if (!CompiledTemplate::sameBytes(child.label.data() + 1, text.data() + 1,
+      } else if (length > text.size() ||
+                 !CompiledTemplate::sameBytes(child.label.data() + 1, text.data() + 1,
                                               length - 1)) {
         break;  // the first byte chose the child
       }
