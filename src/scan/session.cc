@@ -57,8 +57,6 @@ void countSession(ScanContext& context, const SessionBlock& block) {
 // A later day's separator inside a session ends the day once the session
 // is over (with a date), or begins the next (without one).
 void holdSeparator(ScanContext& context) {
-  // Most lines do not begin as a separator does, which their record tells.
-  if ((context.in.reader.record().flags & LineRecord::kMark) == 0) return;
   const int day = laterDayOf(context, context.in.reader.line());
   if (day < 0) return;
   // The later day begins at its separator: it is scanned again from there.
