@@ -331,7 +331,7 @@ CategoryMatcher::CategoryMatcher(const CategoryTable& table, std::uint32_t ident
     }
   }
   // Parents come before their children only for nodes that were never
-  // split, so the reach is handed down from the root.
+  // split, so the reach and the depth are handed down from the root.
   std::vector<std::size_t> pending{0};
   while (!pending.empty()) {
     const std::size_t node = pending.back();
@@ -344,9 +344,47 @@ CategoryMatcher::CategoryMatcher(const CategoryTable& table, std::uint32_t ident
     for (const std::size_t child : here.children) {
       nodes_[child].inReach = here.inReach;
       nodes_[child].categoriesInReach = here.categoriesInReach;
+      nodes_[child].depth = here.depth + nodes_[child].label.size();
       pending.push_back(child);
     }
   }
+  buildWalkStarts();
+}
+
+void CategoryMatcher::buildWalkStarts() {
+  // Too many nodes to mark: every walk starts at the root.
+  if (nodes_.size() >= kWalkEnds) {
+    walkStarts_.assign(256 * 256, 0);
+    return;
+  }
+  walkStarts_.assign(256 * 256, kWalkEnds);
+  for (const std::size_t child : nodes_[0].children) {
+    const auto first = static_cast<unsigned char>(nodes_[child].label.front());
+    for (unsigned second = 0; second < 256; ++second) {
+      walkStarts_[first | second << 8] = walkStartOf(first, static_cast<unsigned char>(second));
+    }
+  }
+}
+
+std::uint16_t CategoryMatcher::walkStartOf(unsigned char first, unsigned char second) const {
+  const auto childOf = [this](std::size_t node, unsigned char byte) -> std::size_t {
+    return nodes_[node].childByFirstByte[byte];
+  };
+  const auto start = [](std::size_t node, bool ends) {
+    return static_cast<std::uint16_t>(node | (ends ? kWalkEnds : 0));
+  };
+  const std::size_t child = childOf(0, first);
+  if (child == 0) return start(0, true);
+  const std::string& label = nodes_[child].label;
+  if (label.size() >= 2) {
+    // The label either ends with the second byte, or goes on to bytes
+    // that only the whole text can tell.
+    if (label[1] != static_cast<char>(second)) return start(0, true);
+    return label.size() == 2 ? start(child, false) : start(0, false);
+  }
+  const std::size_t grandchild = childOf(child, second);
+  if (grandchild == 0) return start(child, true);
+  return nodes_[grandchild].label.size() == 1 ? start(grandchild, false) : start(child, false);
 }
 
 void CategoryMatcher::takeMissingFields(std::string_view text, std::uint32_t missing,

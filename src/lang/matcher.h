@@ -275,8 +275,10 @@ class CategoryMatcher {
   };
   // A node of the tree: the bytes that lead to it from its parent, the
   // templates whose leading literal ends here, and the nodes below. Chains
-  // without a branch are one node, so a walk compares runs of bytes.
-  struct Node {
+  // without a branch are one node, so a walk compares runs of bytes. A
+  // walk finds a node by its index, which at a size of a power of two is
+  // a shift.
+  struct alignas(1024) Node {
     std::string label;
     std::vector<Candidate> complete;
     std::vector<std::size_t> children;
@@ -289,25 +291,44 @@ class CategoryMatcher {
     // compares them in one step.
     std::uint64_t head = 0;
     std::uint64_t headMask = 0;
+    std::size_t depth = 0;  // the length of the literal from the root to the end of the label
   };
+  // Where a walk stands after the first two bytes of a text, by those
+  // bytes (the first in the low half): the deepest node whose literal
+  // from the root they hold whole, and kWalkEnds when the walk cannot go
+  // deeper than that node. Most walks would take one or two steps of a
+  // single byte to get there.
+  static constexpr std::uint16_t kWalkEnds = 0x8000;
+  void buildWalkStarts();
+  std::uint16_t walkStartOf(unsigned char first, unsigned char second) const;
   std::size_t deepestNode(std::string_view text) const {
     std::size_t node = 0;
+    if (text.size() >= 2) {
+      const std::uint16_t start =
+          walkStarts_[static_cast<unsigned char>(text[0]) |
+                      static_cast<unsigned>(static_cast<unsigned char>(text[1])) << 8];
+      node = start & ~kWalkEnds;
+      if ((start & kWalkEnds) != 0) return node;
+      text.remove_prefix(nodes_[node].depth);
+    }
     while (!text.empty()) {
       const std::size_t next =
           nodes_[node].childByFirstByte[static_cast<unsigned char>(text.front())];
       if (next == 0) break;
       const Node& child = nodes_[next];
       const std::size_t length = child.label.size();
-      if (length > text.size()) break;
       if (text.size() >= sizeof child.head) {
+        // A label no longer than its first bytes fits in the text.
         if (((CompiledTemplate::loadWord(text.data()) ^ child.head) & child.headMask) != 0 ||
             (length > sizeof child.head &&
-             !CompiledTemplate::sameBytes(child.label.data() + sizeof child.head,
-                                          text.data() + sizeof child.head,
-                                          length - sizeof child.head))) {
+             (length > text.size() ||
+              !CompiledTemplate::sameBytes(child.label.data() + sizeof child.head,
+                                           text.data() + sizeof child.head,
+                                           length - sizeof child.head)))) {
           break;
         }
-      } else if (!CompiledTemplate::sameBytes(child.label.data() + 1, text.data() + 1,
+      } else if (length > text.size() ||
+                 !CompiledTemplate::sameBytes(child.label.data() + 1, text.data() + 1,
                                               length - 1)) {
         break;  // the first byte chose the child
       }
@@ -319,6 +340,18 @@ class CategoryMatcher {
   // The test of the candidates in reach of a walk, of the open categories.
   std::uint32_t matchCandidates(const Node& reached, std::string_view text, std::uint32_t open,
                                 std::uint32_t withFields, CategoryFields* fields) const {
+    // Most nodes a walk ends at hold one template in reach, whose category
+    // is then the one open.
+    if (reached.inReach.size() == 1) {
+      const Candidate& only = reached.inReach.front();
+      if (only.first && (withFields & open) != 0) {
+        return only.compiled->matchAfterLeadingLiteral(text, fields->start(only.category)) ? open
+                                                                                          : 0;
+      }
+      if (!only.compiled->matchAfterLeadingLiteral(text)) return 0;
+      if ((withFields & open) != 0) takeMissingFields(text, open, fields);
+      return open;
+    }
     std::uint32_t found = 0;
     std::uint32_t captured = 0;  // the categories whose first template was matched with fields
     for (const Candidate& candidate : reached.inReach) {
@@ -349,6 +382,7 @@ class CategoryMatcher {
 
   std::array<std::vector<CompiledTemplate>, kCategoryCount> templates_;  // as in the table
   std::vector<Node> nodes_;  // nodes_[0] is the root
+  std::vector<std::uint16_t> walkStarts_;
   std::uint32_t identified_;
 };
 

@@ -1,5 +1,7 @@
 #include "scan/line_classifier.h"
 
+#include <bit>
+
 #include "platform/byte_search.h"
 #include "scan/call_address.h"
 #include "scan/line_split.h"
@@ -98,6 +100,74 @@ QUILLMET_ALWAYS_INLINE void takeValues(const CategoryMatcher& matcher, std::stri
   }
 }
 
+// Cuts bytes into pieces as pieceAt does, finding their line ends 64
+// bytes at a time: a mask holds a bit for each line feed and NUL of a
+// window of the bytes, so the end of most pieces is the lowest bit of it.
+// A piece that ends in a NUL, runs to the piece limit or comes within 64
+// bytes of the end is cut by pieceAt itself.
+class PieceCutter {
+ public:
+  PieceCutter(const char* bytes, std::size_t size) : bytes_(bytes), size_(size) {
+    startWindow(0);
+  }
+
+  // The length of the piece at the position, which is where the last piece
+  // ended, and the length of its text; 0 when the bytes end before it does.
+  QUILLMET_ALWAYS_INLINE std::size_t pieceAt(std::size_t position, std::size_t& textLength) {
+    if (windowed_) {
+      while (stops_ == 0) {
+        windowStart_ += kWindow;
+        if (windowStart_ + kWindow > size_) break;
+        stops_ = stopsIn(bytes_ + windowStart_);
+      }
+      const std::size_t stop = windowStart_ + static_cast<std::size_t>(std::countr_zero(stops_));
+      if (stops_ != 0 && stop - position < kPieceLimit && bytes_[stop] == '\n') {
+        stops_ &= stops_ - 1;
+        textLength = stop - position + 1;
+        return textLength;
+      }
+    }
+    const std::size_t length =
+        quillmet::pieceAt(bytes_ + position, size_ - position, textLength);
+    startWindow(position + length);
+    return length;
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 64;
+
+  void startWindow(std::size_t start) {
+    windowStart_ = start;
+    windowed_ = start + kWindow <= size_;
+    stops_ = windowed_ ? stopsIn(bytes_ + start) : 0;
+  }
+  // A bit for each line feed and NUL among the 64 bytes.
+  static std::uint64_t stopsIn(const char* bytes) {
+    std::uint64_t stops = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    const __m128i zeros = _mm_setzero_si128();
+    for (std::size_t at = 0; at < kWindow; at += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+      const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(block, lineFeeds), _mm_cmpeq_epi8(block, zeros))));
+      stops |= std::uint64_t{found} << at;
+    }
+#else
+    for (std::size_t at = 0; at < kWindow; ++at) {
+      if (bytes[at] == '\n' || bytes[at] == '\0') stops |= std::uint64_t{1} << at;
+    }
+#endif
+    return stops;
+  }
+
+  const char* const bytes_;
+  const std::size_t size_;
+  std::size_t windowStart_ = 0;
+  std::uint64_t stops_ = 0;  // of the window's bytes from the next piece on
+  bool windowed_ = false;
+};
+
 }  // namespace
 
 unsigned classifyLine(const CategoryMatcher& matcher, std::string_view line,
@@ -111,27 +181,32 @@ unsigned classifyLine(const CategoryMatcher& matcher, std::string_view line,
 
 ClassifiedPieces classifyPieces(const CategoryMatcher& matcher, const char* bytes,
                                 std::size_t size, const RecordRoom& room) {
+  // The room is read once: the stores of a record's bytes could alias it.
+  const RecordRoom free = room;
   ClassifiedPieces done;
+  PieceCutter pieces(bytes, size);
   std::size_t valueCount = 0;
   std::size_t mailerCount = 0;
-  while (done.end < size && done.records < room.recordCapacity) {
+  LineRecord* const recordsEnd = free.records + free.recordCapacity;
+  for (LineRecord* next = free.records; next != recordsEnd; ++next) {
     std::size_t textLength = 0;
-    const std::size_t length = pieceAt(bytes + done.end, size - done.end, textLength);
+    // 0 also where the bytes end.
+    const std::size_t length = pieces.pieceAt(done.end, textLength);
     if (length == 0) break;
     const std::string_view line(bytes + done.end, textLength);
-    LineRecord& record = room.records[done.records];
+    LineRecord& record = *next;
     CategoryFields fields;
     const LineFacts facts = classifyRecord(matcher, line, length, record, fields);
     if (facts.needs != 0) {
       // The rest goes unclassified once the room for values runs out.
       const bool withValues = (facts.needs & kNeedsValues) != 0;
       const bool withMailer = (facts.needs & kNeedsMailer) != 0;
-      if ((withValues && valueCount == room.valuesCapacity) ||
-          (withMailer && mailerCount == room.mailerCapacity)) {
+      if ((withValues && valueCount == free.valuesCapacity) ||
+          (withMailer && mailerCount == free.mailerCapacity)) {
         break;
       }
-      takeValues(matcher, line, facts, fields, withValues ? &room.values[valueCount] : nullptr,
-                 withMailer ? &room.mailers[mailerCount] : nullptr);
+      takeValues(matcher, line, facts, fields, withValues ? &free.values[valueCount] : nullptr,
+                 withMailer ? &free.mailers[mailerCount] : nullptr);
       if (withValues) record.values = static_cast<std::uint16_t>(valueCount++);
       if (withMailer) record.mailer = static_cast<std::uint16_t>(mailerCount++);
     }

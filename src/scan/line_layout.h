@@ -69,15 +69,16 @@ inline LineTime readLineTime(std::string_view line) {
   // The usual "hh:mm:ss" followed by something other than a digit reads
   // as the general rule below reads it, in fewer steps: the eight bytes
   // as one word, whose bytes less those of "00:00:00" are all at most 9,
-  // and 0 at the colons.
+  // and 0 at the colons. Added to 0x76 (0x7F at the colons), such a byte
+  // keeps its high bit clear, and so does no other byte but one that has
+  // it set before.
   if (std::endian::native == std::endian::little && line.size() >= 9 &&
       !isDecimalDigit(line[8])) {
     std::uint64_t word;
     std::memcpy(&word, line.data(), sizeof word);
     const std::uint64_t digits = word ^ 0x30303A30303A3030u;
-    constexpr std::uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0u;
-    if (((digits | (digits + 0x0606060606060606u)) & kHighHalves) == 0 &&
-        (digits & 0x0000FF0000FF0000u) == 0) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    if (((digits | (digits + 0x76767F76767F7676u)) & kHighBits) == 0) {
       // Byte i becomes ten times digit i and digit i + 1, without a carry.
       const std::uint64_t pairs = digits * 10u + (digits >> 8);
       const auto pairAt = [pairs](int column) {

@@ -85,13 +85,14 @@ void runSession(ScanContext& context) {
   session.connectSpeed = reader.values().connectSpeed;
   noteConnectLine(context);
 
+  const std::uint8_t separators = separatorsMatter(context) ? LineRecord::kMark : 0;
   for (;;) {
     if (block.phase != SessionPhase::awaitingStart) {
       // Lines that none of the tests would pick are passed over.
       std::uint16_t tested = 1u << kCategoryRemoteMailer | 1u << kCategoryTransferMark |
                              1u << kCategorySessionEnd;
       if (block.phase == SessionPhase::awaitingAddress) tested |= 1u << kCategoryRemoteAddress;
-      reader.passOver(tested, separatorsMatter(context) ? LineRecord::kMark : 0, false);
+      reader.passOver(tested, separators, false);
     }
     // A session that the log ends in is dropped.
     if (reader.atEnd() || !readWindowLine(context)) return;

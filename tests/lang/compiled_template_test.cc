@@ -130,6 +130,44 @@ TEST(CategoryMatcher, AgreesWithTheCategoryTest) {
   }
 }
 
+// Drawn tables over a small alphabet give literals that share one or two
+// first bytes and labels of a byte, where a walk starts from the node its
+// first two bytes lead to, and texts of a byte or two.
+TEST(CategoryMatcher, AgreesWithTheCategoryTestOnDrawnTables) {
+  constexpr char kTemplateAlphabet[] = "ab %1";
+  constexpr char kTextAlphabet[] = "ab x";
+  Draw draw(20240317);
+  int matched = 0;
+  for (int round = 0; round < 2000; ++round) {
+    CategoryTable table;
+    for (int category = 1; category <= 4; ++category) {
+      const std::size_t count = draw.next() % 4;
+      for (std::size_t i = 0; i < count; ++i) {
+        table.templates[static_cast<std::size_t>(category)].push_back(
+            draw.text(kTemplateAlphabet, 5, 6));
+      }
+    }
+    const CategoryMatcher matcher(table);
+    for (int line = 0; line < 40; ++line) {
+      const auto& templates = table.templates[1 + draw.next() % 4];
+      const std::string message =
+          templates.empty() || draw.next() % 3 == 0
+              ? draw.text(kTextAlphabet, 4, 5)
+              : draw.textAfter(templates[draw.next() % templates.size()], kTextAlphabet, 4);
+      const std::string text = "10:00:00  " + message;
+      for (int category = 1; category <= 4; ++category) {
+        std::string_view plain = text;
+        std::string_view prepared = text;
+        const bool expected = matchesCategory(plain, table, category);
+        ASSERT_EQ(matcher.matches(prepared, category), expected)
+            << "[" << message << "] in category " << category;
+        matched += expected ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(matched, 1000) << "the draw should match often enough to mean something";
+}
+
 TEST(CategoryMatcher, FieldsComeFromTheFirstTemplateEvenWhenItFails) {
   CategoryTable table;
   table.templates[7] = {"Sent %1 bytes, received %2 bytes", "Got %1 and %2"};

@@ -312,6 +312,53 @@ TEST(LineClassifier, PiecesOfARunAsEachAlone) {
   }
 }
 
+// Runs of drawn lines, short and long (past the 64 bytes that are looked
+// at together and past the piece limit), with NULs and carriage returns:
+// the pieces come out as pieceAt cuts them one after the other.
+TEST(LineClassifier, DrawnBytesCutAsPieceAtCutsThem) {
+  const CategoryMatcher matcher(testing::englishCategories());
+  std::uint64_t state = 20240315;
+  const auto draw = [&state](std::uint64_t bound) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % bound;
+  };
+  constexpr char kBytes[] = {'a', ' ', ':', '1', '\r', '\0'};
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    const std::size_t lines = draw(40);
+    for (std::size_t line = 0; line < lines; ++line) {
+      const std::size_t lengths[] = {draw(20), draw(80), draw(300)};
+      for (std::size_t i = lengths[draw(3)]; i > 0; --i) {
+        bytes += draw(8) == 0 ? kBytes[draw(sizeof kBytes)] : 'x';
+      }
+      if (draw(6) != 0) bytes += '\n';
+    }
+    std::vector<LineRecord> records(bytes.size() + 1);
+    std::vector<LineValues> values(bytes.size() + 1);
+    std::vector<MailerStrings> mailers(bytes.size() + 1);
+    const RecordRoom room{records.data(), records.size(), values.data(),
+                          values.size(),  mailers.data(), mailers.size()};
+    const ClassifiedPieces classified = classifyPieces(matcher, bytes.data(), bytes.size(), room);
+    std::size_t at = 0;
+    std::size_t count = 0;
+    for (;; ++count) {
+      std::size_t textLength = 0;
+      const std::size_t length = pieceAt(bytes.data() + at, bytes.size() - at, textLength);
+      if (length == 0) break;
+      ASSERT_LT(count, classified.records) << "round " << round;
+      ASSERT_EQ(records[count].pieceLength, length) << "round " << round << " piece " << count;
+      LineRecord alone;
+      classifyLine(matcher, std::string_view(bytes.data() + at, textLength), length, alone,
+                   nullptr, nullptr);
+      ASSERT_EQ(records[count].textLength, alone.textLength)
+          << "round " << round << " piece " << count;
+      at += length;
+    }
+    EXPECT_EQ(classified.records, count) << "round " << round;
+    EXPECT_EQ(classified.end, at) << "round " << round;
+  }
+}
+
 TEST(LineTime, UsualFieldsReadAsTheGeneralRule) {
   struct Case {
     const char* line;
@@ -342,6 +389,27 @@ TEST(LineTime, UsualFieldsReadAsTheGeneralRule) {
     EXPECT_EQ(time.timeLine, isTimeLine(c.line));
     EXPECT_EQ(time.hour, lineHour(c.line));
     EXPECT_EQ(time.offset, lineOffset(c.line));
+  }
+}
+
+// Every byte value at every column of the time fields, and the column
+// after them: the one-word reading must agree with the general rule
+// wherever a byte is no digit or no colon, or is one where the other
+// belongs.
+TEST(LineTime, AnyByteInTheFieldsReadsAsTheGeneralRule) {
+  for (const std::string base : {"12:34:56  x", "00:00:00 ", "23:59:59x"}) {
+    for (std::size_t column = 0; column < 9; ++column) {
+      for (int value = 0; value < 256; ++value) {
+        std::string line = base;
+        line[column] = static_cast<char>(value);
+        SCOPED_TRACE(::testing::Message()
+                     << "[" << base << "] column " << column << " byte " << value);
+        const LineTime time = readLineTime(line);
+        ASSERT_EQ(time.timeLine, isTimeLine(line));
+        ASSERT_EQ(time.hour, lineHour(line));
+        ASSERT_EQ(time.offset, lineOffset(line));
+      }
+    }
   }
 }
 
