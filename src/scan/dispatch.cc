@@ -331,10 +331,14 @@ StartHour skipToStartHour(ScanContext& context, bool examineCurrent) {
 // Dispatches the lines of the open window, from its first line on, until
 // the window or the log ends.
 void dispatchWindow(ScanContext& context) {
-  if (!context.matcher) {
-    context.matcher.emplace(context.in.categories,
-                            context.in.links != nullptr ? kLinkCategories : 0);
-    context.in.reader.classifyLines(*context.matcher, context.in.prefetch);
+  if (!context.classifying) {
+    const CategoryMatcher* matcher = context.in.sharedMatcher;
+    if (matcher == nullptr) {
+      matcher = &context.matcher.emplace(context.in.categories,
+                                         context.in.links != nullptr ? kLinkCategories : 0);
+    }
+    context.in.reader.classifyLines(*matcher, context.in.prefetch);
+    context.classifying = true;
   }
   if (context.in.reader.record().categories != 0) context.found.anyLineMatched = true;
   // The line that opened the window is dispatched like every other.

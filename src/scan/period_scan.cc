@@ -298,7 +298,10 @@ class StretchWatch final : public SeparatorHook, public DayScannedHook {
 class ChainScanner {
  public:
   ChainScanner(ScanContext& context, std::vector<LogChain::Part> parts, int workers)
-      : context_(context), period_(*context.in.period), parts_(std::move(parts)) {
+      : context_(context),
+        period_(*context.in.period),
+        parts_(std::move(parts)),
+        matcher_(context.in.categories, context.in.links != nullptr ? kLinkCategories : 0) {
     const std::int64_t periodStart = dateDayNumber(period_.days.front().window.startDateText);
     const std::int64_t lastDay = static_cast<std::int64_t>(period_.days.size()) - 1;
     for (std::size_t part = 0; part < parts_.size(); ++part) {
@@ -321,7 +324,11 @@ class ChainScanner {
   // starts, a few for each worker.
   ChainScanner(ScanContext& context, const char* path, std::vector<std::int64_t> starts,
                int workers)
-      : context_(context), period_(*context.in.period), path_(path), starts_(std::move(starts)) {
+      : context_(context),
+        period_(*context.in.period),
+        matcher_(context.in.categories, context.in.links != nullptr ? kLinkCategories : 0),
+        path_(path),
+        starts_(std::move(starts)) {
     workers_ = std::min<std::size_t>(static_cast<std::size_t>(workers), starts_.size());
   }
 
@@ -364,6 +371,8 @@ class ChainScanner {
   ScanContext& context_;
   Period& period_;
   const std::vector<LogChain::Part> parts_;
+  // The categories made ready once, for every stretch's reader.
+  const CategoryMatcher matcher_;
   std::vector<std::size_t> stretches_;  // the first file of each
   std::vector<int> firstDays_;          // the first day of the period each can begin
   std::vector<std::size_t> stretchOf_;  // each file's stretch
@@ -428,6 +437,7 @@ void ChainScanner::scanStretch(std::size_t stretch, ChainPlace from, int firstDa
   if (context_.in.links != nullptr) scan.in.links = &links;
   scan.in.dayScanned = &watch;
   scan.in.separators = &watch;
+  scan.in.sharedMatcher = &matcher_;
   result.result = scanDayRange(scan, 0, static_cast<int>(alone.days.size()) - 1);
   if (!watch.stopped()) {
     result.end = Handover();

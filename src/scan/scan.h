@@ -77,6 +77,9 @@ struct ScanInputs {
   DayScannedHook* dayScanned = nullptr;
   // Told of the separators at which a period's scan goes on; none when null.
   SeparatorHook* separators = nullptr;
+  // The categories made ready for classifying, when scans side by side
+  // share them; null: the scan makes its own (ScanContext::matcher).
+  const CategoryMatcher* sharedMatcher = nullptr;
 };
 
 // The day being scanned and where the walk over the days stands in it. A
@@ -151,8 +154,10 @@ struct ScanContext {
   // What a session leaves for the traffic line after it; a period's day
   // starts with none, a run of one day with what it is given.
   CurrentSession& session;
-  // The categories made ready for classifying the window's lines.
+  // The categories made ready for classifying the window's lines, and
+  // whether the reader classifies with them (or with the shared ones).
   std::optional<CategoryMatcher> matcher;
+  bool classifying = false;
 };
 
 // cannotStore: a new traffic record, or other memory the scan needs, could
