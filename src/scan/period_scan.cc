@@ -424,9 +424,10 @@ void ChainScanner::scanStretch(std::size_t stretch, ChainPlace from, int firstDa
   // Without threads the reader classifies ahead by itself, in smaller
   // batches than they would: each of the stretches has room of its own.
   scan.in.prefetch = context_.in.prefetch;
-  if (scan.in.prefetch.workers < 0) {
+  if (scan.in.prefetch.workers < 0 && workers_ > 1) {
     // The CPUs that no stretch's scan takes read ahead for them; one
-    // thread reading ahead would only make the scan wait for it.
+    // thread reading ahead would only make the scan wait for it. A stretch
+    // alone reads ahead as the one pass would.
     const std::size_t cpus = availableCpus();
     const std::size_t each = (cpus > workers_ ? cpus - workers_ : 0) / std::max<std::size_t>(workers_, 1);
     scan.in.prefetch.workers = each >= 2 ? static_cast<int>(each) : 0;
@@ -704,7 +705,8 @@ ParallelScan scanPeriodInParallel(ScanContext& context, int dayWorkers) {
   ParallelScan scan;
   try {
     std::vector<std::int64_t> starts;
-    if (!plainStretchStarts(reader.path(), dayWorkers, starts)) return {};
+    // A stretch alone is the one pass.
+    if (!plainStretchStarts(reader.path(), dayWorkers, starts) || starts.size() < 2) return {};
     ChainScanner scanner(context, reader.path(), std::move(starts), dayWorkers);
     scan = scanner.run();
   } catch (const std::bad_alloc&) {

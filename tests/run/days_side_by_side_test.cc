@@ -42,7 +42,7 @@ struct Workers {
 };
 const Workers kWorkerCounts[] = {{"1", "1"}, {"2", "1"}, {"2", "300"}, {"16", ""}};
 // For logs of megabytes: stretches of a few hundred lines and more.
-const Workers kLargeLogWorkers[] = {{"1", "65536"}, {"2", "20011"}, {"16", ""}};
+const Workers kLargeLogWorkers[] = {{"1", "65536"}, {"2", "20011"}, {"16", "300007"}};
 
 struct Outputs {
   std::string label;
