@@ -1,6 +1,7 @@
 #include "scan/period_scan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -171,26 +172,34 @@ struct StretchDay {
   int index = 0;
   PeriodDay day;
   bool logShowedTheEnd = false;
+  // Its window's first and last line, and whether a line of it matched.
+  std::uint64_t windowFirstLine = 0;
+  std::uint64_t windowLastLine = 0;
+  bool anyLineMatched = false;
+};
+
+// Where a stretch's scan began a day, and the first of its days from
+// there: what the scan found from there on is what the one pass finds
+// when it begins that day at that separator.
+struct DayBegun {
+  Handover at;
+  std::size_t firstDay = 0;  // of the stretch's days
 };
 
 // What a stretch's scan found, its line counts its own.
 struct StretchResult {
   ScanResult result = ScanResult::done;
   std::string readFailure;
-  bool started = false;  // it began a day of the period before the next stretch
   // Looking for its first day it came upon a separator of a day before the
   // first it was scanned for: its days are not the one pass's.
   bool earlierDay = false;
   // A plain file's stretch: where it begins and where the next does.
   std::int64_t plainStart = 0;
   std::int64_t plainEnd = INT64_MAX;
-  Handover start;        // where it did
+  std::vector<DayBegun> begun;  // the days it began before the next stretch
   Handover end;
   std::vector<StretchDay> days;  // in the order they were scanned
   bool startSeparatorFound = false;
-  std::uint64_t windowFirstLine = 0;
-  std::uint64_t windowLastLine = 0;
-  bool anyLineMatched = false;
   // The scan's cursor when it ended with the log or the period.
   int cursorDay = 0;
   int windowEndDay = -1;
@@ -240,12 +249,12 @@ class StretchWatch final : public SeparatorHook, public DayScannedHook {
       stopped_ = true;
       return false;
     }
-    if (day >= 0 && !result_.started) {
-      result_.started = true;
-      result_.start = at;
-    }
+    if (day >= 0) result_.begun.push_back({at, result_.days.size()});
     return true;
   }
+
+  // The scan's findings, which the watch takes a day at a time.
+  void watchFindings(ScanFindings& found) { found_ = &found; }
 
   bool dayScanned(int aloneDay, const PeriodDay& scanned, bool logShowedTheEnd) override {
     StretchDay& taken = result_.days.emplace_back();
@@ -258,6 +267,12 @@ class StretchWatch final : public SeparatorHook, public DayScannedHook {
     taken.day.traffic = std::move(own.traffic);
     taken.day.links = std::move(own.links);
     taken.logShowedTheEnd = logShowedTheEnd;
+    // Each day's window lines and matches, from a count that begins anew.
+    taken.windowFirstLine = found_->windowFirstLine;
+    taken.windowLastLine = found_->windowLastLine;
+    taken.anyLineMatched = found_->anyLineMatched;
+    found_->windowFirstLine = 0;
+    found_->anyLineMatched = false;
     return true;
   }
   bool stopped() const override { return stopped_; }
@@ -292,6 +307,7 @@ class StretchWatch final : public SeparatorHook, public DayScannedHook {
   const int firstDay_;
   Period& alone_;
   StretchResult& result_;
+  ScanFindings* found_ = nullptr;
   bool stopped_ = false;
 };
 
@@ -320,16 +336,16 @@ class ChainScanner {
     workers_ = std::min<std::size_t>(static_cast<std::size_t>(workers), stretches_.size());
   }
 
-  // A plain file, cut into stretches of about `stretchBytes` at line
-  // starts, a few for each worker.
-  ChainScanner(ScanContext& context, const char* path, std::vector<std::int64_t> starts,
+  // A plain file, cut at the line starts given (the first its start); its
+  // stretches begin at the first separator after each cut.
+  ChainScanner(ScanContext& context, const char* path, std::vector<std::int64_t> cuts,
                int workers)
       : context_(context),
         period_(*context.in.period),
         matcher_(context.in.categories, context.in.links != nullptr ? kLinkCategories : 0),
         path_(path),
-        starts_(std::move(starts)) {
-    workers_ = std::min<std::size_t>(static_cast<std::size_t>(workers), starts_.size());
+        cuts_(std::move(cuts)) {
+    workers_ = std::min<std::size_t>(static_cast<std::size_t>(workers), cuts_.size());
   }
 
   ParallelScan run();
@@ -356,11 +372,14 @@ class ChainScanner {
     if (path_ == nullptr) return stretchOf_[place.part] == stretch;
     return place.offset >= result.plainStart && place.offset < result.plainEnd;
   }
-  std::int64_t dayChangeAfter(std::int64_t lineStart, int& firstDay) const;
-  void scanFirstPlace(std::size_t stretch, StretchResult& result) const;
+  std::int64_t separatorAfter(std::int64_t lineStart, std::int64_t before, int& firstDay) const;
+  // Where stretch begins, and the first day it can begin, found once by
+  // whichever of its scan and the one before asks first.
+  bool findPlainStretches();
+  void scanPlainStretch(std::size_t stretch, StretchResult& result) const;
   void scanStretch(std::size_t stretch, ChainPlace from, int firstDay,
                    StretchResult& result) const;
-  bool takeStretch(StretchResult& result, OnePass& pass, ParallelScan& scan);
+  bool takeStretch(StretchResult& result, std::size_t from, OnePass& pass, ParallelScan& scan);
   bool addDay(StretchDay& scanned, OnePass& pass, ParallelScan& scan);
   void markMissing(OnePass& pass, std::size_t to) {
     for (; pass.nextUnmarked < to; ++pass.nextUnmarked) {
@@ -379,7 +398,8 @@ class ChainScanner {
   // A plain file instead: its path, and the line starts after which each
   // stretch begins (the first is the file's start).
   const char* path_ = nullptr;
-  std::vector<std::int64_t> starts_;
+  std::vector<std::int64_t> cuts_;
+  std::vector<std::int64_t> starts_;  // of the stretches
   std::size_t workers_ = 0;
 };
 
@@ -439,6 +459,7 @@ void ChainScanner::scanStretch(std::size_t stretch, ChainPlace from, int firstDa
   scan.in.dayScanned = &watch;
   scan.in.separators = &watch;
   scan.in.sharedMatcher = &matcher_;
+  watch.watchFindings(scan.found);
   result.result = scanDayRange(scan, 0, static_cast<int>(alone.days.size()) - 1);
   if (!watch.stopped()) {
     result.end = Handover();
@@ -447,9 +468,6 @@ void ChainScanner::scanStretch(std::size_t stretch, ChainPlace from, int firstDa
     result.nextDayOpened = scan.cursor.nextDayOpened;
   }
   result.startSeparatorFound = scan.found.startSeparatorFound;
-  result.windowFirstLine = scan.found.windowFirstLine;
-  result.windowLastLine = scan.found.windowLastLine;
-  result.anyLineMatched = scan.found.anyLineMatched;
   // The rest of the stretch is read for damage; what lies past it is the
   // next stretch's.
   if (files != nullptr) files->endBefore(next - from.part);
@@ -458,46 +476,63 @@ void ChainScanner::scanStretch(std::size_t stretch, ChainPlace from, int firstDa
   reader.close();
 }
 
-// Where the first separator after the line start begins whose date is
-// not that of the separator before it: a day's first separator, where
-// one in the middle of the day (the mailer's restart) would only come
-// again; and the day it names, from the first the scan is for. INT64_MAX
-// when none comes.
-std::int64_t ChainScanner::dayChangeAfter(std::int64_t lineStart, int& firstDay) const {
+// Where the first line after the line start, and before the offset
+// `before`, begins that begins as a separator, and the day it names, from
+// the first the scan is for; -1 when none comes.
+std::int64_t ChainScanner::separatorAfter(std::int64_t lineStart, std::int64_t before,
+                                          int& firstDay) const {
   QuietConsole console;
   LogReader reader(console);
-  if (!reader.openAt(path_, lineStart)) return INT64_MAX;
-  std::int64_t before = INT64_MIN;
-  while (reader.readLineStartingWith(kDaySeparatorMark)) {
-    const std::int64_t day = separatorDayNumber(reader.line());
-    if (before != INT64_MIN && day != before) {
-      const std::int64_t periodStart = dateDayNumber(period_.days.front().window.startDateText);
-      firstDay = day < 0 || periodStart < 0
-                     ? 0
-                     : static_cast<int>(std::clamp<std::int64_t>(
-                           day - periodStart, 0, static_cast<std::int64_t>(period_.days.size()) - 1));
-      return reader.linePosition();
-    }
-    before = day;
+  if (!reader.openAt(path_, lineStart) || !reader.readLineStartingWith(kDaySeparatorMark) ||
+      reader.linePosition() >= before) {
+    return -1;
   }
-  return INT64_MAX;
+  const std::int64_t periodStart = dateDayNumber(period_.days.front().window.startDateText);
+  const std::int64_t day = separatorDayNumber(reader.line());
+  firstDay = day < 0 || periodStart < 0
+                 ? 0
+                 : static_cast<int>(std::clamp<std::int64_t>(
+                       day - periodStart, 0, static_cast<std::int64_t>(period_.days.size()) - 1));
+  return reader.linePosition();
 }
 
-// A stretch of a plain file begins at the first day's separator after its
-// line start (the first stretch at the file's start) and ends where the
-// next begins; the scans side by side agree on both.
-void ChainScanner::scanFirstPlace(std::size_t stretch, StretchResult& result) const {
-  int firstDay = 0;
-  int unused = 0;
-  result.plainStart = stretch == 0 ? 0 : dayChangeAfter(starts_[stretch], firstDay);
-  result.plainEnd =
-      stretch + 1 < starts_.size() ? dayChangeAfter(starts_[stretch + 1], unused) : INT64_MAX;
-  if (result.plainStart == INT64_MAX) {
-    // No day begins in it: the stretch before runs to the end.
-    result.end = Handover();
-    return;
+// A plain file's stretch begins at the first separator after a cut, where
+// a search from the cut comes first to a day (or to a separator of no day
+// of the period); a cut without a separator before the next makes none.
+// The first stretch begins at the file's start. The cuts are looked at
+// side by side; false when that could not be done.
+bool ChainScanner::findPlainStretches() {
+  std::vector<std::int64_t> found(cuts_.size(), -1);
+  std::vector<int> firstDays(cuts_.size(), 0);
+  std::atomic<std::size_t> next{1};
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> threads = startWorkers(workers_, [&] {
+    try {
+      for (std::size_t cut = next++; cut < cuts_.size(); cut = next++) {
+        const std::int64_t before = cut + 1 < cuts_.size() ? cuts_[cut + 1] : INT64_MAX;
+        found[cut] = separatorAfter(cuts_[cut], before, firstDays[cut]);
+      }
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+  });
+  for (std::thread& thread : threads) thread.join();
+  if (threads.empty() || failed) return false;
+  starts_.push_back(0);
+  firstDays_.push_back(0);
+  for (std::size_t cut = 1; cut < cuts_.size(); ++cut) {
+    if (found[cut] < 0) continue;
+    starts_.push_back(found[cut]);
+    firstDays_.push_back(firstDays[cut]);
   }
-  scanStretch(stretch, ChainPlace{0, result.plainStart}, firstDay, result);
+  workers_ = std::min(workers_, starts_.size());
+  return true;
+}
+
+void ChainScanner::scanPlainStretch(std::size_t stretch, StretchResult& result) const {
+  result.plainStart = starts_[stretch];
+  result.plainEnd = stretch + 1 < starts_.size() ? starts_[stretch + 1] : INT64_MAX;
+  scanStretch(stretch, ChainPlace{0, result.plainStart}, firstDays_[stretch], result);
 }
 
 // Adds a day the stretch scanned to the period, as the one pass would.
@@ -527,24 +562,31 @@ bool ChainScanner::addDay(StretchDay& scanned, OnePass& pass, ParallelScan& scan
   return true;
 }
 
-// Takes a stretch's findings, its scan being what the one pass does there,
-// and moves the one pass on to where the stretch ended; false when the
-// scan is to stop.
-bool ChainScanner::takeStretch(StretchResult& result, OnePass& pass, ParallelScan& scan) {
-  if (result.started && !pass.line) pass.line = result.start.line;
-  for (StretchDay& day : result.days) {
-    if (!addDay(day, pass, scan)) return false;
-  }
-  if (result.startSeparatorFound) context_.found.startSeparatorFound = true;
-  if (result.anyLineMatched) context_.found.anyLineMatched = true;
+// Takes a stretch's findings from the day it began at `from` on (none
+// begun: what its search found), its scan being what the one pass does
+// from there, and moves the one pass on to where the stretch ended; false
+// when the scan is to stop.
+bool ChainScanner::takeStretch(StretchResult& result, std::size_t from, OnePass& pass,
+                               ParallelScan& scan) {
+  const DayBegun* begun = from < result.begun.size() ? &result.begun[from] : nullptr;
+  if (begun != nullptr && !pass.line) pass.line = begun->at.line;
+  // The one pass's count at the separator, less the stretch's.
+  const std::uint64_t base = begun != nullptr ? begun->at.line : 0;
+  const std::uint64_t line = pass.line.value_or(base);
   ScanFindings& found = context_.found;
-  const std::uint64_t before = pass.line ? *pass.line - result.start.line : 0;
-  if (result.windowFirstLine != 0) {
-    if (found.windowFirstLine == 0) found.windowFirstLine = before + result.windowFirstLine;
-    found.windowLastLine = before + result.windowLastLine;
+  for (std::size_t day = begun != nullptr ? begun->firstDay : result.days.size();
+       day < result.days.size(); ++day) {
+    StretchDay& scanned = result.days[day];
+    if (!addDay(scanned, pass, scan)) return false;
+    if (scanned.windowFirstLine != 0) {
+      if (found.windowFirstLine == 0) found.windowFirstLine = line + scanned.windowFirstLine - base;
+      found.windowLastLine = line + scanned.windowLastLine - base;
+    }
+    if (scanned.anyLineMatched) found.anyLineMatched = true;
   }
+  if (result.startSeparatorFound) found.startSeparatorFound = true;
   if (result.end.kind == Handover::Kind::day && pass.line) {
-    pass.line = before + result.end.line + result.end.linesReadAgain;
+    pass.line = line + result.end.line - base + result.end.linesReadAgain;
   }
   if (result.end.kind == Handover::Kind::done) {
     DayCursor& cursor = context_.cursor;
@@ -558,13 +600,17 @@ bool ChainScanner::takeStretch(StretchResult& result, OnePass& pass, ParallelSca
 
 ParallelScan ChainScanner::run() {
   ParallelScan scan;
+  if (path_ != nullptr) {
+    // A stretch alone is the one pass, which has not begun.
+    if (!findPlainStretches() || starts_.size() < 2) return scan;
+  }
   scan.used = true;
   InOrderWork<StretchResult> work(stretchCount(), workers_ + 1);
   std::vector<std::thread> threads = startWorkers(workers_, [this, &work] {
     work.work([this](std::size_t stretch, StretchResult& result) {
       try {
         if (path_ != nullptr) {
-          scanFirstPlace(stretch, result);
+          scanPlainStretch(stretch, result);
         } else {
           scanStretch(stretch, stretchStart(stretch, result), firstDays_[stretch], result);
         }
@@ -591,18 +637,25 @@ ParallelScan ChainScanner::run() {
       const bool inThisStretch =
           pass.at.kind == Handover::Kind::day && holds(stretch, *result, pass.at.place);
       const bool searching = pass.at.kind == Handover::Kind::searching;
-      const bool sameStart = result->started && result->start.day == pass.at.day &&
-                             result->start.place == pass.at.place;
-      if (going && ((inThisStretch && !sameStart) || (searching && result->earlierDay))) {
+      // Where the one pass begins a day in the stretch, the stretch's scan
+      // holds from where it began that day at the same separator.
+      std::size_t from = 0;
+      while (inThisStretch && from < result->begun.size() &&
+             !(result->begun[from].at.day == pass.at.day &&
+               result->begun[from].at.place == pass.at.place)) {
+        ++from;
+      }
+      if (going && ((inThisStretch && from == result->begun.size()) ||
+                    (searching && result->earlierDay))) {
         // The one pass begins a day where the stretch's scan did not, or
         // it looks for its first day where the scan missed one.
-        const bool fromStart = searching;
         auto again = std::make_unique<StretchResult>();
         again->plainStart = result->plainStart;
         again->plainEnd = result->plainEnd;
-        scanStretch(stretch, fromStart ? stretchStart(stretch, *result) : pass.at.place,
-                    fromStart ? 0 : pass.at.day, *again);
+        scanStretch(stretch, searching ? stretchStart(stretch, *result) : pass.at.place,
+                    searching ? 0 : pass.at.day, *again);
         result = std::move(again);
+        from = 0;
         if (!result->readFailure.empty()) {
           scan.readFailure = result->readFailure;
           going = false;
@@ -610,7 +663,7 @@ ParallelScan ChainScanner::run() {
         if (going && result->result == ScanResult::cannotStore) going = false;
       }
       const bool onePassIsHere = searching || inThisStretch;
-      if (going && onePassIsHere) going = takeStretch(*result, pass, scan);
+      if (going && onePassIsHere) going = takeStretch(*result, from, pass, scan);
     } catch (const std::bad_alloc&) {
       going = false;
     }
