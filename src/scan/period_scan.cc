@@ -123,11 +123,12 @@ std::vector<std::thread> startWorkers(std::size_t count, Work work) {
   return threads;
 }
 
-// Several logs read as one, the files logrotate leaves. A file that
-// begins with a day separator begins a stretch of the log, which runs on
-// over the files without one that follow it; the stretches are scanned side
-// by side, each by a reader of its own that begins at the stretch's first
-// byte, and added up in their order.
+// The log cut into stretches. Several logs read as one (the files
+// logrotate leaves) are cut at each file that begins with a day separator:
+// a stretch runs on over the files without one that follow it. A plain
+// file is cut at the first separator after each of a few cuts per worker.
+// The stretches are scanned side by side, each by a reader of its own that
+// begins at the stretch's start, and added up in their order.
 //
 // A stretch's scan takes it that the one pass, where the stretch begins,
 // is still looking for the period's first day. It begins the days whose
@@ -135,25 +136,27 @@ std::vector<std::thread> startWorkers(std::size_t count, Work work) {
 // begin a day at or past the next stretch's start (so the last of its
 // days ends where the one pass ends it, past the stretch where a session
 // ran over midnight), or where its search for the first day passes the next
-// stretch's start. Each stretch is read to its end, so that damage in any
-// file comes to light.
+// stretch's start. Each stretch of compressed files is read to its end, so
+// that damage in any file comes to light.
 //
 // Where the one pass begins a day in a stretch, the stretch's scan holds
-// if it began that day at the same separator; if it did not (a separator
-// that came again inside a day, a file cut inside a day whose next file
-// begins with a restart), the stretch is scanned again from that separator,
-// on the reducing thread. A stretch that the one pass spends wholly inside
-// a day of an earlier stretch gives nothing but what its reading found.
+// from where it began that day at the same separator (the same state: a
+// day begun at its separator, as a run of that day alone begins it); if it
+// began none there (a file cut inside a day whose next file begins with a
+// separator of an earlier day), the stretch is scanned again from that
+// separator, on the reducing thread. A stretch that the one pass spends
+// wholly inside a day of an earlier stretch gives nothing but what its
+// reading found.
 
 // The lines a stretch's reader classifies ahead at most at once.
 constexpr std::size_t kStretchRecords = 512;
 
-// A place in the chain: the file, by its index in the chain's order, and a
-// byte of its text.
-struct ChainPlace {
+// A place in the log: the file, by its index in the chain's order (0 for a
+// plain file), and a byte of its text.
+struct LogPlace {
   std::size_t part = 0;
   std::int64_t offset = 0;
-  bool operator==(const ChainPlace&) const = default;
+  bool operator==(const LogPlace&) const = default;
 };
 
 // Where a stretch's scan stopped, and how the one pass goes on from there.
@@ -161,7 +164,7 @@ struct Handover {
   enum class Kind { searching, day, done };
   Kind kind = Kind::done;
   int day = -1;  // Kind::day: the day that begins at the place's separator
-  ChainPlace place;
+  LogPlace place;
   // The stretch's line count at that separator when first read, and the
   // lines from there that its scan had read by then.
   std::uint64_t line = 0;
@@ -292,7 +295,7 @@ class StretchWatch final : public SeparatorHook, public DayScannedHook {
                              : position >= plainEnd_;
   }
 
-  ChainPlace placeOf(std::int64_t position) const {
+  LogPlace placeOf(std::int64_t position) const {
     if (chain_ == nullptr) return {0, position};
     std::size_t part = 0;
     while (chain_->partStart(part + 1) <= position) ++part;
@@ -311,9 +314,9 @@ class StretchWatch final : public SeparatorHook, public DayScannedHook {
   bool stopped_ = false;
 };
 
-class ChainScanner {
+class StretchScanner {
  public:
-  ChainScanner(ScanContext& context, std::vector<LogChain::Part> parts, int workers)
+  StretchScanner(ScanContext& context, std::vector<LogChain::Part> parts, int workers)
       : context_(context),
         period_(*context.in.period),
         parts_(std::move(parts)),
@@ -338,7 +341,7 @@ class ChainScanner {
 
   // A plain file, cut at the line starts given (the first its start); its
   // stretches begin at the first separator after each cut.
-  ChainScanner(ScanContext& context, const char* path, std::vector<std::int64_t> cuts,
+  StretchScanner(ScanContext& context, const char* path, std::vector<std::int64_t> cuts,
                int workers)
       : context_(context),
         period_(*context.in.period),
@@ -364,11 +367,11 @@ class ChainScanner {
   std::size_t nextStretchPart(std::size_t stretch) const {
     return stretch + 1 < stretches_.size() ? stretches_[stretch + 1] : parts_.size();
   }
-  ChainPlace stretchStart(std::size_t stretch, const StretchResult& result) const {
-    return path_ != nullptr ? ChainPlace{0, result.plainStart}
-                            : ChainPlace{stretches_[stretch], 0};
+  LogPlace stretchStart(std::size_t stretch, const StretchResult& result) const {
+    return path_ != nullptr ? LogPlace{0, result.plainStart}
+                            : LogPlace{stretches_[stretch], 0};
   }
-  bool holds(std::size_t stretch, const StretchResult& result, ChainPlace place) const {
+  bool holds(std::size_t stretch, const StretchResult& result, LogPlace place) const {
     if (path_ == nullptr) return stretchOf_[place.part] == stretch;
     return place.offset >= result.plainStart && place.offset < result.plainEnd;
   }
@@ -377,7 +380,7 @@ class ChainScanner {
   // whichever of its scan and the one before asks first.
   bool findPlainStretches();
   void scanPlainStretch(std::size_t stretch, StretchResult& result) const;
-  void scanStretch(std::size_t stretch, ChainPlace from, int firstDay,
+  void scanStretch(std::size_t stretch, LogPlace from, int firstDay,
                    StretchResult& result) const;
   bool takeStretch(StretchResult& result, std::size_t from, OnePass& pass, ParallelScan& scan);
   bool addDay(StretchDay& scanned, OnePass& pass, ParallelScan& scan);
@@ -406,7 +409,7 @@ class ChainScanner {
 // Scans the stretch from the place on, the start of its first file or the
 // separator where the one pass begins a day, for the days from firstDay
 // on, and reads it to its end. Its days and cursor are the period's.
-void ChainScanner::scanStretch(std::size_t stretch, ChainPlace from, int firstDay,
+void StretchScanner::scanStretch(std::size_t stretch, LogPlace from, int firstDay,
                                StretchResult& result) const {
   QuietConsole console;
   LogReader reader(console);
@@ -479,7 +482,7 @@ void ChainScanner::scanStretch(std::size_t stretch, ChainPlace from, int firstDa
 // Where the first line after the line start, and before the offset
 // `before`, begins that begins as a separator, and the day it names, from
 // the first the scan is for; -1 when none comes.
-std::int64_t ChainScanner::separatorAfter(std::int64_t lineStart, std::int64_t before,
+std::int64_t StretchScanner::separatorAfter(std::int64_t lineStart, std::int64_t before,
                                           int& firstDay) const {
   QuietConsole console;
   LogReader reader(console);
@@ -501,7 +504,7 @@ std::int64_t ChainScanner::separatorAfter(std::int64_t lineStart, std::int64_t b
 // of the period); a cut without a separator before the next makes none.
 // The first stretch begins at the file's start. The cuts are looked at
 // side by side; false when that could not be done.
-bool ChainScanner::findPlainStretches() {
+bool StretchScanner::findPlainStretches() {
   std::vector<std::int64_t> found(cuts_.size(), -1);
   std::vector<int> firstDays(cuts_.size(), 0);
   std::atomic<std::size_t> next{1};
@@ -529,14 +532,14 @@ bool ChainScanner::findPlainStretches() {
   return true;
 }
 
-void ChainScanner::scanPlainStretch(std::size_t stretch, StretchResult& result) const {
+void StretchScanner::scanPlainStretch(std::size_t stretch, StretchResult& result) const {
   result.plainStart = starts_[stretch];
   result.plainEnd = stretch + 1 < starts_.size() ? starts_[stretch + 1] : INT64_MAX;
-  scanStretch(stretch, ChainPlace{0, result.plainStart}, firstDays_[stretch], result);
+  scanStretch(stretch, LogPlace{0, result.plainStart}, firstDays_[stretch], result);
 }
 
 // Adds a day the stretch scanned to the period, as the one pass would.
-bool ChainScanner::addDay(StretchDay& scanned, OnePass& pass, ParallelScan& scan) {
+bool StretchScanner::addDay(StretchDay& scanned, OnePass& pass, ParallelScan& scan) {
   const std::size_t index = static_cast<std::size_t>(scanned.index);
   markMissing(pass, index);
   PeriodDay& day = period_.days[index];
@@ -566,7 +569,7 @@ bool ChainScanner::addDay(StretchDay& scanned, OnePass& pass, ParallelScan& scan
 // begun: what its search found), its scan being what the one pass does
 // from there, and moves the one pass on to where the stretch ended; false
 // when the scan is to stop.
-bool ChainScanner::takeStretch(StretchResult& result, std::size_t from, OnePass& pass,
+bool StretchScanner::takeStretch(StretchResult& result, std::size_t from, OnePass& pass,
                                ParallelScan& scan) {
   const DayBegun* begun = from < result.begun.size() ? &result.begun[from] : nullptr;
   if (begun != nullptr && !pass.line) pass.line = begun->at.line;
@@ -598,7 +601,7 @@ bool ChainScanner::takeStretch(StretchResult& result, std::size_t from, OnePass&
   return true;
 }
 
-ParallelScan ChainScanner::run() {
+ParallelScan StretchScanner::run() {
   ParallelScan scan;
   if (path_ != nullptr) {
     // A stretch alone is the one pass, which has not begun.
@@ -724,7 +727,7 @@ ParallelScan scanChainInParallel(ScanContext& context, int dayWorkers) {
   LogReader& reader = context.in.reader;
   ParallelScan scan;
   try {
-    ChainScanner scanner(context, reader.chain()->parts(), dayWorkers);
+    StretchScanner scanner(context, reader.chain()->parts(), dayWorkers);
     scan = scanner.run();
   } catch (const std::bad_alloc&) {
     scan.used = true;
@@ -760,7 +763,7 @@ ParallelScan scanPeriodInParallel(ScanContext& context, int dayWorkers) {
     std::vector<std::int64_t> starts;
     // A stretch alone is the one pass.
     if (!plainStretchStarts(reader.path(), dayWorkers, starts) || starts.size() < 2) return {};
-    ChainScanner scanner(context, reader.path(), std::move(starts), dayWorkers);
+    StretchScanner scanner(context, reader.path(), std::move(starts), dayWorkers);
     scan = scanner.run();
   } catch (const std::bad_alloc&) {
     scan.used = true;
