@@ -331,14 +331,13 @@ StartHour skipToStartHour(ScanContext& context, bool examineCurrent) {
 // Dispatches the lines of the open window, from its first line on, until
 // the window or the log ends.
 void dispatchWindow(ScanContext& context) {
-  if (!context.classifying) {
+  if (!context.in.reader.classifiesLines()) {
     const CategoryMatcher* matcher = context.in.sharedMatcher;
     if (matcher == nullptr) {
       matcher = &context.matcher.emplace(context.in.categories,
                                          context.in.links != nullptr ? kLinkCategories : 0);
     }
     context.in.reader.classifyLines(*matcher, context.in.prefetch);
-    context.classifying = true;
   }
   if (context.in.reader.record().categories != 0) context.found.anyLineMatched = true;
   // The line that opened the window is dispatched like every other.
@@ -491,22 +490,12 @@ int separatorDay(const ScanContext& context, std::string_view line, int from) {
   return -1;
 }
 
-ScanResult scanDayRange(ScanContext& context, int firstDay, int lastDay) {
-  try {
-    scanDays(context, firstDay, lastDay + 1, false);
-    context.in.reader.dropKeptLines();
-  } catch (const std::bad_alloc&) {
-    return ScanResult::cannotStore;
-  }
-  return context.found.storeFailed ? ScanResult::cannotStore : ScanResult::done;
-}
-
-ScanResult scanLog(ScanContext& context) {
+ScanResult scanLog(ScanContext& context, bool addDaysToSums) {
   // The matcher's tables, the read-ahead buffers and the records are the
   // memory the scan takes; when there is no more, the run cannot store
   // what it finds.
   try {
-    scanDays(context, 0, dayCount(context), true);
+    scanDays(context, 0, dayCount(context), addDaysToSums);
     context.in.reader.dropKeptLines();
   } catch (const std::bad_alloc&) {
     return ScanResult::cannotStore;

@@ -124,6 +124,8 @@ class LogReader {
   void classifyLines(const CategoryMatcher& matcher,
                      const PrefetchOptions& options = PrefetchOptions());
 
+  // Whether lines come classified (classifyLines has been called).
+  bool classifiesLines() const { return matcher_ != nullptr; }
   // The current line, less its line end once lines come classified.
   std::string_view line() const { return line_; }
   // What classifying the current line found, and its values where the

@@ -23,7 +23,6 @@ namespace quillmet {
 
 namespace {
 
-
 // A count from the environment, or -1 when the variable is not set or
 // not a count.
 int countFromEnvironment(const char* name, long most = kMostPeriodDays) {
@@ -35,7 +34,7 @@ int countFromEnvironment(const char* name, long most = kMostPeriodDays) {
   return static_cast<int>(std::min<long>(count, most));
 }
 
-// The day scans show nothing on the terminal.
+// The stretches' scans show nothing on the terminal.
 class QuietConsole final : public Console {
  public:
   bool isTerminal(StandardStream) override { return false; }
@@ -321,18 +320,12 @@ class StretchScanner {
         period_(*context.in.period),
         parts_(std::move(parts)),
         matcher_(context.in.categories, context.in.links != nullptr ? kLinkCategories : 0) {
-    const std::int64_t periodStart = dateDayNumber(period_.days.front().window.startDateText);
-    const std::int64_t lastDay = static_cast<std::int64_t>(period_.days.size()) - 1;
     for (std::size_t part = 0; part < parts_.size(); ++part) {
       if (part == 0 || parts_[part].firstDay >= 0) {
         stretches_.push_back(part);
         // The days before the stretch's first separator do not begin in it
         // (which its scan checks).
-        const std::int64_t first = parts_[part].firstDay;
-        firstDays_.push_back(first < 0 || periodStart < 0
-                                 ? 0
-                                 : static_cast<int>(std::clamp<std::int64_t>(first - periodStart,
-                                                                             0, lastDay)));
+        firstDays_.push_back(periodDayOf(parts_[part].firstDay));
       }
       stretchOf_.push_back(stretches_.size() - 1);
     }
@@ -342,7 +335,7 @@ class StretchScanner {
   // A plain file, cut at the line starts given (the first its start); its
   // stretches begin at the first separator after each cut.
   StretchScanner(ScanContext& context, const char* path, std::vector<std::int64_t> cuts,
-               int workers)
+                 int workers)
       : context_(context),
         period_(*context.in.period),
         matcher_(context.in.categories, context.in.links != nullptr ? kLinkCategories : 0),
@@ -375,9 +368,10 @@ class StretchScanner {
     if (path_ == nullptr) return stretchOf_[place.part] == stretch;
     return place.offset >= result.plainStart && place.offset < result.plainEnd;
   }
+  // The period's day of the date (days since 1 Jan 1970), within the
+  // period: the first day a stretch that begins with it can begin.
+  int periodDayOf(std::int64_t date) const;
   std::int64_t separatorAfter(std::int64_t lineStart, std::int64_t before, int& firstDay) const;
-  // Where stretch begins, and the first day it can begin, found once by
-  // whichever of its scan and the one before asks first.
   bool findPlainStretches();
   void scanPlainStretch(std::size_t stretch, StretchResult& result) const;
   void scanStretch(std::size_t stretch, LogPlace from, int firstDay,
@@ -410,7 +404,7 @@ class StretchScanner {
 // separator where the one pass begins a day, for the days from firstDay
 // on, and reads it to its end. Its days and cursor are the period's.
 void StretchScanner::scanStretch(std::size_t stretch, LogPlace from, int firstDay,
-                               StretchResult& result) const {
+                                 StretchResult& result) const {
   QuietConsole console;
   LogReader reader(console);
   LogChain* files = nullptr;
@@ -444,17 +438,17 @@ void StretchScanner::scanStretch(std::size_t stretch, LogPlace from, int firstDa
   ScanContext scan{reader, context_.in.categories, alone.days.back().window,
                    unused, sums,                  session};
   scan.in.period = &alone;
-  // Without threads the reader classifies ahead by itself, in smaller
-  // batches than they would: each of the stretches has room of its own.
   scan.in.prefetch = context_.in.prefetch;
   if (scan.in.prefetch.workers < 0 && workers_ > 1) {
     // The CPUs that no stretch's scan takes read ahead for them; one
     // thread reading ahead would only make the scan wait for it. A stretch
     // alone reads ahead as the one pass would.
-    const std::size_t cpus = availableCpus();
-    const std::size_t each = (cpus > workers_ ? cpus - workers_ : 0) / std::max<std::size_t>(workers_, 1);
+    const std::size_t spare = availableCpus() > workers_ ? availableCpus() - workers_ : 0;
+    const std::size_t each = spare / workers_;
     scan.in.prefetch.workers = each >= 2 ? static_cast<int>(each) : 0;
   }
+  // Without threads the reader classifies ahead by itself, in smaller
+  // batches than they would: each of the stretches has room of its own.
   scan.in.prefetch.recordCapacity = kStretchRecords;
   scan.in.prefetch.valuesCapacity = kStretchRecords / 4;
   scan.in.prefetch.mailerCapacity = kStretchRecords / 16;
@@ -463,7 +457,7 @@ void StretchScanner::scanStretch(std::size_t stretch, LogPlace from, int firstDa
   scan.in.separators = &watch;
   scan.in.sharedMatcher = &matcher_;
   watch.watchFindings(scan.found);
-  result.result = scanDayRange(scan, 0, static_cast<int>(alone.days.size()) - 1);
+  result.result = scanLog(scan, false);
   if (!watch.stopped()) {
     result.end = Handover();
     result.cursorDay = firstDay + scan.cursor.day;
@@ -483,20 +477,22 @@ void StretchScanner::scanStretch(std::size_t stretch, LogPlace from, int firstDa
 // `before`, begins that begins as a separator, and the day it names, from
 // the first the scan is for; -1 when none comes.
 std::int64_t StretchScanner::separatorAfter(std::int64_t lineStart, std::int64_t before,
-                                          int& firstDay) const {
+                                            int& firstDay) const {
   QuietConsole console;
   LogReader reader(console);
   if (!reader.openAt(path_, lineStart) || !reader.readLineStartingWith(kDaySeparatorMark) ||
       reader.linePosition() >= before) {
     return -1;
   }
-  const std::int64_t periodStart = dateDayNumber(period_.days.front().window.startDateText);
-  const std::int64_t day = separatorDayNumber(reader.line());
-  firstDay = day < 0 || periodStart < 0
-                 ? 0
-                 : static_cast<int>(std::clamp<std::int64_t>(
-                       day - periodStart, 0, static_cast<std::int64_t>(period_.days.size()) - 1));
+  firstDay = periodDayOf(separatorDayNumber(reader.line()));
   return reader.linePosition();
+}
+
+int StretchScanner::periodDayOf(std::int64_t date) const {
+  const std::int64_t periodStart = dateDayNumber(period_.days.front().window.startDateText);
+  if (date < 0 || periodStart < 0) return 0;
+  return static_cast<int>(std::clamp<std::int64_t>(
+      date - periodStart, 0, static_cast<std::int64_t>(period_.days.size()) - 1));
 }
 
 // A plain file's stretch begins at the first separator after a cut, where
@@ -570,7 +566,7 @@ bool StretchScanner::addDay(StretchDay& scanned, OnePass& pass, ParallelScan& sc
 // from there, and moves the one pass on to where the stretch ended; false
 // when the scan is to stop.
 bool StretchScanner::takeStretch(StretchResult& result, std::size_t from, OnePass& pass,
-                               ParallelScan& scan) {
+                                 ParallelScan& scan) {
   const DayBegun* begun = from < result.begun.size() ? &result.begun[from] : nullptr;
   if (begun != nullptr && !pass.line) pass.line = begun->at.line;
   // The one pass's count at the separator, less the stretch's.

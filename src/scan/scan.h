@@ -154,10 +154,9 @@ struct ScanContext {
   // What a session leaves for the traffic line after it; a period's day
   // starts with none, a run of one day with what it is given.
   CurrentSession& session;
-  // The categories made ready for classifying the window's lines, and
-  // whether the reader classifies with them (or with the shared ones).
+  // The categories made ready for classifying the window's lines, unless
+  // the inputs share theirs.
   std::optional<CategoryMatcher> matcher;
-  bool classifying = false;
 };
 
 // cannotStore: a new traffic record, or other memory the scan needs, could
@@ -166,16 +165,12 @@ enum class ScanResult { done, cannotStore };
 
 // The whole scan: the window's first line is found, the time before it is
 // marked offline, and every line of the window is dispatched by its
-// message category until the window or the log ends.
-ScanResult scanLog(ScanContext& context);
+// message category until the window or the log ends. Without addDaysToSums
+// a period's days keep their records and are not added to the sums
+// (dayScanned is told of each all the same): for a stretch of the log
+// scanned on its own, whose days are summed by its caller.
+ScanResult scanLog(ScanContext& context, bool addDaysToSums = true);
 
-// Scans the period's days from firstDay to lastDay as the whole scan does,
-// from where the reader stands, and leaves their records in the days: a
-// later day's separator that ends lastDay ends the scan. The days are not
-// added to the sums; dayScanned is told of each all the same. For a stretch
-// of a period on its own, started at a day's separator or at the start of
-// a file.
-ScanResult scanDayRange(ScanContext& context, int firstDay, int lastDay);
 
 // The day of the period (or the run's one day), from `from` on, whose first
 // date the separator line names; the count of days for the date after the
