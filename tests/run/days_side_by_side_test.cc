@@ -93,14 +93,6 @@ const std::string kSecond = daySeparator("2 Mar 2000");
 const std::string kThird = daySeparator("3 Mar 2000");
 const std::string kAfter = daySeparator("4 Mar 2000");
 
-std::string session(const char* at, const char* address, const std::string& inside) {
-  const std::string time(at);
-  return logOf({time + ":00  MDM CONNECT 33600/ARQ", time + ":01  Handshake started",
-                time + ":02  Remote address " + address,
-                time + ":03  Remote uses tmail 2.1 (unregistered)"}) +
-         inside;
-}
-
 // Lines of no message the analysis knows, each with a time.
 std::string quietLines(int hour, int count) {
   std::string text;
@@ -123,23 +115,23 @@ std::vector<SmallLog> smallLogs() {
   return {
       {"a session open at midnight",
        logOf({kFirst, "10:00:00  Waiting for calls"}) +
-           session("23:58", "2:5020/7",
+           sessionFrom("23:58", "2:5020/7",
                    logOf({kSecond, "00:01:00  Session ended normally",
                           "00:01:01  Sent 1000 bytes, received 2000 bytes",
                           "09:00:00  Calling 2:5020/8 (phone)", "09:00:30  MDM BUSY", kThird,
                           "12:00:00  Mailer going offline"}))},
       {"a session over two midnights, and the day after the period inside one",
        logOf({kFirst}) +
-           session("23:00", "2:5020/1",
+           sessionFrom("23:00", "2:5020/1",
                    logOf({kSecond, "12:00:00  File transfer started", kThird,
                           "00:30:00  Session ended normally",
                           "00:30:01  Sent 1 bytes, received 2 bytes"})) +
-           session("23:50", "2:5020/2",
+           sessionFrom("23:50", "2:5020/2",
                    logOf({kAfter, "00:10:00  Session ended normally",
                           "00:10:01  Sent 5 bytes, received 6 bytes", "01:00:00  Waiting"}))},
       {"a restart inside a session",
        logOf({kFirst}) +
-           session("10:00", "2:5020/9",
+           sessionFrom("10:00", "2:5020/9",
                    logOf({kFirst, "10:04:00  Session ended normally",
                           "10:04:01  Sent 500 bytes, received 600 bytes", kSecond,
                           "08:00:00  Waiting for calls", kThird, "09:00:00  Waiting"}))},
@@ -167,7 +159,7 @@ std::vector<SmallLog> smallLogs() {
               "11:00:00  Calling 2:5020/3 (phone)", "11:00:20  MDM CONNECT 31200/ARQ",
               kThird, "12:00:00  Waiting"})},
       {"the last line has no line end",
-       logOf({kFirst}) + session("23:58", "2:5020/4", logOf({kSecond})) +
+       logOf({kFirst}) + sessionFrom("23:58", "2:5020/4", logOf({kSecond})) +
            "00:02:00  Session ended normally"},
       {"nothing of the period", logOf({daySeparator("5 Mar 2000"), "10:00:00  Waiting"})},
       {"a clock that ran past the period and back",
@@ -230,10 +222,7 @@ TEST(DaysSideBySide, GeneratedLogsGiveTheRunsOfTheOnePass) {
 TEST(DaysSideBySide, ADamagedCompressedLogEndsTheRunWithoutAReport) {
   ScratchDirectory dir;
   const std::string generated = dir.file("days.log");
-  ASSERT_EQ(runCommand(loggenBinary(), {"--size", "1M", "--seed", "3", "--days", "5", "--start",
-                                        "01.03.2026", "-o", generated})
-                .exitCode,
-            0);
+  ASSERT_TRUE(generate({{"--size", "1M", "--seed", "3", "--days", "5"}}, generated));
   std::string compressed = gzipped(readFile(generated));
   // Past the gzip header, in the middle of the deflated stream.
   for (std::size_t i = compressed.size() / 2; i < compressed.size() / 2 + 64; ++i) {

@@ -24,6 +24,7 @@ namespace {
 using testing::daySeparator;
 using testing::hourSummary;
 using testing::logOf;
+using testing::sessionFrom;
 
 const char* const kDates[] = {"1 Mar 2000", "2 Mar 2000", "3 Mar 2000"};
 
@@ -140,14 +141,6 @@ Period marchDays() {
   return period;
 }
 
-std::string session(const char* at, const char* address, const std::string& inside) {
-  const std::string time(at);
-  return logOf({time + ":00  MDM CONNECT 33600/ARQ", time + ":01  Handshake started",
-                time + ":02  Remote address " + address,
-                time + ":03  Remote uses tmail 2.1 (unregistered)"}) +
-         inside;
-}
-
 // The lines the warnings count include those read twice where a day
 // begins inside a session of the day before.
 TEST(PeriodSideBySide, FillsTheDaysAndFindingsOfTheOnePass) {
@@ -162,16 +155,16 @@ TEST(PeriodSideBySide, FillsTheDaysAndFindingsOfTheOnePass) {
   const Case cases[] = {
       {"sessions open at midnight",
        logOf({first, "10:00:00  Calling 2:5020/8 (phone)"}) +
-           session("10:00", "2:5020/8", "10:30:00  Session ended normally\n") +
-           session("23:58", "2:5020/7",
+           sessionFrom("10:00", "2:5020/8", "10:30:00  Session ended normally\n") +
+           sessionFrom("23:58", "2:5020/7",
                    logOf({second, "00:01:00  File transfer started",
                           "00:02:00  Session ended normally",
                           "00:02:01  Sent 1000 bytes, received 2000 bytes",
                           "09:00:00  Mailer going offline"})) +
-           session("23:50", "2:5020/6",
+           sessionFrom("23:50", "2:5020/6",
                    logOf({third, "00:01:00  Session ended normally", "00:01:01  Sent 1 bytes, "
                                                                     "received 2 bytes"})) +
-           session("23:55", "2:5020/5", logOf({after, "00:05:00  Session ended normally"}))},
+           sessionFrom("23:55", "2:5020/5", logOf({after, "00:05:00  Session ended normally"}))},
       {"a missing day and a day without time lines",
        logOf({first, "10:00:00  Waiting for calls", third, "no time", "  nor here", after})},
       {"lines before the period",
@@ -179,7 +172,7 @@ TEST(PeriodSideBySide, FillsTheDaysAndFindingsOfTheOnePass) {
               daySeparator("28 Feb 2000"), "10:00:00  Waiting", second, "11:00:00  Waiting",
               third, "12:00:00  Waiting"})},
       {"the log ends in a session",
-       logOf({first}) + session("23:58", "2:5020/4", logOf({second, "00:01:00  Waiting"}))},
+       logOf({first}) + sessionFrom("23:58", "2:5020/4", logOf({second, "00:01:00  Waiting"}))},
       {"separators out of the order of the days",
        logOf({first, "10:00:00  Waiting", third, "11:00:00  Waiting", second,
               "12:00:00  Waiting"})},

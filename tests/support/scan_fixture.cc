@@ -51,6 +51,14 @@ std::string daySeparator(std::string_view dateText) {
   return std::string(10, '\xC4') + "  " + std::string(dateText);
 }
 
+std::string sessionFrom(const char* at, const char* address, const std::string& inside) {
+  const std::string time(at);
+  return logOf({time + ":00  MDM CONNECT 33600/ARQ", time + ":01  Handshake started",
+                time + ":02  Remote address " + address,
+                time + ":03  Remote uses tmail 2.1 (unregistered)"}) +
+         inside;
+}
+
 std::string logOf(std::initializer_list<std::string_view> lines) {
   std::string text;
   for (std::string_view line : lines) {

@@ -38,6 +38,10 @@ std::string daySeparator(std::string_view dateText);
 // Log text from lines, each followed by a line feed.
 std::string logOf(std::initializer_list<std::string_view> lines);
 
+// A session's first lines (a CONNECT at hh:mm:00 and the remote's address
+// and mailer), followed by the lines given.
+std::string sessionFrom(const char* at, const char* address, const std::string& inside);
+
 // The 24 hours from startHour of startDate to the same hour of endDate, as
 // a run without a date analyses them.
 DayWindow lastDayWindow(int startHour, const char* startDate, const char* endDate);
