@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "scan/line_split.h"
@@ -415,7 +416,6 @@ bool LogReader::readLineSlowly() {
 void LogReader::takeLine(std::size_t pieceLength, std::size_t textLength) {
   ++lineCount_;
   line_ = std::string_view(data_ + next_, textLength);
-  lineStart_ = consumed_;
   next_ += pieceLength;
   consumed_ += static_cast<std::int64_t>(pieceLength);
   if (matcher_ != nullptr) classifyOwnLine(pieceLength);
@@ -583,6 +583,18 @@ void LogReader::takeRecordsBack() {
 
 // The current line's piece: its text begins it, and its record tells its
 // length, line end and whatever followed a NUL included.
+// The current line lies among the kept pieces when it is read again, else
+// among the bytes taken in, which the read position follows byte for byte
+// from data_ + next_ on (passing over moves both alike).
+std::int64_t LogReader::linePosition() const {
+  const char* kept = replay_.bytes.data();
+  const std::less<const char*> before;
+  if (!before(line_.data(), kept) && before(line_.data(), kept + replay_.bytes.size())) {
+    return replay_.position + (line_.data() - kept);
+  }
+  return consumed_ - (data_ + next_ - line_.data());
+}
+
 void LogReader::keepCurrentPiece() {
   const std::uint8_t length = current_->pieceLength;
   replay_.bytes.append(line_.data(), length);
@@ -610,7 +622,7 @@ void LogReader::keepFromCurrentLine() {
   replay_.keeping = true;
   replay_.bytes.clear();
   replay_.pieces.clear();
-  replay_.position = lineStart_;
+  replay_.position = linePosition();
   keepCurrentPiece();
 }
 
@@ -638,7 +650,6 @@ void LogReader::dropKeptLines() {
 void LogReader::readKeptPiece() {
   const std::size_t length = replay_.pieces[replay_.nextPiece++];
   const char* start = replay_.bytes.data() + replay_.nextByte;
-  lineStart_ = replay_.position + static_cast<std::int64_t>(replay_.nextByte);
   replay_.nextByte += length;
   ++lineCount_;
   if (replay_.nextPiece == replay_.pieces.size()) atEnd_ = replay_.lastEndedLog;

@@ -81,7 +81,6 @@ class LogReader {
     current_ = record_++;
     fromChunk_ = true;
     line_ = std::string_view(data_ + next_, current_->textLength);
-    lineStart_ = consumed_;
     next_ += current_->pieceLength;
     consumed_ += current_->pieceLength;
     linesReadAhead_ += threadRecords_;
@@ -146,7 +145,7 @@ class LogReader {
   // Where the current line begins, in the bytes read from the log since it
   // was opened (from the offset, after openAt); a line read again where it
   // was first read.
-  std::int64_t linePosition() const { return lineStart_; }
+  std::int64_t linePosition() const;
   // How many lines came classified by the threads.
   std::uint64_t linesReadAhead() const { return linesReadAhead_; }
 
@@ -272,7 +271,6 @@ class LogReader {
   // No percentage can have grown before the read position reaches this.
   std::int64_t nextProgressCheck_ = 0;
   std::string_view line_;
-  std::int64_t lineStart_ = 0;  // the current line's position
   std::size_t readSize_;
 
   // Classifying: the reader's own record of the current line, for lines

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "support/fake_console.h"
+#include "support/scan_fixture.h"
 
 namespace quillmet {
 namespace {
@@ -206,6 +208,79 @@ TEST(LogReader, SkippingToAMarkAgreesWithReadingLineByLine) {
     ASSERT_TRUE(fromFile.open(log.path()));
     EXPECT_TRUE(searchAll(fromFile) == expected) << "seed " << seed;
   }
+}
+
+// Where each piece begins in the bytes, as a reader of them in memory
+// hands it out.
+std::vector<std::int64_t> piecePositions(const std::string& bytes) {
+  FakeConsole console;
+  LogReader reader(console);
+  reader.openBuffer(bytes);
+  std::vector<std::int64_t> positions;
+  while (reader.readLine()) positions.push_back(reader.line().data() - bytes.data());
+  return positions;
+}
+
+// A line's position is where its piece begins, however it was read: from
+// memory or a file, from an offset, classified by the reader or by threads
+// ahead, after a search for the mark, and read again after being kept.
+TEST(LogReader, ALinesPositionIsWhereItsPieceBegins) {
+  const std::string bytes = markedLog(4, 1'500'000);
+  const std::vector<std::int64_t> expected = piecePositions(bytes);
+  ASSERT_GT(expected.size(), 1000u);
+  TempLog log("quillmet_positions.log");
+  log.append(bytes);
+  const CategoryMatcher matcher(testing::englishCategories(), 0);
+  FakeConsole console;
+  struct Way {
+    const char* name;
+    std::size_t from;  // the first piece read
+    int threads;       // -1: lines not classified
+  };
+  for (const Way& way : {Way{"from memory", 0, -1}, Way{"from the file", 0, -1},
+                         Way{"from an offset", expected.size() / 3, -1},
+                         Way{"classified alone", 0, 0}, Way{"classified ahead", 7, 3}}) {
+    LogReader reader(console);
+    if (std::string_view(way.name) == "from memory") {
+      reader.openBuffer(bytes);
+    } else {
+      ASSERT_TRUE(reader.openAt(log.path(), expected[way.from]));
+    }
+    if (way.threads >= 0) {
+      PrefetchOptions options;
+      options.workers = way.threads;
+      reader.classifyLines(matcher, options);
+    }
+    for (std::size_t piece = way.from; piece < expected.size(); ++piece) {
+      ASSERT_TRUE(reader.readLine()) << way.name << ", piece " << piece;
+      ASSERT_EQ(reader.linePosition(), expected[piece]) << way.name << ", piece " << piece;
+    }
+  }
+  // Each search lands on a piece, and kept pieces (of classified lines, as
+  // the scan keeps them) come again where they were first read.
+  LogReader reader(console);
+  ASSERT_TRUE(reader.open(log.path()));
+  PrefetchOptions alone;
+  alone.workers = 0;
+  reader.classifyLines(matcher, alone);
+  std::size_t searches = 0;
+  while (reader.readLineStartingWith(std::string(10, '\xC4'))) {
+    const std::int64_t found = reader.linePosition();
+    ASSERT_TRUE(std::binary_search(expected.begin(), expected.end(), found)) << found;
+    ASSERT_EQ(bytes.compare(static_cast<std::size_t>(found), 10, std::string(10, '\xC4')), 0);
+    if (++searches % 50 != 0) continue;
+    reader.keepFromCurrentLine();
+    std::vector<std::int64_t> first{found};
+    for (int i = 0; i < 5 && reader.readLine(); ++i) first.push_back(reader.linePosition());
+    reader.replayKeptLines();
+    EXPECT_TRUE(reader.replayPending());
+    EXPECT_EQ(reader.keptPosition(), found);
+    for (const std::int64_t position : first) {
+      ASSERT_TRUE(reader.readLine());
+      EXPECT_EQ(reader.linePosition(), position);
+    }
+  }
+  EXPECT_GT(searches, 100u);
 }
 
 // A read that fails ends the log, and the reader says why, so that the log
